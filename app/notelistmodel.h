@@ -1,0 +1,33 @@
+#pragma once
+
+// The note list's rows, derived from the shown notes when the view asks:
+// nothing is stored per row, so a refresh is a row count and a repaint.
+
+#include <QAbstractTableModel>
+
+namespace qb {
+
+struct AppState;
+
+class NoteListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit NoteListModel(const AppState &state, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    // The display number of a row: N at the top down to 1 at the bottom.
+    int displayNumber(int row) const { return m_rows - row; }
+    int rowOfDisplayNumber(int n) const { return m_rows - n; }
+
+    // Takes the shown notes' count anew and repaints every row.
+    void refresh();
+
+private:
+    const AppState &m_state;
+    int m_rows = 0;
+};
+
+} // namespace qb

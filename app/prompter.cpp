@@ -1,0 +1,47 @@
+#include "prompter.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputDialog>
+
+namespace qb {
+
+QMessageBox::StandardButton DialogPrompter::question(QWidget *parent, const QString &text, const QString &caption,
+                                                     QMessageBox::StandardButtons buttons,
+                                                     QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(QMessageBox::Question, caption, text, buttons, parent);
+    box.setDefaultButton(defaultButton);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+void DialogPrompter::information(QWidget *parent, const QString &text, const QString &caption)
+{
+    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void DialogPrompter::error(QWidget *parent, const QString &text)
+{
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+QString DialogPrompter::inputBox(QWidget *parent, const QString &caption, const QString &prompt, const QString &def)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, def, &ok);
+    return ok ? text : def;
+}
+
+QString DialogPrompter::clipboardText()
+{
+    return QGuiApplication::clipboard()->text();
+}
+
+void DialogPrompter::beep()
+{
+    QApplication::beep();
+}
+
+} // namespace qb

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds in Release and runs every benchmark; each prints its ratios.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+scripts/build.sh build-release Release
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+for b in build-release/bench/bench_*; do
+  [ -x "$b" ] || continue
+  echo "== $(basename "$b")"
+  "$b"
+done

@@ -1,0 +1,56 @@
+#pragma once
+
+// An INI file read and changed the way the Windows profile functions do it:
+// section and key names match without regard to case, blanks around names
+// and values are dropped, one pair of enclosing quotes is dropped from a
+// value on read. A write changes or adds one key's line and keeps every other
+// line as it was, the key's own spelling included. A file that starts with a
+// UTF-16LE byte-order mark stays UTF-16LE; a new file is written with CR LF.
+//
+// Reading never fails. Writes are collected and stored by save(), which
+// writes through a temporary file, so a failed save leaves the old file whole.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace qb {
+
+class IniFile {
+public:
+    explicit IniFile(QString path);
+
+    const QString &path() const { return m_path; }
+
+    std::optional<QString> value(QStringView section, QStringView key) const;
+    QString readString(QStringView section, QStringView key, const QString &def) const;
+    int readInteger(QStringView section, QStringView key, int def) const;
+    bool readBool(QStringView section, QStringView key, bool def) const;
+
+    void writeString(const QString &section, const QString &key, const QString &value);
+    void writeInteger(const QString &section, const QString &key, int value);
+    void writeBool(const QString &section, const QString &key, bool value);
+
+    // Stores the changed file. Raises FsError("Unable to write to <path>")
+    // when the system refuses.
+    void save();
+
+    QByteArray bytes() const;
+
+private:
+    qsizetype findSection(QStringView section) const;
+    qsizetype sectionEnd(qsizetype header) const;
+
+    QString m_path;
+    QStringList m_lines;
+    QString m_eol = QStringLiteral("\r\n");
+    enum class Encoding { Utf8, Utf8Bom, Utf16Le } m_encoding = Encoding::Utf8;
+    bool m_finalEol = true;
+    bool m_dirty = false;
+};
+
+// Value forms of the settings file.
+std::optional<int> parseIniInteger(QStringView text);
+
+} // namespace qb

@@ -1,0 +1,392 @@
+#include "helper.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <limits>
+
+namespace qb {
+
+QString nativePath(const QString &storePath)
+{
+    QString p = storePath;
+    if (QDir::separator() != u'\\')
+        p.replace(u'\\', u'/');
+    return p;
+}
+
+namespace {
+
+QString shownPath(const QString &native)
+{
+    return QDir::toNativeSeparators(QFileInfo(native).absoluteFilePath());
+}
+
+[[noreturn]] void raiseOpenError(const QString &native, const QString &reason)
+{
+    throw FsError(QStringLiteral("Cannot open file \"%1\". %2").arg(shownPath(native), reason));
+}
+
+[[noreturn]] void raiseCreateError(const QString &native, const QString &reason)
+{
+    throw FsError(QStringLiteral("Cannot create file \"%1\". %2").arg(shownPath(native), reason));
+}
+
+// Finds the next occurrence of ch at or after from, remembering the last
+// answer so that a scan over many lines stays linear.
+struct NextChar {
+    QStringView text;
+    char16_t ch;
+    qsizetype at = -2;
+    qsizetype from(qsizetype pos)
+    {
+        if (at != -1 && at < pos) {
+            at = text.indexOf(QChar(ch), pos);
+        }
+        return at < 0 ? text.size() : at;
+    }
+};
+
+} // namespace
+
+NoteEntry SplitAtSeparator(QStringView line, QStringView separator)
+{
+    const qsizetype p = line.indexOf(separator);
+    if (p < 0)
+        return {QString(), line.toString()};
+    return {line.first(p).toString(), line.sliced(p + separator.size()).toString()};
+}
+
+// --- NArray ---------------------------------------------------------------------
+
+void NArray::append(QStringView id, QStringView title)
+{
+    Span s;
+    s.idStart = quint32(m_text.size());
+    m_text.append(id);
+    s.idEnd = quint32(m_text.size());
+    s.titleStart = s.idEnd;
+    m_text.append(title);
+    s.titleEnd = quint32(m_text.size());
+    m_spans.push_back(s);
+}
+
+void NArray::setTitle(qsizetype i, QStringView title)
+{
+    Span &s = m_spans[size_t(i)];
+    if (title.size() <= qsizetype(s.titleEnd - s.titleStart)) {
+        // Fits where the old title was: overwrite in place.
+        std::copy(title.begin(), title.end(), m_text.begin() + s.titleStart);
+        s.titleEnd = s.titleStart + quint32(title.size());
+        return;
+    }
+    s.titleStart = quint32(m_text.size());
+    m_text.append(title);
+    s.titleEnd = quint32(m_text.size());
+}
+
+void NArray::removePositions(const std::vector<qsizetype> &ascending)
+{
+    if (ascending.empty())
+        return;
+    size_t out = size_t(ascending.front());
+    size_t next = 0;
+    for (size_t in = out; in < m_spans.size(); ++in) {
+        if (next < ascending.size() && size_t(ascending[next]) == in) {
+            ++next;
+            continue;
+        }
+        m_spans[out++] = m_spans[in];
+    }
+    m_spans.resize(out);
+}
+
+NArray NArray::fromIndexText(QString text)
+{
+    NArray list;
+    const QStringView all(text);
+    const qsizetype n = all.size();
+    NextChar cr{all, u'\r'}, lf{all, u'\n'}, colon{all, u':'};
+    qsizetype pos = 0;
+    while (pos < n) {
+        const qsizetype end = std::min(cr.from(pos), lf.from(pos));
+        const qsizetype sep = colon.from(pos);
+        Span s;
+        s.idStart = quint32(pos);
+        if (sep < end) {
+            s.idEnd = quint32(sep);
+            s.titleStart = quint32(sep + 1);
+        } else {
+            s.idEnd = quint32(pos);
+            s.titleStart = quint32(pos);
+        }
+        s.titleEnd = quint32(end);
+        list.m_spans.push_back(s);
+        pos = end;
+        if (pos < n && all[pos] == u'\r')
+            ++pos;
+        if (pos < n && all[pos] == u'\n' && (pos == end || all[pos - 1] == u'\r'))
+            ++pos;
+    }
+    list.m_text = std::move(text);
+    return list;
+}
+
+QByteArray NArray::toIndexBytes() const
+{
+    QString out;
+    qsizetype total = 0;
+    for (const Span &s : m_spans)
+        total += (s.idEnd - s.idStart) + (s.titleEnd - s.titleStart) + 3;
+    out.reserve(total);
+    for (qsizetype i = 0; i < size(); ++i) {
+        out.append(id(i));
+        out.append(u':');
+        out.append(title(i));
+        out.append(u"\r\n");
+    }
+    return out.toUtf8();
+}
+
+// --- formats --------------------------------------------------------------------
+
+QString decodeIndexBytes(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    if (bytes.startsWith("\xFF\xFE")) {
+        QStringDecoder dec(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
+        return dec(QByteArrayView(bytes).sliced(2));
+    }
+    if (bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder dec(QStringConverter::Utf16BE, QStringConverter::Flag::Stateless);
+        return dec(QByteArrayView(bytes).sliced(2));
+    }
+    return QString::fromUtf8(bytes);
+}
+
+QStringList splitLines(QStringView text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(text.sliced(start, i - start).toString());
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(text.sliced(start).toString());
+    return lines;
+}
+
+QByteArray groupIndexBytes(const GArray &groups)
+{
+    QString out;
+    for (const QString &g : groups) {
+        out.append(g);
+        out.append(u"\r\n");
+    }
+    return out.toUtf8();
+}
+
+QByteArray noteFileBytes(QStringView body)
+{
+    QString text;
+    text.reserve(body.size() + body.size() / 32 + 1);
+    for (const QChar c : body) {
+        if (c == u'\n')
+            text.append(u"\r\n");
+        else
+            text.append(c);
+    }
+    QByteArray bytes("\xEF\xBB\xBF");
+    bytes.append(text.toUtf8());
+    return bytes;
+}
+
+QString noteTextFromBytes(const QByteArray &bytes)
+{
+    QByteArrayView view(bytes);
+    if (view.startsWith("\xEF\xBB\xBF"))
+        view = view.sliced(3);
+    QString text = QString::fromUtf8(view);
+    if (!text.contains(u'\r'))
+        return text;
+    // CR LF and a lone CR each become one line break.
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == u'\r') {
+            out.append(u'\n');
+            if (i + 1 < n && text[i + 1] == u'\n')
+                ++i;
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+// --- file access -------------------------------------------------------------------
+
+QByteArray readWholeFile(const QString &storePath)
+{
+    const QString native = nativePath(storePath);
+    QFile f(native);
+    if (!f.open(QIODevice::ReadOnly))
+        raiseOpenError(native, f.errorString());
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        raiseOpenError(native, f.errorString());
+    return bytes;
+}
+
+void writeWholeFile(const QString &storePath, const QByteArray &bytes)
+{
+    const QString native = nativePath(storePath);
+    QSaveFile f(native);
+    if (!f.open(QIODevice::WriteOnly))
+        raiseCreateError(native, f.errorString());
+    if (f.write(bytes) != bytes.size()) {
+        const QString reason = f.errorString();
+        f.cancelWriting();
+        raiseCreateError(native, reason);
+    }
+    if (!f.commit())
+        raiseCreateError(native, f.errorString());
+}
+
+bool fileExists(const QString &storePath)
+{
+    const QFileInfo fi(nativePath(storePath));
+    return fi.exists() && !fi.isDir();
+}
+
+bool folderExists(const QString &storePath)
+{
+    return QFileInfo(nativePath(storePath)).isDir();
+}
+
+bool createFolders(const QString &storePath)
+{
+    if (storePath.isEmpty())
+        return false;
+    return QDir().mkpath(nativePath(storePath));
+}
+
+// --- ids ------------------------------------------------------------------------------
+
+bool isValidNoteId(QStringView id)
+{
+    if (id.isEmpty() || id.size() > 18 || id.front() == u'0')
+        return false;
+    return std::all_of(id.begin(), id.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+QString NextNoteId(const NArray &notes)
+{
+    if (notes.isEmpty())
+        return QStringLiteral("1");
+    const QStringView last = notes.id(notes.size() - 1);
+    bool ok = false;
+    const qlonglong value = last.toLongLong(&ok);
+    if (!ok || value < 0 || value == std::numeric_limits<qlonglong>::max()
+        || !std::all_of(last.begin(), last.end(), [](QChar c) { return c.isDigit(); }))
+        throw FsError(QStringLiteral("'%1' is not a valid integer value").arg(last));
+    return QString::number(value + 1);
+}
+
+// --- Store -----------------------------------------------------------------------------
+
+QString Store::notePath(const QString &group, QStringView id) const
+{
+    if (!isValidNoteId(id))
+        throw FsError(QStringLiteral("The note index of the group \"%1\" holds the id \"%2\", "
+                                     "which is not a note number.")
+                          .arg(group, id));
+    return groupFolder(group) + u'\\' + id.toString();
+}
+
+NArray Store::ReadNoteIndex(const QString &group) const
+{
+    const QString path = noteIndexPath(group);
+    if (!fileExists(path))
+        return {};
+    return NArray::fromIndexText(decodeIndexBytes(readWholeFile(path)));
+}
+
+GArray Store::ReadGroupIndex() const
+{
+    return splitLines(decodeIndexBytes(readWholeFile(groupIndexPath())));
+}
+
+void Store::WriteGroupIndex(const GArray &groups) const
+{
+    writeWholeFile(groupIndexPath(), groupIndexBytes(groups));
+}
+
+void Store::WriteNoteIndex(const QString &group, const NArray &notes) const
+{
+    writeWholeFile(noteIndexPath(group), notes.toIndexBytes());
+}
+
+QString Store::ReadNoteFile(const QString &path) const
+{
+    return noteTextFromBytes(readWholeFile(path));
+}
+
+void Store::WriteNoteFile(const QString &path, QStringView body) const
+{
+    writeWholeFile(path, noteFileBytes(body));
+}
+
+bool Store::CheckDefault() const
+{
+    if (fileExists(groupIndexPath()))
+        return false;
+    createFolders(m_dir); // a failure shows at the write below
+    WriteGroupIndex(GArray{QStringLiteral("Default")});
+    return true;
+}
+
+void Store::EnsureGroupFolders(const GArray &groups) const
+{
+    for (const QString &g : groups) {
+        const QString folder = groupFolder(g);
+        if (!folderExists(folder))
+            createFolders(folder); // reported by the next write into it
+    }
+}
+
+bool Store::isInsideStore(const QString &storePath) const
+{
+    const QString root = QDir::cleanPath(QFileInfo(nativePath(m_dir.isEmpty() ? QStringLiteral(".") : m_dir)).absoluteFilePath());
+    const QString path = QDir::cleanPath(QFileInfo(nativePath(storePath)).absoluteFilePath());
+    return path.size() > root.size() && path.startsWith(root)
+        && (root.endsWith(u'/') || path[root.size()] == u'/');
+}
+
+bool MoveNoteFile(const QString &source, const QString &target, bool failIfExists)
+{
+    try {
+        if (failIfExists && fileExists(target))
+            return false;
+        writeWholeFile(target, readWholeFile(source));
+    } catch (const FsError &) {
+        return false;
+    }
+    return QFile::remove(nativePath(source));
+}
+
+} // namespace qb
