@@ -1,1 +1,30 @@
-int main() { return 0; }
+#include "mainwindow.h"
+#include "prompter.h"
+#include "singleinstance.h"
+#include "state.h"
+
+#include <QApplication>
+#include <QDir>
+
+int main(int argc, char *argv[])
+{
+    // A running copy takes over before anything else is touched.
+    qb::SingleInstance instance;
+    if (!instance.becomeFirst())
+        return 0;
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillbox"));
+    // The window may live in the tray: only the exit commands and a close
+    // that does not go to the tray end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    qb::AppState state;
+    state.settingsPath = QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("Quillbox.ini"));
+    qb::DialogPrompter prompter;
+    qb::TQuillboxMF window(state, prompter);
+    instance.startListening();
+    QObject::connect(&instance, &qb::SingleInstance::handoverReceived, &window, &qb::TQuillboxMF::WMApp);
+    window.showAtStart();
+    return app.exec();
+}

@@ -66,7 +66,7 @@ bool SingleInstance::becomeFirst(int waitMs)
     const QDeadlineTimer deadline(waitMs);
     while (true) {
         if (m_lock.tryLock(0))
-            return listen();
+            return true;
         if (sendHandover(500))
             return false;
         if (deadline.hasExpired())
@@ -75,7 +75,7 @@ bool SingleInstance::becomeFirst(int waitMs)
     }
 }
 
-bool SingleInstance::listen()
+void SingleInstance::startListening()
 {
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -85,7 +85,6 @@ bool SingleInstance::listen()
             qWarning("Cannot listen for a second start: %s", qPrintable(m_server->errorString()));
     }
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnection);
-    return true;
 }
 
 void SingleInstance::acceptConnection()

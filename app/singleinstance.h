@@ -28,13 +28,15 @@ public:
 
     // True when this process is the first and now listens for handovers;
     // false when it handed over to a running copy (or could not reach one).
+    // Call before the application object exists.
     bool becomeFirst(int waitMs = 5000);
+    // Starts listening for handovers; needs the application's event loop.
+    void startListening();
 
 signals:
     void handoverReceived();
 
 private:
-    bool listen();
     void acceptConnection();
 
     QLockFile m_lock;

@@ -307,6 +307,34 @@ QString NextNoteId(const NArray &notes)
     return QString::number(value + 1);
 }
 
+// --- group names ----------------------------------------------------------------------
+
+QString groupNameProblem(const QString &name)
+{
+    if (name == u"." || name == u"..")
+        return QStringLiteral("\"%1\" cannot be a group name.").arg(name);
+    if (name.contains(u'/') || name.contains(u'\\'))
+        return QStringLiteral("A group name cannot contain \"/\" or \"\\\".");
+    for (const QChar c : name) {
+        if (c.unicode() < 32 || QStringView(u"<>:\"|?*").contains(c))
+            return QStringLiteral("A group name cannot contain any of the characters < > : \" | ? * "
+                                  "or control characters.");
+    }
+    if (name.endsWith(u'.') || name.endsWith(u' '))
+        return QStringLiteral("A group name cannot end with a dot or a space.");
+    static const QStringList reserved = [] {
+        QStringList r{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"), QStringLiteral("NUL")};
+        for (int i = 1; i <= 9; ++i) {
+            r << QStringLiteral("COM%1").arg(i) << QStringLiteral("LPT%1").arg(i);
+        }
+        return r;
+    }();
+    const QString stem = name.section(u'.', 0, 0).trimmed();
+    if (reserved.contains(stem, Qt::CaseInsensitive))
+        return QStringLiteral("\"%1\" is reserved for a device by Windows and cannot be a group name.").arg(name);
+    return {};
+}
+
 // --- Store -----------------------------------------------------------------------------
 
 QString Store::notePath(const QString &group, QStringView id) const

@@ -107,6 +107,12 @@ bool isValidNoteId(QStringView id);
 // when the last id is not a decimal number.
 QString NextNoteId(const NArray &notes);
 
+// --- group names ---------------------------------------------------------------
+
+// Why a name cannot name a group folder, or an empty text when it can: a
+// name must stay one folder inside the store on every desktop file system.
+QString groupNameProblem(const QString &name);
+
 // --- store routines -----------------------------------------------------------
 
 class Store {
