@@ -119,6 +119,12 @@ void NoteTable::keyPressEvent(QKeyEvent *e)
     QTableView::keyPressEvent(e);
 }
 
+void NoteTable::resizeEvent(QResizeEvent *e)
+{
+    QTableView::resizeEvent(e);
+    emit resized();
+}
+
 void NoteTable::mousePressEvent(QMouseEvent *e)
 {
     QTableView::mousePressEvent(e);
@@ -185,6 +191,7 @@ void TQuillboxMF::createLayout()
     lv1->horizontalHeader()->hide();
     lv1->verticalHeader()->hide();
     lv1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    lv1->verticalHeader()->setDefaultSectionSize(lv1->fontMetrics().height() + 6);
     lv1->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     lv1->setShowGrid(false);
     lv1->setWordWrap(false);
@@ -217,6 +224,7 @@ void TQuillboxMF::createLayout()
         pm3->popup(at);
     });
     connect(lv1->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { HandleComponentsWidth(); });
+    connect(lv1, &NoteTable::resized, this, [this] { HandleComponentsWidth(); });
 }
 
 void TQuillboxMF::createActions()

@@ -47,9 +47,11 @@ signals:
     void deletePressed();
     void viewPressed();
     void rightPressed(const QPoint &globalPos);
+    void resized();
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
 };
 
