@@ -1,0 +1,228 @@
+// The main window's frame, settings and start-up.
+
+#include "mainwindowfixture.h"
+
+#include "app/mainwindow.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+using namespace qb;
+using namespace qb::test;
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void firstStartCreatesStore();
+    void menuItems_data();
+    void menuItems();
+    void toolbarButtons();
+    void minimumWidth();
+    void aboutBox();
+    void exitWritesSettings();
+    void exitWithUnwritableSettingsKeepsRunning();
+    void settingsKeepUnknownLines();
+    void rememberedGeometry();
+    void activeGroupOutOfRange_data();
+    void activeGroupOutOfRange();
+    void emptyGroupIndex();
+    void missingGroupIndexShowsError();
+};
+
+void TestMainWindow::firstStartCreatesStore()
+{
+    MainWindowFixture f;
+    TQuillboxMF &w = f.open();
+    QCOMPARE(f.dir.read(QStringLiteral("Notes/Index.txt")), QByteArray("Default\r\n"));
+    QVERIFY(QFileInfo(f.dir.path(QStringLiteral("Notes/Default"))).isDir());
+    QCOMPARE(w.windowTitle(), QStringLiteral("Quillbox v1.3"));
+    QCOMPARE(f.statusLine(), QStringLiteral("  DEFAULT [1/1]"));
+    QCOMPARE(w.pm1->actions().size(), 1);
+    QCOMPARE(w.pm1->actions().first()->text(), QStringLiteral("Default"));
+    QVERIFY(w.pm1->actions().first()->isChecked());
+    QCOMPARE(f.rows(), QStringList());
+    QVERIFY(f.prompter.shown.isEmpty());
+    QVERIFY2(!f.dir.exists(QStringLiteral("Quillbox.ini")), "no settings file before the first exit");
+}
+
+void TestMainWindow::menuItems_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QStringList>("captions");
+    QTest::addColumn<QStringList>("shortcuts");
+    QTest::newRow("File") << QStringLiteral("&File")
+                          << QStringList{"Add note", "View note", "Delete note", "", "Add new group", "Remove group", "", "E&xit"}
+                          << QStringList{"Ctrl+N", "Return", "Del", "", "", "", "", ""};
+    QTest::newRow("Settings") << QStringLiteral("&Settings") << QStringList{"Preferences"} << QStringList{""};
+    QTest::newRow("Help") << QStringLiteral("&Help") << QStringList{"Github Page", "Report Bug", "About Quillbox"}
+                          << QStringList{"", "", ""};
+}
+
+void TestMainWindow::menuItems()
+{
+    QFETCH(QString, menu);
+    QFETCH(QStringList, captions);
+    QFETCH(QStringList, shortcuts);
+    MainWindowFixture f;
+    TQuillboxMF &w = f.open();
+    QMenu *found = nullptr;
+    for (QAction *a : w.menuBar()->actions())
+        if (a->text() == menu)
+            found = a->menu();
+    QVERIFY(found);
+    const QList<QAction *> items = found->actions();
+    QCOMPARE(items.size(), captions.size());
+    for (int i = 0; i < items.size(); ++i) {
+        QCOMPARE(items[i]->isSeparator() ? QString() : items[i]->text(), captions[i]);
+        QCOMPARE(items[i]->shortcut().toString(), shortcuts[i]);
+    }
+}
+
+void TestMainWindow::toolbarButtons()
+{
+    MainWindowFixture f;
+    TQuillboxMF &w = f.open();
+    auto *bar = w.findChild<QToolBar *>(QStringLiteral("tlb1"));
+    QVERIFY(bar);
+    QCOMPARE(bar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    QStringList texts;
+    for (QAction *a : bar->actions())
+        texts << (a->isSeparator() ? QStringLiteral("|") : a->text());
+    QCOMPARE(texts, (QStringList{"Add", "|", "View", "|", "Delete", "|", "Groups", "|", "+Group", "|", "-Group", "|", "Quit"}));
+    for (QAction *a : bar->actions())
+        QVERIFY(a->isSeparator() || !a->icon().isNull());
+    QCOMPARE(f.action("btn5")->menu(), w.pm1);
+    QCOMPARE(w.btn12->size(), QSize(224, 25));
+}
+
+void TestMainWindow::minimumWidth()
+{
+    MainWindowFixture f;
+    TQuillboxMF &w = f.open();
+    w.show();
+    w.resize(500, 400);
+    QCOMPARE(w.width(), 700);
+    w.resize(900, 400);
+    QCOMPARE(w.width(), 900);
+}
+
+void TestMainWindow::aboutBox()
+{
+    MainWindowFixture f;
+    f.open();
+    f.action("AboutQuillbox1")->trigger();
+    QCOMPARE(f.prompter.shown.size(), 1);
+    const QStringList lines = f.prompter.shown[0].text.split(u'\n');
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(lines[0].contains(QStringLiteral("2020")));
+    QCOMPARE(lines[1], QStringLiteral("Version Info: 1.3 Release 1"));
+    QCOMPARE(lines[2], QStringLiteral("Build Date: 02-10-2020"));
+    QVERIFY(lines[3].startsWith(QStringLiteral("Graphics by: http")));
+}
+
+void TestMainWindow::exitWritesSettings()
+{
+    MainWindowFixture f;
+    f.open();
+    f.state.prefs.EditorFontSize = 13;
+    f.action("Exit1")->trigger();
+    const QString ini = QString::fromUtf8(f.dir.read(QStringLiteral("Quillbox.ini")));
+    QVERIFY(ini.startsWith(QStringLiteral("[General]\r\nRememberMWS=0\r\nRememberMWP=0\r\nMinimizeST=0\r\n"
+                                          "RememberEWS=0\r\nRememberEWP=0\r\nDefaultDir=Notes\\\r\nActiveGroup=0\r\nMTop=")));
+    QVERIFY(ini.contains(QStringLiteral("\r\nWindowState=0\r\n[Editor]\r\nEditorFontSize=13\r\nAutoSave=0\r\nWordWrap=1\r\n")));
+    for (const char *key : {"MLeft=", "MHeight=", "MWidth="})
+        QVERIFY(ini.contains(QString::fromLatin1(key)));
+    QVERIFY(!ini.contains(QStringLiteral("ETop")));
+    QVERIFY(f.prompter.shown.isEmpty());
+}
+
+void TestMainWindow::exitWithUnwritableSettingsKeepsRunning()
+{
+    MainWindowFixture f;
+    f.open();
+    // A folder where the settings file should be makes every write fail.
+    QDir().mkpath(f.dir.settingsPath());
+    bool quit = false;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&quit] { quit = true; });
+    f.action("btn14")->trigger();
+    QCOMPARE(f.prompter.errors().size(), 1);
+    QCOMPARE(f.prompter.errors().first(),
+             QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(f.dir.settingsPath()));
+    QVERIFY(!quit);
+}
+
+void TestMainWindow::settingsKeepUnknownLines()
+{
+    MainWindowFixture f;
+    f.settings("; my notes\r\n[general]\r\nrememberMWS = 0\r\nUnknown=keep me\r\n\r\n[Other]\r\nx=1\r\n");
+    f.open();
+    f.action("Exit1")->trigger();
+    const QString ini = QString::fromUtf8(f.dir.read(QStringLiteral("Quillbox.ini")));
+    QVERIFY(ini.startsWith(QStringLiteral("; my notes\r\n[general]\r\nrememberMWS=0\r\nUnknown=keep me\r\nRememberMWP=0")));
+    QVERIFY(ini.contains(QStringLiteral("\r\n\r\n[Other]\r\nx=1\r\n[Editor]\r\n")));
+}
+
+void TestMainWindow::rememberedGeometry()
+{
+    MainWindowFixture f;
+    f.settings("[General]\r\nRememberMWS=1\r\nRememberMWP=1\r\nMHeight=500\r\nMWidth=600\r\nMTop=40\r\nMLeft=30\r\n");
+    TQuillboxMF &w = f.open();
+    QCOMPARE(w.width(), 700); // a remembered width below the minimum is raised
+    QCOMPARE(w.height(), 500);
+    QCOMPARE(w.pos(), QPoint(30, 40));
+
+    MainWindowFixture g;
+    g.settings("[General]\r\nRememberMWS=0\r\nWindowState=1\r\nMHeight=300\r\n");
+    TQuillboxMF &v = g.open();
+    v.showAtStart();
+    QVERIFY(!v.isMaximized());
+    QCOMPARE(v.size(), QSize(984, 641));
+}
+
+void TestMainWindow::activeGroupOutOfRange_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::newRow("negative") << -1;
+    QTest::newRow("equal to count") << 2;
+    QTest::newRow("far beyond") << 99;
+}
+
+void TestMainWindow::activeGroupOutOfRange()
+{
+    QFETCH(int, stored);
+    MainWindowFixture f;
+    f.groups({"Default", "Work"});
+    f.notes(QStringLiteral("Default"), {"one"});
+    f.settings(QByteArray("[General]\r\nActiveGroup=") + QByteArray::number(stored) + "\r\n");
+    f.open();
+    QCOMPARE(f.state.prefs.ActiveGroup, 0);
+    QCOMPARE(f.statusLine(), QStringLiteral("  DEFAULT [1/2]"));
+    QCOMPARE(f.rows(), QStringList{"1:one"});
+    QVERIFY(f.prompter.shown.isEmpty());
+}
+
+void TestMainWindow::emptyGroupIndex()
+{
+    MainWindowFixture f;
+    f.dir.write(QStringLiteral("Notes/Index.txt"), "");
+    TQuillboxMF &w = f.open();
+    QCOMPARE(f.rows(), QStringList());
+    QCOMPARE(f.statusLine(), QStringLiteral("   [0/0]"));
+    QCOMPARE(f.prompter.errors().size(), 1); // no group to list
+    QVERIFY(w.isEnabled());
+}
+
+void TestMainWindow::missingGroupIndexShowsError()
+{
+    MainWindowFixture f;
+    // The store root is a file: the group index cannot be created.
+    f.dir.write(QStringLiteral("Notes"), "x");
+    f.open();
+    QCOMPARE(f.prompter.errors().size(), 1);
+    QVERIFY(f.prompter.errors().first().contains(QStringLiteral("Index.txt")));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
