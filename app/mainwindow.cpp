@@ -824,7 +824,13 @@ void TQuillboxMF::ExitProgram()
 {
     if (!run([this] { WriteSettings(); }))
         return;
-    QApplication::quit();
+    // An open editor's loop ends here, without its close handling: hiding a
+    // modal dialog ends its loop and asks nothing.
+    if (Form2)
+        Form2->hide();
+    // exit(), not quit(): quit() would first offer every window its close
+    // handling, which could ask questions or hide the window in the tray.
+    QCoreApplication::exit(0);
 }
 
 void TQuillboxMF::closeEvent(QCloseEvent *e)
@@ -842,7 +848,7 @@ void TQuillboxMF::closeEvent(QCloseEvent *e)
         return;
     }
     e->accept();
-    QApplication::quit();
+    QCoreApplication::exit(0);
 }
 
 void TQuillboxMF::changeEvent(QEvent *e)
