@@ -6,6 +6,8 @@
 #include "editor/editorwindow.h"
 
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStyle>
 
 #include <QAbstractItemModelTester>
 #include <QLineEdit>
@@ -20,6 +22,7 @@ class TestNoteList : public QObject {
 private slots:
     void displayNumbers();
     void modelIsConsistent();
+    void titleColumnLeavesRoomForScrollBar();
     void search_data();
     void search();
     void searchUpperCase_data();
@@ -71,6 +74,26 @@ void TestNoteList::modelIsConsistent()
     w.btn12->setText(QStringLiteral("abz"));
     w.btn12->setText(QString());
     w.FillTListView(false);
+}
+
+void TestNoteList::titleColumnLeavesRoomForScrollBar()
+{
+    MainWindowFixture f;
+    f.groups({"Default"});
+    QStringList many;
+    for (int i = 0; i < 200; ++i)
+        many << QStringLiteral("note %1").arg(i);
+    f.notes(QStringLiteral("Default"), many);
+    TQuillboxMF &w = f.open();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const int full = w.lv1->width() - w.lv1->columnWidth(0) - 4;
+    QTRY_VERIFY(w.lv1->verticalScrollBar()->isVisible());
+    const int bar = w.lv1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, w.lv1);
+    QTRY_COMPARE(w.lv1->columnWidth(1), full - bar);
+    w.btn12->setText(QStringLiteral("note 199")); // one row: no scroll bar
+    QTRY_VERIFY(!w.lv1->verticalScrollBar()->isVisible());
+    QTRY_COMPARE(w.lv1->columnWidth(1), full);
 }
 
 // Steps: text to put into the box, or "fill" / "fill!" for FillTListView(false/true).
