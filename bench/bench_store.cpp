@@ -1,0 +1,205 @@
+// Reading and writing a note index of 100,000 notes, against reading and
+// writing the same bytes with plain QFile calls in the same run, and the
+// memory that a loaded note list takes compared with its index file.
+
+#include "store/helper.h"
+
+#include <QByteArrayView>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#if defined(Q_OS_LINUX)
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
+using namespace qb;
+
+namespace {
+
+constexpr int NoteCount = 100000;
+constexpr int Repetitions = 7;
+
+// Titles of 10 to 60 characters made of words, some of them non-ASCII.
+QString makeTitle(std::mt19937 &rng)
+{
+    static const QStringList words = {
+        QStringLiteral("meeting"), QStringLiteral("notes"),   QStringLiteral("shopping"),
+        QStringLiteral("list"),    QStringLiteral("ideas"),   QStringLiteral("project"),
+        QStringLiteral("Re:"),     QStringLiteral("draft"),   QStringLiteral("recipe"),
+        QStringLiteral("2024"),    QStringLiteral("todo"),    QStringLiteral("call"),
+        QString::fromUtf8("caf\xC3\xA9"), QString::fromUtf8("Stra\xC3\x9F" "e"),
+        QString::fromUtf8("\xC3\xBC" "ber"), QString::fromUtf8("\xE6\x97\xA5\xE8\xA8\x98"),
+        QString::fromUtf8("\xD0\xB7\xD0\xB0\xD0\xBC\xD0\xB5\xD1\x82\xD0\xBA\xD0\xB0"),
+        QString::fromUtf8("\xF0\x9F\x93\x9D")};
+    std::uniform_int_distribution<int> length(10, 60);
+    // Mostly ASCII words; about one word in eight is non-ASCII.
+    std::uniform_int_distribution<int> asciiWord(0, 11);
+    std::uniform_int_distribution<int> anyWord(0, int(words.size()) - 1);
+    std::uniform_int_distribution<int> pick(0, 7);
+    const int target = length(rng);
+    QString title;
+    while (title.size() < target) {
+        if (!title.isEmpty())
+            title += u' ';
+        title += words[pick(rng) == 0 ? anyWord(rng) : asciiWord(rng)];
+    }
+    title.truncate(target);
+    return title;
+}
+
+template <class F>
+double bestMs(F &&run)
+{
+    double best = 1e300;
+    for (int i = 0; i < Repetitions; ++i) {
+        QElapsedTimer t;
+        t.start();
+        run();
+        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
+
+// Hands freed heap memory back to the system, where the C library can.
+void trimHeap()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+// Resident memory of this process, in bytes (Linux only; -1 elsewhere).
+qint64 residentBytes()
+{
+#if !defined(Q_OS_LINUX)
+    return -1;
+#else
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : -1;
+#endif
+}
+
+// Counts the lines of an index file's bytes (CR LF, LF or CR), without decoding.
+qsizetype countLines(QByteArrayView bytes)
+{
+    qsizetype lines = 0;
+    qsizetype pos = 0;
+    const qsizetype n = bytes.size();
+    while (pos < n) {
+        qsizetype end = pos;
+        while (end < n && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
+        ++lines;
+        pos = end;
+        if (pos < n && bytes[pos] == '\r')
+            ++pos;
+        if (pos < n && bytes[pos] == '\n')
+            ++pos;
+    }
+    return lines;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "cannot create a temporary folder\n");
+        return 1;
+    }
+    const QString group = QStringLiteral("Bench");
+    const Store store(dir.path() + QStringLiteral("/Notes/"));
+    QDir().mkpath(dir.path() + QStringLiteral("/Notes/Bench"));
+    const QString indexFile = nativePath(store.noteIndexPath(group));
+
+    {
+        std::mt19937 rng(20240601);
+        NArray notes;
+        for (int id = 1; id <= NoteCount; ++id)
+            notes.append(QString::number(id), makeTitle(rng));
+        store.WriteNoteIndex(group, notes);
+    }
+    const qint64 fileSize = QFileInfo(indexFile).size();
+    std::printf("note index: %d notes, %lld bytes\n", NoteCount, fileSize);
+
+    // Memory first, while the heap holds nothing else of size.
+    trimHeap();
+    const qint64 rssBefore = residentBytes();
+    const NArray loaded = store.ReadNoteIndex(group);
+    const qint64 rssAfter = residentBytes();
+    // The same, once the buffers freed during the load have gone back to the
+    // system: what the list itself holds.
+    trimHeap();
+    const qint64 rssTrimmed = residentBytes();
+    if (loaded.size() != NoteCount)
+        std::printf("WARNING: ReadNoteIndex gave %lld notes\n", qlonglong(loaded.size()));
+
+    qsizetype baselineLines = 0;
+    const double baseRead = bestMs([&] {
+        QFile f(indexFile);
+        if (!f.open(QIODevice::ReadOnly))
+            return;
+        baselineLines = countLines(f.readAll());
+    });
+    if (baselineLines != NoteCount)
+        std::printf("WARNING: the baseline counted %lld lines\n", qlonglong(baselineLines));
+
+    qsizetype readCount = 0;
+    const double readIndex = bestMs([&] { readCount = store.ReadNoteIndex(group).size(); });
+
+    const double writeIndex = bestMs([&] { store.WriteNoteIndex(group, loaded); });
+
+    const QByteArray bytes = loaded.toIndexBytes();
+    const QString plainFile = dir.path() + QStringLiteral("/Notes/Bench/plain.txt");
+    const double baseWrite = bestMs([&] {
+        QFile f(plainFile);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(bytes);
+    });
+
+    // Where WriteNoteIndex spends its time: building the bytes, and the safe
+    // write (temporary file, flush to disk, rename) that keeps the old file
+    // whole when a write fails.
+    const double encode = bestMs([&] { loaded.toIndexBytes(); });
+    const double safeWrite = bestMs([&] {
+        QSaveFile f(plainFile);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytes);
+        f.commit();
+    });
+
+    std::printf("best of %d runs each\n", Repetitions);
+    std::printf("  baseline read (readAll + line split): %8.2f ms\n", baseRead);
+    std::printf("  ReadNoteIndex:                        %8.2f ms   ratio %.2fx (aim <= 3x)\n", readIndex,
+                readIndex / baseRead);
+    std::printf("  baseline write (QFile write):         %8.2f ms\n", baseWrite);
+    std::printf("  WriteNoteIndex:                       %8.2f ms   ratio %.2fx (aim <= 3x)\n", writeIndex,
+                writeIndex / baseWrite);
+    std::printf("    of which building the bytes:        %8.2f ms\n", encode);
+    std::printf("    the same bytes through QSaveFile:   %8.2f ms   ratio %.2fx to the QFile write\n", safeWrite,
+                safeWrite / baseWrite);
+    const qint64 grown = rssAfter - rssBefore;
+    const qint64 held = rssTrimmed - rssBefore;
+    std::printf("memory after loading the list: %lld bytes resident more, %.2fx the index file (aim < 3x)\n", grown,
+                double(grown) / double(fileSize));
+    std::printf("  of which the list itself (after malloc_trim): %lld bytes, %.2fx the index file\n", held,
+                double(held) / double(fileSize));
+    return readCount == NoteCount ? 0 : 1;
+}
