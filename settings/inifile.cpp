@@ -114,37 +114,46 @@ IniFile::IniFile(QString path) : m_path(std::move(path))
         m_encoding = Encoding::Utf16Le;
         QStringDecoder dec(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
         text = dec(QByteArrayView(bytes).sliced(2));
-    } else if (bytes.startsWith("\xEF\xBB\xBF")) {
-        m_encoding = Encoding::Utf8Bom;
-        text = QString::fromUtf8(QByteArrayView(bytes).sliced(3));
     } else {
-        text = QString::fromUtf8(bytes);
+        QByteArrayView body(bytes);
+        if (body.startsWith("\xEF\xBB\xBF")) {
+            m_encoding = Encoding::Utf8Bom;
+            body = body.sliced(3);
+        }
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        text = utf8(body);
+        if (utf8.hasError()) {
+            m_encoding = Encoding::Latin1;
+            text = QString::fromLatin1(bytes);
+        }
     }
-    if (text.isEmpty())
-        return;
-    const auto brk = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c == u'\r' || c == u'\n'; });
-    const qsizetype firstBreak = brk == text.cend() ? -1 : brk - text.cbegin();
-    if (firstBreak >= 0) {
-        if (text[firstBreak] == u'\n')
-            m_eol = QStringLiteral("\n");
-        else if (firstBreak + 1 < text.size() && text[firstBreak + 1] == u'\n')
-            m_eol = QStringLiteral("\r\n");
-        else
-            m_eol = QStringLiteral("\r");
-    }
-    m_finalEol = text.endsWith(u'\n') || text.endsWith(u'\r');
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c != u'\r' && c != u'\n')
             continue;
         m_lines.append(text.sliced(start, i - start));
-        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+        const bool crlf = c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n';
+        m_eols.append(crlf ? QStringLiteral("\r\n") : QString(c));
+        if (crlf)
             ++i;
         start = i + 1;
     }
-    if (start < text.size())
+    if (start < text.size()) {
         m_lines.append(text.sliced(start));
+        m_eols.append(QString());
+    }
+    if (!m_eols.isEmpty() && !m_eols.first().isEmpty())
+        m_eol = m_eols.first();
+}
+
+void IniFile::insertLine(qsizetype at, const QString &line)
+{
+    // A line added after a last line without a line end gives that line one.
+    if (at > 0 && at == m_lines.size() && m_eols.last().isEmpty())
+        m_eols.last() = m_eol;
+    m_lines.insert(at, line);
+    m_eols.insert(at, m_eol);
 }
 
 qsizetype IniFile::findSection(QStringView section) const
@@ -206,8 +215,8 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     m_dirty = true;
     const qsizetype header = findSection(section);
     if (header < 0) {
-        m_lines.append(u'[' + section + u']');
-        m_lines.append(key + u'=' + value);
+        insertLine(m_lines.size(), u'[' + section + u']');
+        insertLine(m_lines.size(), key + u'=' + value);
         return;
     }
     const qsizetype end = sectionEnd(header);
@@ -222,7 +231,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         }
         lastKey = i;
     }
-    m_lines.insert(lastKey + 1, key + u'=' + value);
+    insertLine(lastKey + 1, key + u'=' + value);
 }
 
 void IniFile::writeInteger(const QString &section, const QString &key, int value)
@@ -237,9 +246,9 @@ void IniFile::writeBool(const QString &section, const QString &key, bool value)
 
 QByteArray IniFile::bytes() const
 {
-    QString text = m_lines.join(m_eol);
-    if (m_finalEol && !m_lines.isEmpty())
-        text.append(m_eol);
+    QString text;
+    for (qsizetype i = 0; i < m_lines.size(); ++i)
+        text += m_lines[i] + m_eols[i];
     switch (m_encoding) {
     case Encoding::Utf16Le: {
         QStringEncoder enc(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
@@ -247,6 +256,8 @@ QByteArray IniFile::bytes() const
     }
     case Encoding::Utf8Bom:
         return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    case Encoding::Latin1:
+        return text.toLatin1();
     case Encoding::Utf8:
         break;
     }

@@ -42,11 +42,15 @@ private:
     qsizetype findSection(QStringView section) const;
     qsizetype sectionEnd(qsizetype header) const;
 
+    void insertLine(qsizetype at, const QString &line);
+
     QString m_path;
     QStringList m_lines;
-    QString m_eol = QStringLiteral("\r\n");
-    enum class Encoding { Utf8, Utf8Bom, Utf16Le } m_encoding = Encoding::Utf8;
-    bool m_finalEol = true;
+    QStringList m_eols;                    // each line's own line end ("" for a last line without one)
+    QString m_eol = QStringLiteral("\r\n"); // for new lines: the file's first line end
+    // A file that is not valid UTF-8 is read and written in Latin-1, so that
+    // bytes of another code page survive every write unchanged.
+    enum class Encoding { Utf8, Utf8Bom, Utf16Le, Latin1 } m_encoding = Encoding::Utf8;
     bool m_dirty = false;
 };
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <limits>
@@ -111,6 +112,10 @@ NArray NArray::fromIndexText(QString text)
     const QStringView all(text);
     const qsizetype n = all.size();
     NextChar cr{all, u'\r'}, lf{all, u'\n'}, colon{all, u':'};
+    qsizetype lines = all.count(u'\n');
+    if (lines == 0)
+        lines = all.count(u'\r');
+    list.m_spans.reserve(size_t(lines) + 1);
     qsizetype pos = 0;
     while (pos < n) {
         const qsizetype end = std::min(cr.from(pos), lf.from(pos));
@@ -138,18 +143,21 @@ NArray NArray::fromIndexText(QString text)
 
 QByteArray NArray::toIndexBytes() const
 {
-    QString out;
-    qsizetype total = 0;
+    qsizetype chars = 0;
     for (const Span &s : m_spans)
-        total += (s.idEnd - s.idStart) + (s.titleEnd - s.titleStart) + 3;
-    out.reserve(total);
+        chars += (s.idEnd - s.idStart) + (s.titleEnd - s.titleStart) + 3;
+    QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QByteArray out(utf8.requiredSpace(chars), Qt::Uninitialized);
+    char *p = out.data();
     for (qsizetype i = 0; i < size(); ++i) {
-        out.append(id(i));
-        out.append(u':');
-        out.append(title(i));
-        out.append(u"\r\n");
+        p = utf8.appendToBuffer(p, id(i));
+        *p++ = ':';
+        p = utf8.appendToBuffer(p, title(i));
+        *p++ = '\r';
+        *p++ = '\n';
     }
-    return out.toUtf8();
+    out.truncate(p - out.constData());
+    return out;
 }
 
 // --- formats --------------------------------------------------------------------
@@ -218,7 +226,9 @@ QString noteTextFromBytes(const QByteArray &bytes)
     QByteArrayView view(bytes);
     if (view.startsWith("\xEF\xBB\xBF"))
         view = view.sliced(3);
-    QString text = QString::fromUtf8(view);
+    // Only the one mark above is dropped: a U+FEFF that follows it is text.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    QString text = utf8(view);
     if (!text.contains(u'\r'))
         return text;
     // CR LF and a lone CR each become one line break.
@@ -407,6 +417,9 @@ bool Store::isInsideStore(const QString &storePath) const
 
 bool MoveNoteFile(const QString &source, const QString &target, bool failIfExists)
 {
+    const QFileInfo from(nativePath(source)), to(nativePath(target));
+    if (from.exists() && to.exists() && from.canonicalFilePath() == to.canonicalFilePath())
+        return false; // a copy onto itself followed by the delete would lose the note
     try {
         if (failIfExists && fileExists(target))
             return false;

@@ -294,10 +294,6 @@ void TestIniFile::writeKeepsEverythingElse()
     ini.writeString(section, key, value);
     ini.save();
 
-    if (QByteArray(QTest::currentDataTag()) == "other lines keep their own line ends")
-        QEXPECT_FAIL("", "IniFile rewrites every line with the line end of the file's first line", Continue);
-    if (QByteArray(QTest::currentDataTag()) == "a comment in another code page kept")
-        QEXPECT_FAIL("", "IniFile decodes the whole file as UTF-8 and writes invalid bytes back as U+FFFD", Continue);
     QCOMPARE(dir.read(QStringLiteral("Quillbox.ini")), after);
     // What was written reads back.
     QCOMPARE(IniFile(dir.settingsPath()).readString(section, key, QStringLiteral("<missing>")), value);

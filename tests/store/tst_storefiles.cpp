@@ -338,8 +338,6 @@ void TestStoreFiles::moveNoteFile()
     dir.write(QStringLiteral("Notes/Work/3"), "old target");
 
     const bool moved = MoveNoteFile(QStringLiteral("Notes\\Default\\5"), target, failIfExists);
-    if (QByteArray(QTest::currentDataTag()) == "onto itself")
-        QEXPECT_FAIL("", "MoveNoteFile copies a file onto itself and then deletes it: the note is lost", Abort);
     QCOMPARE(dir.read(QStringLiteral("Notes/Default/5")), sourceLeft ? body : QByteArray("<missing>"));
     QCOMPARE(moved, result);
     QCOMPARE(dir.read(qb::nativePath(target)), targetAfter);

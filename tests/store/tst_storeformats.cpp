@@ -233,6 +233,7 @@ void TestStoreFormats::noteTextFromBytes_data()
     QTest::newRow("mixed") << QByteArray("a\r\nb\nc\rd\r\n") << "a\nb\nc\nd\n";
     QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb") << "a\n\nb";
     QTest::newRow("byte-order mark only") << QByteArray("\xEF\xBB\xBF") << "";
+    QTest::newRow("a second mark is text") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "a") << QStringLiteral("\uFEFFa");
 }
 
 void TestStoreFormats::noteTextFromBytes()
