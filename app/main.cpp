@@ -25,6 +25,9 @@ int main(int argc, char *argv[])
     qb::TQuillboxMF window(state, prompter);
     instance.startListening();
     QObject::connect(&instance, &qb::SingleInstance::handoverReceived, &window, &qb::TQuillboxMF::WMApp);
+    // exit(), not quit(): quit() would first offer every window its close
+    // handling, which could ask questions or hide the window in the tray.
+    QObject::connect(&window, &qb::TQuillboxMF::endProgram, &app, [] { QCoreApplication::exit(0); });
     window.showAtStart();
     return app.exec();
 }

@@ -828,9 +828,7 @@ void TQuillboxMF::ExitProgram()
     // modal dialog ends its loop and asks nothing.
     if (Form2)
         Form2->hide();
-    // exit(), not quit(): quit() would first offer every window its close
-    // handling, which could ask questions or hide the window in the tray.
-    QCoreApplication::exit(0);
+    emit endProgram();
 }
 
 void TQuillboxMF::closeEvent(QCloseEvent *e)
@@ -848,7 +846,7 @@ void TQuillboxMF::closeEvent(QCloseEvent *e)
         return;
     }
     e->accept();
-    QCoreApplication::exit(0);
+    emit endProgram();
 }
 
 void TQuillboxMF::changeEvent(QEvent *e)

@@ -108,6 +108,11 @@ public:
     QSystemTrayIcon *trycn1 = nullptr;
     TForm2 *Form2 = nullptr;
 
+signals:
+    // The program is to end now: the exit commands, or a close that does not
+    // go to the tray. The program's entry ends every event loop on it.
+    void endProgram();
+
 protected:
     void closeEvent(QCloseEvent *e) override;
     void changeEvent(QEvent *e) override;

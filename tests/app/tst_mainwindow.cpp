@@ -6,6 +6,7 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QMenuBar>
 #include <QToolBar>
 
@@ -127,7 +128,9 @@ void TestMainWindow::exitWritesSettings()
     MainWindowFixture f;
     f.open();
     f.state.prefs.EditorFontSize = 13;
+    QSignalSpy ended(f.window.get(), &TQuillboxMF::endProgram);
     f.action("Exit1")->trigger();
+    QCOMPARE(ended.count(), 1);
     const QString ini = QString::fromUtf8(f.dir.read(QStringLiteral("Quillbox.ini")));
     QVERIFY(ini.startsWith(QStringLiteral("[General]\r\nRememberMWS=0\r\nRememberMWP=0\r\nMinimizeST=0\r\n"
                                           "RememberEWS=0\r\nRememberEWP=0\r\nDefaultDir=Notes\\\r\nActiveGroup=0\r\nMTop=")));
@@ -144,13 +147,12 @@ void TestMainWindow::exitWithUnwritableSettingsKeepsRunning()
     f.open();
     // A folder where the settings file should be makes every write fail.
     QDir().mkpath(f.dir.settingsPath());
-    bool quit = false;
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&quit] { quit = true; });
+    QSignalSpy ended(f.window.get(), &TQuillboxMF::endProgram);
     f.action("btn14")->trigger();
     QCOMPARE(f.prompter.errors().size(), 1);
     QCOMPARE(f.prompter.errors().first(),
              QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(f.dir.settingsPath()));
-    QVERIFY(!quit);
+    QCOMPARE(ended.count(), 0);
 }
 
 void TestMainWindow::settingsKeepUnknownLines()

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# First start in an empty folder, Ctrl+N, a title and a body, Ctrl+S, Escape,
+# File > Exit; then the note file, the note index and the settings file are
+# checked byte for byte. Then a second start hands over and exits 0.
+set -euo pipefail
+binary=$1
+for tool in Xvfb xdotool openbox; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+root=$(mktemp -d)
+app=$root/app; work=$root/work; export TMPDIR=$root/tmp XDG_RUNTIME_DIR=$root/run
+mkdir -p "$app" "$work" "$TMPDIR" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+cp "$binary" "$app/Quillbox"
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$root"; }
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; [ -n "${DISPLAY:-}" ] && import -window root "$root/../quillbox-e2e-fail.png" 2>/dev/null; exit 1; }
+
+# A private X server and a window manager (for window activation).
+exec 3<> <(:)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+read -r -t 10 display <&3 || fail "Xvfb did not start"
+export DISPLAY=:$display
+openbox >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+
+wait_window() { # name, seconds
+  for _ in $(seq 1 $(( $2 * 10 ))); do
+    w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+wait_gone() { # name, seconds
+  for _ in $(seq 1 $(( $2 * 10 ))); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+cd "$work"
+QT_QPA_PLATFORM=xcb "$app/Quillbox" &
+first=$!; pids+=($first)
+main=$(wait_window "Quillbox v1.3" 20) || fail "the main window did not open"
+xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+sleep 0.3
+
+xdotool key --clearmodifiers ctrl+n
+editor=$(wait_window "Edit - Quillbox" 10) || fail "Ctrl+N opened no editor"
+xdotool windowactivate --sync "$editor" 2>/dev/null || true
+sleep 0.3
+# The body has the focus: type the body, then go to the title with Shift+Tab... the
+# body takes Tab as a character, so the title is clicked instead.
+xdotool type --delay 60 "milk"
+xdotool key Return
+xdotool type --delay 60 "eggs"
+eval "$(xdotool getwindowgeometry --shell "$editor")"
+xdotool mousemove --window "$editor" $(( WIDTH / 2 )) 20 click 1
+sleep 0.2
+xdotool type --delay 60 "Groceries"
+xdotool key ctrl+s
+sleep 0.5
+xdotool key Escape
+wait_gone "Edit - Quillbox" 10 || fail "Escape did not close the editor"
+
+xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+xdotool key alt+f
+sleep 0.4
+xdotool key x
+for _ in $(seq 1 50); do kill -0 "$first" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$first" 2>/dev/null && fail "File > Exit did not end the program"
+wait "$first" || fail "the program ended with an error"
+
+expect_bytes() { # file, printf format
+  printf "$2" > "$root/expected"
+  cmp -s "$root/expected" "$1" || { echo "--- $1:"; od -c "$1" | head -20; fail "unexpected bytes in $1"; }
+}
+expect_bytes "$work/Notes/Index.txt" 'Default\r\n'
+expect_bytes "$work/Notes/Default/Index.txt" '1:Groceries\r\n'
+expect_bytes "$work/Notes/Default/1" '\357\273\277milk\r\neggs'
+sed -E 's/^(MTop|MLeft|MHeight|MWidth)=-?[0-9]+\r$/\1=N\r/' "$app/Quillbox.ini" > "$root/ini"
+expect_bytes "$root/ini" '[General]\r\nRememberMWS=0\r\nRememberMWP=0\r\nMinimizeST=0\r\nRememberEWS=0\r\nRememberEWP=0\r\nDefaultDir=Notes\\\r\nActiveGroup=0\r\nMTop=N\r\nMLeft=N\r\nMHeight=N\r\nMWidth=N\r\nWindowState=0\r\n[Editor]\r\nEditorFontSize=11\r\nAutoSave=0\r\nWordWrap=1\r\n'
+
+# A second start hands over to the first and ends with 0.
+QT_QPA_PLATFORM=xcb "$app/Quillbox" &
+first=$!; pids+=($first)
+main=$(wait_window "Quillbox v1.3" 20) || fail "the main window did not open again"
+xdotool windowminimize --sync "$main" 2>/dev/null || true
+sleep 0.5
+set +e
+timeout 20 "$app/Quillbox"
+code=$?
+set -e
+[ "$code" -eq 0 ] || fail "the second start ended with $code"
+wait_window "Quillbox v1.3" 10 >/dev/null || fail "the first window did not come back"
+kill -0 "$first" || fail "the first copy is gone"
+echo "PASS"
