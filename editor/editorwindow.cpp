@@ -277,6 +277,7 @@ void TForm2::applyRememberedGeometry()
     const int width = m_outerWidth ? *m_outerWidth - m.left() - m.right() : DesignedClientSize.width();
     const int height = m_outerHeight ? *m_outerHeight - m.top() - m.bottom() : DesignedClientSize.height();
     resize(width, height);
+    m_appliedSize = size();
 }
 
 void TForm2::showEvent(QShowEvent *e)
@@ -403,9 +404,10 @@ void TForm2::changeEvent(QEvent *e)
         setWindowState(windowState() & ~Qt::WindowMinimized);
     if (e->type() == QEvent::ActivationChange && isActiveWindow() && !m_activated) {
         // Some window managers tell the frame's size only once the window
-        // is on screen.
+        // is on screen; a size the user chose meanwhile stays.
         m_activated = true;
-        applyRememberedGeometry();
+        if (size() == m_appliedSize)
+            applyRememberedGeometry();
     }
 }
 

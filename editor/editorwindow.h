@@ -87,6 +87,7 @@ private:
     NotesHost &m_host;
     std::optional<int> m_outerWidth;
     std::optional<int> m_outerHeight;
+    QSize m_appliedSize;
     bool m_centre = false;
     bool m_shown = false;
     bool m_activated = false;

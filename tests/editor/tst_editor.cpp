@@ -143,6 +143,7 @@ class TestEditor : public QObject {
 private slots:
     // lifecycle
     void openingTracksNoChange();
+    void titleAndBodyKeys();
     void changesMarkTheSaveButton_data();
     void changesMarkTheSaveButton();
     void fromClipboard_data();
@@ -213,6 +214,23 @@ void TestEditor::openingTracksNoChange()
     QVERIFY(!f.state.Modified);
     QVERIFY(f.state.EditorShowing);
     QCOMPARE(editor->focusWidget(), editor->RichEdit1);
+}
+
+// The title keeps its caret when tabbed into; Tab types a tab in the body.
+void TestEditor::titleAndBodyKeys()
+{
+    Fixture f;
+    auto editor = f.openNew();
+    editor->edt1->setText(QStringLiteral("abc"));
+    editor->edt1->setCursorPosition(1);
+    QVERIFY(activate(editor->RichEdit1));
+    editor->edt1->setFocus(Qt::TabFocusReason);
+    QVERIFY(!editor->edt1->hasSelectedText());
+    QCOMPARE(editor->edt1->cursorPosition(), 1);
+    QVERIFY(activate(editor->RichEdit1));
+    QTest::keyClick(editor->RichEdit1, Qt::Key_Tab);
+    QCOMPARE(editor->RichEdit1->toPlainText(), QStringLiteral("\t"));
+    QCOMPARE(QApplication::focusWidget(), editor->RichEdit1);
 }
 
 void TestEditor::changesMarkTheSaveButton_data()

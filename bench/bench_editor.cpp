@@ -1,0 +1,192 @@
+// The editor with a 10 MB note: find in both directions, and opening and
+// saving, each against a baseline measured in the same run.
+//
+//   find up / find down        the only match at the far end of the body
+//   store read / QFile read    Store::ReadNoteFile against reading the bytes
+//   open / QFile read          ReadNoteFile plus the body's setPlainText
+//   store write / QFile write  Store::WriteNoteFile against writing the bytes
+//   save / QFile write         the editor's Save (body text, note file, index)
+// and each also against reading or writing the bytes as UTF-8 text (QFile
+// with QString::fromUtf8 or QString::toUtf8), the least any text editor does.
+
+#include "app/prompter.h"
+#include "app/state.h"
+#include "editor/editorwindow.h"
+#include "editor/noteshost.h"
+#include "editor/textfind.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+using namespace qb;
+
+namespace {
+
+// The best of a few runs, in milliseconds.
+double best(const std::function<void()> &run, int rounds = 5)
+{
+    double fastest = 1e300;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer t;
+        t.start();
+        run();
+        fastest = std::min(fastest, t.nsecsElapsed() / 1e6);
+    }
+    return fastest;
+}
+
+// About 10 MB of words in lines of some 60 characters.
+QString makeBody(qsizetype size)
+{
+    static const char *const words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "notes", "group", "title",
+                                        "quill", "box", "über", "straße", "today", "meeting", "list"};
+    QRandomGenerator rng(7);
+    QString body;
+    body.reserve(size + 64);
+    qsizetype line = 0;
+    while (body.size() < size) {
+        const QString w = QString::fromUtf8(words[rng.bounded(int(std::size(words)))]);
+        body.append(w);
+        line += w.size() + 1;
+        if (line > 60) {
+            body.append(u'\n');
+            line = 0;
+        } else {
+            body.append(u' ');
+        }
+    }
+    return body;
+}
+
+struct NoHost : NotesHost {
+    void FillTListView(bool) override {}
+};
+
+void row(const char *what, double ms, double baseMs)
+{
+    std::printf("  %-44s %9.1f ms  %9.1f ms  ratio %5.2f\n", what, ms, baseMs, ms / baseMs);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
+                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const QString needle = QStringLiteral("findme");
+    const QString base = makeBody(10 * 1000 * 1000);
+
+    std::printf("find in a body of %lld characters, the only match at the far end\n", qlonglong(base.size()));
+    std::printf("  %-44s %12s  %12s\n", "", "up", "down");
+    const QString atEnd = base + needle;    // down from the beginning
+    const QString atStart = needle + u'\n' + base; // up from the end
+    for (int flags = 0; flags < 4; ++flags) {
+        const bool matchCase = flags & 1, wholeWord = flags & 2;
+        qsizetype found = 0;
+        const double down = best([&] {
+            found = findInText(atEnd, needle, 0, 0, {matchCase, wholeWord, true});
+        });
+        if (found != base.size())
+            return 1;
+        const double up = best([&] {
+            found = findInText(atStart, needle, atStart.size(), 0, {matchCase, wholeWord, false});
+        });
+        if (found != 0)
+            return 1;
+        const QByteArray label = QByteArray("find up / find down") + (matchCase ? ", match case" : "")
+            + (wholeWord ? ", whole word" : "");
+        row(label.constData(), up, down);
+    }
+
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    AppState state;
+    state.prefs.DefaultDir = QStringLiteral("Notes\\");
+    state.prefs.EditorFontSize = 11;
+    state.prefs.WordWrap = true;
+    state.settingsPath = dir.filePath(QStringLiteral("Quillbox.ini"));
+    const Store store = state.store();
+    store.CheckDefault();
+    state.Groups = store.ReadGroupIndex();
+    store.EnsureGroupFolders(state.Groups);
+    const QString notePath = store.notePath(QStringLiteral("Default"), u"1");
+    store.WriteNoteFile(notePath, base);
+    const QString native = nativePath(notePath);
+    const QByteArray bytes = [&] {
+        QFile f(native);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    std::printf("\nopening and saving a note of %lld bytes\n", qlonglong(bytes.size()));
+    std::printf("  %-44s %12s  %12s\n", "", "measured", "baseline");
+
+    const double fileRead = best([&] {
+        QFile f(native);
+        f.open(QIODevice::ReadOnly);
+        if (f.readAll().size() != bytes.size())
+            std::abort();
+    });
+    const QString copyPath = dir.filePath(QStringLiteral("copy"));
+    const double fileWrite = best([&] {
+        QFile f(copyPath);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+    });
+
+    const double textRead = best([&] {
+        QFile f(native);
+        f.open(QIODevice::ReadOnly);
+        if (QString::fromUtf8(f.readAll()).isEmpty())
+            std::abort();
+    });
+    const double textWrite = best([&] {
+        QFile f(copyPath);
+        f.open(QIODevice::WriteOnly);
+        f.write(base.toUtf8());
+    });
+
+    QString loaded;
+    const double storeRead = best([&] { loaded = store.ReadNoteFile(notePath); });
+    if (loaded != base)
+        return 1;
+    const double storeWrite = best([&] { store.WriteNoteFile(notePath, base); });
+
+    DialogPrompter prompter;
+    NoHost host;
+    state.GroupNotes.append(u"1", u"big");
+    state.EditingExisting = true;
+    state.SelectedNumber = 1;
+    double open = 1e300;
+    double save = 1e300;
+    for (int i = 0; i < 3; ++i) {
+        TForm2 editor(state, prompter, host);
+        QElapsedTimer t;
+        t.start();
+        editor.RichEdit1->setPlainText(store.ReadNoteFile(notePath));
+        open = std::min(open, t.nsecsElapsed() / 1e6);
+        editor.edt1->setText(QStringLiteral("big"));
+        save = std::min(save, best([&] { editor.Save(); }, 2));
+        if (i == 0 && editor.bodyText() != base)
+            return 1;
+    }
+    row("store read / QFile read", storeRead, fileRead);
+    row("store read / QFile read as text", storeRead, textRead);
+    row("store write / QFile write", storeWrite, fileWrite);
+    row("store write / QFile write as text", storeWrite, textWrite);
+    row("open in the editor / QFile read", open, fileRead);
+    row("open in the editor / QFile read as text", open, textRead);
+    row("save from the editor / QFile write", save, fileWrite);
+    row("save from the editor / QFile write as text", save, textWrite);
+    return 0;
+}
