@@ -1,0 +1,901 @@
+// The main window's note list under load, against baselines measured in the
+// same run: loading a large group, one search keystroke, memory, start-up, a
+// million notes in one group, and deleting or moving many rows. Prints a table
+// of times and ratios; it never fails.
+//
+// Usage: bench_mainwindow            (runs everything, under offscreen unless
+//                                     QT_QPA_PLATFORM says otherwise)
+//        bench_mainwindow --rss-child|--rss-notes|--start-child <folder>
+//                                    (internal: the child processes of the
+//                                     memory and start-up measurements)
+
+#include "app/mainwindow.h"
+#include "app/notelistmodel.h"
+#include "app/prompter.h"
+#include "app/state.h"
+#include "store/helper.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QItemSelection>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+using namespace qb;
+
+constexpr int Large = 100'000;
+constexpr int Huge = 1'000'000;
+constexpr int Deleted = 50'000; // every other row of Large
+constexpr int Moved = 10'000;   // every tenth row of Large
+const QString DefaultGroup = QStringLiteral("Default");
+const QString OtherGroup = QStringLiteral("Other");
+constexpr int OtherGroupPosition = 1;
+
+volatile qsizetype g_sink = 0; // keeps the baselines' results alive
+
+// --- fixture ---------------------------------------------------------------------------
+
+// Says yes to every question and keeps every error it was shown.
+class YesPrompter : public Prompter {
+public:
+    QStringList errors;
+
+    QMessageBox::StandardButton question(QWidget *, const QString &, const QString &, QMessageBox::StandardButtons,
+                                         QMessageBox::StandardButton) override
+    {
+        return QMessageBox::Yes;
+    }
+    void information(QWidget *, const QString &text, const QString &) override { errors << text; }
+    void error(QWidget *, const QString &text) override { errors << text; }
+    QString inputBox(QWidget *, const QString &, const QString &, const QString &def) override { return def; }
+    QString clipboardText() override { return {}; }
+    void beep() override {}
+};
+
+// Titles of 10 to 60 characters made of everyday words; about one in five
+// holds a non-ASCII word. The same seed gives the same titles in every run.
+QStringList makeTitles(int count)
+{
+    static const QStringList plain = QStringLiteral(
+        "Meeting notes about the budget table for Q3 review lamp report ideas weekend shopping list call "
+        "Anna project draft crabcake recipe fridge Summary backup server config travel tickets invoice "
+        "book quotes garden todo fix letter closet kitchen renovation doctor appointment birthday gift "
+        "password hint reading list habit tracker car insurance tax return flight Berlin Lisbon slides "
+        "talk outline grocery run sprint retro database migration bug #1042 test results")
+                                         .split(u' ');
+    static const QStringList foreign = QStringLiteral(
+        "café Größe naïve Übersicht résumé Zürich Москва встреча 日本語 メモ façade Kraków smörgåsbord Ærø")
+                                           .split(u' ');
+    std::mt19937 rng(20201002);
+    std::uniform_int_distribution<int> length(10, 60);
+    std::uniform_int_distribution<qsizetype> pickPlain(0, plain.size() - 1);
+    std::uniform_int_distribution<qsizetype> pickForeign(0, foreign.size() - 1);
+    std::uniform_int_distribution<int> percent(0, 99);
+    QStringList titles;
+    titles.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const int wanted = length(rng);
+        QString t;
+        while (t.size() < wanted) {
+            if (!t.isEmpty())
+                t += u' ';
+            t += percent(rng) < 5 ? foreign[pickForeign(rng)] : plain[pickPlain(rng)];
+        }
+        t.truncate(60);
+        titles << t.trimmed();
+        if (titles.back().size() < 10)
+            titles.back() += QStringLiteral(" (draft)");
+    }
+    return titles;
+}
+
+// A note index with the ids 1..N in file order, as the program writes it.
+QByteArray noteIndexBytes(const QStringList &titles, int count)
+{
+    QByteArray out;
+    out.reserve(qsizetype(count) * 48);
+    for (int i = 0; i < count; ++i) {
+        out += QByteArray::number(i + 1);
+        out += ':';
+        out += titles[i].toUtf8();
+        out += "\r\n";
+    }
+    return out;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// A store in a private folder: "Default" with the given note index and an
+// empty "Other". The folder becomes the working folder on makeCurrent().
+class StoreFolder {
+public:
+    // In the system's temporary folder, or under `parent` when given.
+    explicit StoreFolder(const QByteArray &defaultIndex, const QString &parent = {})
+        : m_dir(parent.isEmpty() ? QDir::tempPath() + QStringLiteral("/qb-bench-XXXXXX")
+                                 : parent + QStringLiteral("/qb-bench-XXXXXX"))
+    {
+        QDir(m_dir.path()).mkpath(QStringLiteral("Notes/Default"));
+        QDir(m_dir.path()).mkpath(QStringLiteral("Notes/Other"));
+        writeFile(path(QStringLiteral("Notes/Index.txt")), "Default\r\nOther\r\n");
+        setDefaultIndex(defaultIndex);
+    }
+    QString path(const QString &relative = {}) const { return m_dir.filePath(relative); }
+    QString settingsPath() const { return path(QStringLiteral("Quillbox.ini")); }
+    QString defaultIndexPath() const { return path(QStringLiteral("Notes/Default/Index.txt")); }
+    void makeCurrent() const { QDir::setCurrent(m_dir.path()); }
+    void setDefaultIndex(const QByteArray &bytes) const { writeFile(defaultIndexPath(), bytes); }
+    // A small note file for each id, in the given group.
+    void writeNotes(const QString &group, const std::vector<int> &ids) const
+    {
+        static const QByteArray body("\xEF\xBB\xBF" "A short note.\r\nSecond line.");
+        const QString folder = path(QStringLiteral("Notes/") + group + u'/');
+        for (const int id : ids)
+            writeFile(folder + QString::number(id), body);
+    }
+    // Empties "Other": its note files and its index.
+    void clearOther() const
+    {
+        QDir other(path(QStringLiteral("Notes/Other")));
+        other.removeRecursively();
+        QDir(m_dir.path()).mkpath(QStringLiteral("Notes/Other"));
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Notes when a widget got painted.
+class PaintWatch : public QObject {
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
+// Runs the event loop until the widget has been painted (or gives up).
+template <class F>
+bool runUntilPainted(QWidget *target, F &&trigger)
+{
+    PaintWatch watch;
+    target->installEventFilter(&watch);
+    trigger();
+    for (int i = 0; i < 200 && !watch.painted; ++i)
+        QApplication::processEvents();
+    target->removeEventFilter(&watch);
+    return watch.painted;
+}
+
+bool showAndPaint(TQuillboxMF &w)
+{
+    return runUntilPainted(w.lv1->viewport(), [&] { w.showAtStart(); });
+}
+
+// A main window over a store, as the program opens it.
+struct Session {
+    explicit Session(const StoreFolder &folder)
+    {
+        folder.makeCurrent();
+        state.settingsPath = folder.settingsPath();
+        window = std::make_unique<TQuillboxMF>(state, prompter);
+    }
+    AppState state;
+    YesPrompter prompter;
+    std::unique_ptr<TQuillboxMF> window;
+};
+
+void dropDeferredDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
+// --- timing and the table --------------------------------------------------------------------
+
+template <class F>
+double millis(F &&f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The best of several runs of f, each after its own untimed setup.
+template <class Setup, class F>
+double best(int reps, Setup &&setup, F &&f)
+{
+    double b = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < reps; ++i) {
+        setup();
+        b = std::min(b, millis(f));
+    }
+    return b;
+}
+
+void noSetup() {}
+
+struct Line {
+    QString what, time, baseline, ratio, aim, result;
+    int part = 0; // the measurement's number, for the order of the table
+};
+std::vector<Line> g_table;
+int g_part = 0;
+
+QString ms(double v)
+{
+    return QString::number(v, 'f', v < 10 ? 2 : 1) + QStringLiteral(" ms");
+}
+QString times(double v)
+{
+    return QString::number(v, 'f', 2) + u'x';
+}
+QString mib(double bytes)
+{
+    return QString::number(bytes / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MiB");
+}
+
+void progress(const QString &text)
+{
+    std::fprintf(stderr, "  .. %s\n", qPrintable(text));
+    std::fflush(stderr);
+}
+
+void addLine(Line line)
+{
+    line.part = g_part;
+    g_table.push_back(std::move(line));
+}
+
+// A timed line with a ratio against its baseline and an aim for that ratio.
+void ratioLine(const QString &what, double t, double base, double aim, bool extraOk = true, const QString &aimText = {})
+{
+    const double r = t / base;
+    addLine({what, ms(t), ms(base), times(r), aimText.isEmpty() ? QStringLiteral("<= ") + times(aim) : aimText,
+                       r <= aim && extraOk ? QStringLiteral("OK") : QStringLiteral("OVER")});
+}
+void infoLine(const QString &what, const QString &time, const QString &base = {}, const QString &ratio = {})
+{
+    addLine({what, time, base, ratio, {}, QStringLiteral("info")});
+}
+void worksLine(const QString &what, double t, const QString &base, const QString &ratio, bool worked)
+{
+    addLine({what, ms(t), base, ratio, QStringLiteral("works"), worked ? QStringLiteral("OK") : QStringLiteral("FAILED")});
+}
+// Starts the lines of measurement `part`.
+void section(int part, const QString &title)
+{
+    g_part = part;
+    addLine({QStringLiteral("%1. %2").arg(part).arg(title), {}, {}, {}, {}, {}});
+}
+
+void printTable()
+{
+    const int w0 = 58, w = 12;
+    std::printf("\n%-*s %*s %*s %*s %*s  %s\n", w0, "measurement", w, "time", w, "baseline", 8, "ratio", 14, "aim", "result");
+    std::printf("%s\n", QString(w0 + 3 * w + 8 + 14 + 14, u'-').toUtf8().constData());
+    for (const Line &l : g_table) {
+        if (l.time.isEmpty() && l.result.isEmpty()) {
+            std::printf("%s\n", qPrintable(l.what));
+            continue;
+        }
+        std::printf("%-*s %*s %*s %*s %*s  %s\n", w0, qPrintable(l.what), w, qPrintable(l.time), w,
+                    qPrintable(l.baseline), 8, qPrintable(l.ratio), 14, qPrintable(l.aim), qPrintable(l.result));
+    }
+    std::fflush(stdout);
+}
+
+// --- baselines -----------------------------------------------------------------------------------
+
+// Reads a file's bytes and splits them at line ends, decoding nothing.
+qsizetype readAndSplit(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray bytes = f.readAll();
+    QList<QByteArrayView> lines;
+    qsizetype start = 0;
+    for (qsizetype nl; (nl = bytes.indexOf('\n', start)) >= 0; start = nl + 1) {
+        QByteArrayView line(bytes.constData() + start, nl - start);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        lines.append(line);
+    }
+    if (start < bytes.size())
+        lines.append(QByteArrayView(bytes).sliced(start));
+    return lines.size();
+}
+
+// Positions of the titles that hold the text, matching case exactly.
+std::vector<quint32> plainScan(const QList<QString> &titles, QStringView text)
+{
+    std::vector<quint32> hits;
+    for (qsizetype i = 0; i < titles.size(); ++i)
+        if (QStringView(titles[i]).contains(text))
+            hits.push_back(quint32(i));
+    return hits;
+}
+
+QList<QString> titlesOf(const NArray &notes)
+{
+    QList<QString> titles;
+    titles.reserve(notes.size());
+    for (qsizetype i = 0; i < notes.size(); ++i)
+        titles << notes.title(i).toString();
+    return titles;
+}
+
+// --- memory ------------------------------------------------------------------------------------
+
+qint64 residentBytes()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = f.readAll().simplified().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : -1;
+}
+
+// In a child process: opens the window over the store in `folder` and shows
+// it; prints "<resident bytes> <same after returning free heap> <rows>
+// <resident bytes once constructed, before show>". With notesOnly it only
+// reads the active group's note index, with no window.
+int rssChild(const QString &folder, bool notesOnly)
+{
+    QDir::setCurrent(folder);
+    if (notesOnly) {
+        const NArray notes = Store(QStringLiteral("Notes\\")).ReadNoteIndex(DefaultGroup);
+        const qint64 rss = residentBytes();
+        malloc_trim(0);
+        std::printf("%lld %lld %lld %lld\n", rss, residentBytes(), qlonglong(notes.size()), rss);
+        return 0;
+    }
+    AppState state;
+    state.settingsPath = QDir(folder).filePath(QStringLiteral("Quillbox.ini"));
+    YesPrompter prompter;
+    TQuillboxMF w(state, prompter);
+    const qint64 constructed = residentBytes();
+    showAndPaint(w);
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    const qint64 rss = residentBytes();
+    malloc_trim(0);
+    const qint64 trimmed = residentBytes();
+    std::printf("%lld %lld %d %lld\n", rss, trimmed, w.model()->rowCount(), constructed);
+    return 0;
+}
+
+struct ChildMemory {
+    qint64 rss = -1, trimmed = -1, constructed = -1;
+    int rows = -1;
+};
+
+ChildMemory measureChild(const QString &folder, bool notesOnly)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(),
+            {notesOnly ? QStringLiteral("--rss-notes") : QStringLiteral("--rss-child"), folder});
+    ChildMemory m;
+    if (!p.waitForFinished(120'000))
+        return m;
+    const QList<QByteArray> f = p.readAllStandardOutput().simplified().split(' ');
+    if (f.size() == 4) {
+        m.rss = f[0].toLongLong();
+        m.trimmed = f[1].toLongLong();
+        m.rows = f[2].toInt();
+        m.constructed = f[3].toLongLong();
+    }
+    return m;
+}
+
+ChildMemory leastOf(const QString &folder, int runs, bool notesOnly = false)
+{
+    ChildMemory least;
+    for (int i = 0; i < runs; ++i) {
+        const ChildMemory m = measureChild(folder, notesOnly);
+        if (least.rss < 0 || (m.rss >= 0 && m.rss < least.rss))
+            least = m;
+    }
+    return least;
+}
+
+// --- the measurements -------------------------------------------------------------------------------
+
+void measureMemory(const StoreFolder &big, const StoreFolder &empty, qint64 indexSize)
+{
+    progress(QStringLiteral("3. memory (child processes)"));
+    const ChildMemory e = leastOf(empty.path(), 3);
+    const ChildMemory b = leastOf(big.path(), 3);
+    const ChildMemory en = leastOf(empty.path(), 3, true);
+    const ChildMemory bn = leastOf(big.path(), 3, true);
+    section(3, QStringLiteral("Memory with 100,000 notes shown, above an empty group (child processes)"));
+    if (e.rss < 0 || b.rss < 0 || b.rows != Large || bn.rows != Large) {
+        addLine({QStringLiteral("resident memory"), QStringLiteral("-"), {}, {}, QStringLiteral("<= 3.00x"),
+                 QStringLiteral("FAILED (child did not report)")});
+        return;
+    }
+    const double size = double(indexSize);
+    const double extra = double(b.rss - e.rss);
+    addLine({QStringLiteral("resident memory above empty / index file size"), mib(extra), mib(size), times(extra / size),
+             QStringLiteral("<= 3.00x"), extra / size <= 3.0 ? QStringLiteral("OK") : QStringLiteral("OVER")});
+    const double trimmed = double(b.trimmed - e.trimmed);
+    infoLine(QStringLiteral("  same after malloc_trim (no free heap kept)"), mib(trimmed), mib(size), times(trimmed / size));
+    const double notes = double(bn.rss - en.rss);
+    infoLine(QStringLiteral("  of which the NArray alone (ReadNoteIndex, no window)"), mib(notes), mib(size),
+             times(notes / size));
+    const double constructed = double(b.constructed - e.constructed);
+    infoLine(QStringLiteral("  up to the window constructed, before show"), mib(constructed), mib(size),
+             times(constructed / size));
+    infoLine(QStringLiteral("  resident: empty group / 100,000 notes"), mib(double(e.rss)), mib(double(b.rss)));
+}
+
+// In a child process: opens the window over the store in `folder` as the
+// program does at start, and prints "shown <rows> <constructor ms> <show and
+// paint ms>" once the list is painted.
+int startChild(const QString &folder)
+{
+    QDir::setCurrent(folder);
+    AppState state;
+    state.settingsPath = QDir(folder).filePath(QStringLiteral("Quillbox.ini"));
+    YesPrompter prompter;
+    QElapsedTimer t;
+    t.start();
+    TQuillboxMF w(state, prompter);
+    const double constructed = double(t.nsecsElapsed()) / 1e6;
+    showAndPaint(w);
+    const double shown = double(t.nsecsElapsed()) / 1e6;
+    std::printf("shown %d %.3f %.3f\n", w.model()->rowCount(), constructed, shown - constructed);
+    std::fflush(stdout);
+    return 0;
+}
+
+struct ChildStart {
+    double total = std::numeric_limits<double>::infinity();
+    double construct = total, show = total;
+    int rows = -1;
+};
+
+// From starting a child process to its "shown" line, with the child's own
+// split of that time.
+ChildStart timeChildStart(const QString &folder)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer t;
+    t.start();
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--start-child"), folder});
+    QByteArray out;
+    while (!out.contains('\n') && p.waitForReadyRead(60'000))
+        out += p.readAllStandardOutput();
+    ChildStart c;
+    c.total = double(t.nsecsElapsed()) / 1e6;
+    p.waitForFinished(60'000);
+    const QList<QByteArray> f = out.simplified().split(' ');
+    if (f.size() == 4 && f[0] == "shown") {
+        c.rows = f[1].toInt();
+        c.construct = f[2].toDouble();
+        c.show = f[3].toDouble();
+    }
+    return c;
+}
+
+void measureStartUp(const StoreFolder &big, const StoreFolder &empty)
+{
+    progress(QStringLiteral("4. start-up to the window shown"));
+    struct Start {
+        double total = std::numeric_limits<double>::infinity();
+        double construct = total, show = total;
+        ChildStart child;
+        bool right = true;
+    };
+    auto startOnce = [](const StoreFolder &folder, int wantedRows, Start &best) {
+        folder.makeCurrent();
+        AppState state;
+        state.settingsPath = folder.settingsPath();
+        YesPrompter prompter;
+        QElapsedTimer t;
+        t.start();
+        {
+            TQuillboxMF w(state, prompter);
+            const double constructed = double(t.nsecsElapsed()) / 1e6;
+            const bool painted = showAndPaint(w);
+            const double total = double(t.nsecsElapsed()) / 1e6;
+            best.total = std::min(best.total, total);
+            best.construct = std::min(best.construct, constructed);
+            best.show = std::min(best.show, total - constructed);
+            best.right &= painted && w.model()->rowCount() == wantedRows && prompter.errors.isEmpty();
+        }
+        dropDeferredDeletes();
+    };
+    Start warmUp, e, b;
+    startOnce(empty, 0, warmUp); // the first window of the process loads styles, fonts and icons
+    for (int i = 0; i < 7; ++i) {
+        startOnce(empty, 0, e);
+        startOnce(big, Large, b);
+    }
+    progress(QStringLiteral("4. start-up of child processes"));
+    for (int i = 0; i < 5; ++i) {
+        for (Start *s : {&e, &b}) {
+            const ChildStart c = timeChildStart(s == &e ? empty.path() : big.path());
+            s->right &= c.rows == (s == &e ? 0 : Large);
+            if (c.total < s->child.total)
+                s->child = c;
+        }
+    }
+    section(4, QStringLiteral("Start-up to the window shown and its first paint processed"));
+    ratioLine(QStringLiteral("in process: new TQuillboxMF..painted, 100,000 vs empty"), b.total, e.total, 1.3,
+              e.right && b.right);
+    infoLine(QStringLiteral("  of which the constructor (settings, groups, FillTListView)"), ms(b.construct),
+             ms(e.construct), times(b.construct / e.construct));
+    infoLine(QStringLiteral("  of which showAtStart + first paint"), ms(b.show), ms(e.show), times(b.show / e.show));
+    infoLine(QStringLiteral("  first window of the process, empty store"), ms(warmUp.total));
+    ratioLine(QStringLiteral("whole process: exec..painted, 100,000 vs empty"), b.child.total, e.child.total, 1.3,
+              e.right && b.right);
+    infoLine(QStringLiteral("  of which the constructor"), ms(b.child.construct), ms(e.child.construct),
+             times(b.child.construct / e.child.construct));
+    infoLine(QStringLiteral("  of which showAtStart + first paint"), ms(b.child.show), ms(e.child.show),
+             times(b.child.show / e.child.show));
+    if (!e.right || !b.right)
+        infoLine(QStringLiteral("  !! list not painted, wrong row count or a message shown"), {});
+}
+
+void measureFillAndSearch(Session &s, const StoreFolder &folder)
+{
+    TQuillboxMF &w = *s.window;
+    const QString index = folder.defaultIndexPath();
+
+    progress(QStringLiteral("1. FillTListView, 100,000 notes"));
+    const double base = best(15, noSetup, [&] { g_sink = readAndSplit(index); });
+    const double fill = best(15, noSetup, [&] { w.FillTListView(false); });
+    const bool rowsRight = w.model()->rowCount() == Large;
+    const Store store = s.state.store();
+    const double readDecode = best(15, noSetup, [&] { g_sink = decodeIndexBytes(readWholeFile(store.noteIndexPath(DefaultGroup))).size(); });
+    const double readNotes = best(15, noSetup, [&] { g_sink = store.ReadNoteIndex(DefaultGroup).size(); });
+    double painted = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < 5; ++i)
+        painted = std::min(painted, millis([&] { runUntilPainted(w.lv1->viewport(), [&] { w.FillTListView(false); }); }));
+    section(1, QStringLiteral("FillTListView(false), 100,000 notes (%1 index)").arg(mib(double(QFile(index).size()))));
+    ratioLine(QStringLiteral("FillTListView vs QFile read + split at line ends"), fill, base, 3.0, rowsRight);
+    infoLine(QStringLiteral("  of which readWholeFile + decodeIndexBytes"), ms(readDecode), ms(base), times(readDecode / base));
+    infoLine(QStringLiteral("  of which Store::ReadNoteIndex (read, decode, split)"), ms(readNotes), ms(base),
+             times(readNotes / base));
+    infoLine(QStringLiteral("  FillTListView + repaint of the list"), ms(painted), ms(base), times(painted / base));
+
+    progress(QStringLiteral("2. one search keystroke"));
+    const QList<QString> titles = titlesOf(s.state.GroupNotes);
+    struct Key {
+        QString text;
+        double box = std::numeric_limits<double>::infinity();
+        double withPaint = std::numeric_limits<double>::infinity();
+        double scan = 0;
+        size_t hits = 0, plainHits = 0;
+    };
+    std::vector<Key> keys{{QStringLiteral("ab")}, {QStringLiteral("abc")}};
+    for (Key &k : keys) {
+        k.scan = best(9, noSetup, [&] { k.plainHits = plainScan(titles, k.text).size(); });
+        g_sink = qsizetype(k.plainHits);
+    }
+    for (int rep = 0; rep < 9; ++rep) {
+        w.btn12->setText(QString());
+        QApplication::processEvents();
+        for (Key &k : keys) { // "ab", then "abc" on top of it: two keystrokes
+            k.box = std::min(k.box, millis([&] { w.btn12->setText(k.text); }));
+            k.hits = s.state.ShownNotes.hits.size();
+            QApplication::processEvents();
+        }
+        w.btn12->setText(QString());
+        QApplication::processEvents();
+        for (Key &k : keys) {
+            k.withPaint = std::min(k.withPaint, millis([&] {
+                                       runUntilPainted(w.lv1->viewport(), [&] { w.btn12->setText(k.text); });
+                                   }));
+        }
+    }
+    w.btn12->setText(QString());
+    QApplication::processEvents();
+    section(2, QStringLiteral("One search keystroke (btn12 setText), 100,000 titles"));
+    for (const Key &k : keys) {
+        const QString prefix = &k == &keys.front() ? QStringLiteral("\"\" -> \"") : QStringLiteral("\"ab\" -> \"");
+        ratioLine(QStringLiteral("keystroke %1%2\" (%3 hits) vs contains() scan")
+                      .arg(prefix, k.text)
+                      .arg(k.hits),
+                  k.box, k.scan, 2.0, k.box < 16.0, QStringLiteral("<= 2.00x, <16ms"));
+        infoLine(QStringLiteral("  same keystroke + repaint of the list"), ms(k.withPaint), ms(k.scan),
+                 times(k.withPaint / k.scan));
+    }
+}
+
+// Selects the rows with the given step (0, step, 2*step, ...) through the
+// list's selection model, as the mouse or keyboard would.
+void selectEvery(TQuillboxMF &w, int step)
+{
+    NoteListModel *m = w.model();
+    QItemSelection selection;
+    for (int row = 0; row < m->rowCount(); row += step)
+        selection.append(QItemSelectionRange(m->index(row, 0), m->index(row, 1)));
+    w.lv1->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+// The ids of the rows with the given step in a whole group of `count` notes
+// (row 0 shows the newest note, id count).
+std::vector<int> idsOfEvery(int count, int step)
+{
+    std::vector<int> ids;
+    for (int row = 0; row < count; row += step)
+        ids.push_back(count - row);
+    return ids;
+}
+
+void measureDeleteAndMove(Session &s, const StoreFolder &folder, const QByteArray &largeIndex, const QString &where)
+{
+    TQuillboxMF &w = *s.window;
+    const Store store = s.state.store();
+    const std::vector<int> deletedIds = idsOfEvery(Large, 2);
+    const std::vector<int> movedIds = idsOfEvery(Large, 10);
+    std::vector<int> allIds(Large);
+    for (int i = 0; i < Large; ++i)
+        allIds[size_t(i)] = i + 1;
+
+    progress(QStringLiteral("6. %1: writing 100,000 note files").arg(where));
+    const double writeAll = millis([&] { folder.writeNotes(DefaultGroup, allIds); });
+    progress(QStringLiteral("   took %1").arg(ms(writeAll)));
+
+    w.btn12->setText(QString());
+    w.FillTListView(false);
+    const double rewrite = best(7, noSetup, [&] { store.WriteNoteIndex(DefaultGroup, s.state.GroupNotes); });
+
+    auto restore = [&](const std::vector<int> &ids) {
+        folder.setDefaultIndex(largeIndex);
+        folder.writeNotes(DefaultGroup, ids);
+        folder.clearOther();
+        w.FillTListView(false);
+    };
+    constexpr double inf = std::numeric_limits<double>::infinity();
+
+    // Each command alternates with the same file work done alone, so that both
+    // see the same state of the disk; the rest is the difference of the bests.
+    progress(QStringLiteral("6. %1: deleting 50,000 of 100,000 rows").arg(where));
+    std::vector<QString> deletedPaths;
+    for (const int id : deletedIds)
+        deletedPaths.push_back(nativePath(store.notePath(DefaultGroup, QString::number(id))));
+    bool deleteRight = true;
+    double del = inf, removeOnly = inf;
+    for (int rep = 0; rep < 3; ++rep) {
+        restore(deletedIds);
+        selectEvery(w, 2);
+        QApplication::processEvents();
+        s.prompter.errors.clear();
+        const double command = millis([&] { w.DeleteNote(); });
+        deleteRight &= w.model()->rowCount() == Large - Deleted && s.prompter.errors.isEmpty()
+            && !QFile::exists(folder.path(QStringLiteral("Notes/Default/%1").arg(Large)));
+        restore(deletedIds);
+        const double files = millis([&] {
+            for (const QString &p : deletedPaths)
+                QFile::remove(p);
+        });
+        del = std::min(del, command);
+        removeOnly = std::min(removeOnly, files);
+    }
+
+    progress(QStringLiteral("6. %1: moving 10,000 of 100,000 rows to \"Other\"").arg(where));
+    std::vector<std::pair<QString, QString>> moves;
+    for (const int id : movedIds)
+        moves.emplace_back(store.notePath(DefaultGroup, QString::number(id)),
+                           store.notePath(OtherGroup, QString::number(moves.size() + 1)));
+    bool moveRight = true;
+    double move = inf, moveFilesOnly = inf;
+    for (int rep = 0; rep < 3; ++rep) {
+        restore(movedIds);
+        selectEvery(w, 10);
+        QApplication::processEvents();
+        s.prompter.errors.clear();
+        const double command = millis([&] { w.MoveToGroupItemClick(OtherGroupPosition); });
+        moveRight &= w.model()->rowCount() == Large - Moved && s.prompter.errors.isEmpty()
+            && store.ReadNoteIndex(OtherGroup).size() == Moved;
+        restore(movedIds);
+        const double files = millis([&] {
+            for (const auto &[from, to] : moves)
+                MoveNoteFile(from, to, false);
+        });
+        move = std::min(move, command);
+        moveFilesOnly = std::min(moveFilesOnly, files);
+    }
+    // Two cheaper ways to move the same files: the store's routine without
+    // its flush to disk (read, plain write, remove), and a rename.
+    const double copyNoSync = best(3, [&] { restore(movedIds); }, [&] {
+        for (const auto &[from, to] : moves) {
+            QFile out(nativePath(to));
+            if (out.open(QIODevice::WriteOnly) && out.write(readWholeFile(from)) >= 0)
+                QFile::remove(nativePath(from));
+        }
+    });
+    const double plainRename = best(3, [&] { restore(movedIds); }, [&] {
+        for (const auto &[from, to] : moves)
+            QFile::rename(nativePath(from), nativePath(to));
+    });
+    restore(movedIds);
+
+    const double deleteRest = std::max(0.0, del - removeOnly);
+    const double moveRest = std::max(0.0, move - moveFilesOnly);
+    section(6, QStringLiteral("Delete and move in a group of 100,000 notes, %1 (baseline: one WriteNoteIndex)").arg(where));
+    ratioLine(QStringLiteral("DeleteNote, 50,000 selected rows (every other)"), del, rewrite, 3.0, deleteRight);
+    infoLine(QStringLiteral("  QFile::remove of the same 50,000 files alone"), ms(removeOnly), ms(rewrite),
+             times(removeOnly / rewrite));
+    infoLine(QStringLiteral("  the rest, approx. (DeleteNote minus the removals)"), ms(deleteRest), ms(rewrite),
+             times(deleteRest / rewrite));
+    infoLine(QStringLiteral("  DeleteNote vs the removals alone + one rewrite"), ms(del), ms(removeOnly + rewrite),
+             times(del / (removeOnly + rewrite)));
+    ratioLine(QStringLiteral("MoveToGroupItemClick, 10,000 rows to \"Other\""), move, rewrite, 3.0, moveRight);
+    infoLine(QStringLiteral("  MoveNoteFile of the same 10,000 files alone"), ms(moveFilesOnly), ms(rewrite),
+             times(moveFilesOnly / rewrite));
+    infoLine(QStringLiteral("  the rest, approx. (move minus MoveNoteFile)"), ms(moveRest), ms(rewrite),
+             times(moveRest / rewrite));
+    infoLine(QStringLiteral("  for comparison: read + write without fsync + remove"), ms(copyNoSync), ms(rewrite),
+             times(copyNoSync / rewrite));
+    infoLine(QStringLiteral("  for comparison: QFile::rename, 10,000 files"), ms(plainRename), ms(rewrite),
+             times(plainRename / rewrite));
+    if (!deleteRight || !moveRight)
+        infoLine(QStringLiteral("  !! wrong result: %1").arg(s.prompter.errors.join(u"; ")), {});
+}
+
+void measureMillion(Session &s, const StoreFolder &folder, const QStringList &titles)
+{
+    TQuillboxMF &w = *s.window;
+    progress(QStringLiteral("5. 1,000,000 notes: writing the index"));
+    const QByteArray bytes = noteIndexBytes(titles, Huge);
+    folder.setDefaultIndex(bytes);
+    w.btn12->setText(QString());
+
+    progress(QStringLiteral("5. 1,000,000 notes: FillTListView"));
+    const QString index = folder.defaultIndexPath();
+    const double base = best(3, noSetup, [&] { g_sink = readAndSplit(index); });
+    const double fill = best(3, noSetup, [&] { w.FillTListView(false); });
+    const bool filled = w.model()->rowCount() == Huge;
+    QApplication::processEvents();
+
+    progress(QStringLiteral("5. 1,000,000 notes: search"));
+    const QList<QString> list = titlesOf(s.state.GroupNotes);
+    const QString needle = QStringLiteral("ab");
+    const double scan = best(3, noSetup, [&] { g_sink = qsizetype(plainScan(list, needle).size()); });
+    const double key = best(
+        3,
+        [&] {
+            w.btn12->setText(QString());
+            QApplication::processEvents();
+        },
+        [&] { w.btn12->setText(needle); });
+    const size_t hits = s.state.ShownNotes.hits.size();
+    const bool searched = hits > 0 && w.model()->rowCount() == int(hits);
+    QApplication::processEvents();
+
+    progress(QStringLiteral("5. 1,000,000 notes: scrolling"));
+    w.btn12->setText(QString());
+    QApplication::processEvents();
+    bool scrolled = true;
+    const double scroll = best(
+        3,
+        [&] {
+            w.lv1->scrollToTop();
+            QApplication::processEvents();
+        },
+        [&] { scrolled &= runUntilPainted(w.lv1->viewport(), [&] { w.lv1->scrollToBottom(); }); });
+    const int lastVisible = w.lv1->rowAt(w.lv1->viewport()->height() - 2);
+    scrolled &= lastVisible == Huge - 1 && w.model()->index(lastVisible, 0).data().toString() == u"1";
+
+    section(5, QStringLiteral("1,000,000 notes in one group (%1 index)").arg(mib(double(bytes.size()))));
+    worksLine(QStringLiteral("FillTListView (baseline: read + split)"), fill, ms(base), times(fill / base), filled);
+    worksLine(QStringLiteral("search keystroke \"ab\", %1 hits (baseline: contains())").arg(hits), key, ms(scan),
+              times(key / scan), searched);
+    worksLine(QStringLiteral("scrollToBottom + paint"), scroll, {}, {}, scrolled);
+    folder.setDefaultIndex({});
+}
+
+// The offscreen platform warns at every window it shows; nothing else is dropped.
+QtMessageHandler g_previousHandler = nullptr;
+void quietHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (text.contains(u"propagateSizeHints"))
+        return;
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir runtimeDir; // keeps Qt from warning about a missing runtime folder
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
+    g_previousHandler = qInstallMessageHandler(quietHandler);
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 3 && (args[1] == u"--rss-child" || args[1] == u"--rss-notes"))
+        return rssChild(args[2], args[1] == u"--rss-notes");
+    if (args.size() == 3 && args[1] == u"--start-child")
+        return startChild(args[2]);
+
+    const QString startDir = QDir::currentPath();
+    std::printf("Quillbox main window bench (platform %s; best of several runs)\n",
+                qPrintable(QGuiApplication::platformName()));
+    std::fflush(stdout);
+
+    progress(QStringLiteral("making 1,000,000 titles"));
+    const QStringList titles = makeTitles(Huge);
+    const QByteArray largeIndex = noteIndexBytes(titles, Large);
+    {
+        int nonAscii = 0;
+        for (int i = 0; i < Large; ++i)
+            nonAscii += titles[i].toUtf8().size() != titles[i].size();
+        std::printf("100,000-note index: %lld bytes, %d titles with non-ASCII text\n", qlonglong(largeIndex.size()),
+                    nonAscii);
+    }
+
+    const StoreFolder empty{QByteArray()};
+    const StoreFolder big{largeIndex};
+    measureMemory(big, empty, largeIndex.size());
+    measureStartUp(big, empty);
+
+    {
+        const StoreFolder work{largeIndex};
+        Session session(work);
+        showAndPaint(*session.window);
+        measureFillAndSearch(session, work);
+        measureDeleteAndMove(session, work, largeIndex, QStringLiteral("temp folder"));
+        measureMillion(session, work, titles);
+        if (!session.prompter.errors.isEmpty())
+            std::printf("messages shown during the run: %s\n", qPrintable(session.prompter.errors.join(u"; ")));
+        session.window.reset();
+        dropDeferredDeletes();
+        QDir::setCurrent(startDir);
+    }
+    // The same in memory, where a flush to disk costs nothing: what is left
+    // is the commands' own work and the system calls.
+    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable()) {
+        const StoreFolder inMemory{largeIndex, QStringLiteral("/dev/shm")};
+        Session session(inMemory);
+        showAndPaint(*session.window);
+        measureDeleteAndMove(session, inMemory, largeIndex, QStringLiteral("tmpfs /dev/shm"));
+        session.window.reset();
+        dropDeferredDeletes();
+        QDir::setCurrent(startDir);
+    }
+
+    // In the order of the list of measurements.
+    std::stable_sort(g_table.begin(), g_table.end(), [](const Line &a, const Line &b) { return a.part < b.part; });
+    printTable();
+    return 0;
+}
