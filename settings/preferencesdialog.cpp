@@ -29,6 +29,10 @@ QCheckBox *makeCheckBox(QWidget *parent, const char *name, const QString &captio
 {
     auto *c = makeChild<QCheckBox>(parent, name, geometry);
     c->setText(caption);
+    // The designed widths suit a narrow font: where the desktop's font is
+    // wider, the box grows to the right so that its caption is never cut.
+    if (c->sizeHint().width() > geometry.width())
+        c->resize(c->sizeHint().width(), geometry.height());
     return c;
 }
 

@@ -157,7 +157,16 @@ void TestPreferencesDialog::controls()
     auto *w = dlg.findChild<QWidget *>(name);
     QVERIFY(w);
     QCOMPARE(w->parentWidget()->objectName(), parent);
-    QCOMPARE(w->geometry(), geometry);
+    if (qobject_cast<QCheckBox *>(w)) {
+        // A check box may grow to the right to show its whole caption.
+        QCOMPARE(w->pos(), geometry.topLeft());
+        QCOMPARE(w->height(), geometry.height());
+        QVERIFY(w->width() >= geometry.width());
+        QVERIFY(w->width() >= w->sizeHint().width());
+        QVERIFY(w->geometry().right() < w->parentWidget()->width());
+    } else {
+        QCOMPARE(w->geometry(), geometry);
+    }
     QString text;
     if (auto *b = qobject_cast<QAbstractButton *>(w))
         text = b->text();
