@@ -820,7 +820,6 @@ void TestEditor::invalidLastId()
 void TestEditor::bodyKeepsEveryCharacter()
 {
     Fixture f;
-    const QString body = QStringLiteral("a\u00A0b\tc\n\nd\u2028e");
     auto editor = f.openNew();
     editor->RichEdit1->setPlainText(QStringLiteral("a\u00A0b\tc\n\nd"));
     QTextCursor c = editor->RichEdit1->textCursor();
@@ -828,7 +827,6 @@ void TestEditor::bodyKeepsEveryCharacter()
     c.insertText(QStringLiteral("\u2028e")); // what Shift+Enter types
     editor->btn1->click();
     QCOMPARE(f.noteFile(QStringLiteral("1")), Bom + QStringLiteral("a\u00A0b\tc\r\n\r\nd\r\ne").toUtf8());
-    Q_UNUSED(body);
 }
 
 // --- commands, keys and find ------------------------------------------------------
@@ -1143,6 +1141,14 @@ void TestEditor::findLongSelection()
     const QTextCursor c = editor->RichEdit1->textCursor();
     QCOMPARE(c.selectionStart(), 301);
     QCOMPARE(c.selectionEnd(), 301 + 255);
+    // A selection over a line break finds its copy.
+    editor->RichEdit1->setPlainText(QStringLiteral("one\ntwo\none\ntwo"));
+    select(editor->RichEdit1, 0, 7);
+    editor->Find1->trigger();
+    QCOMPARE(editor->dlgFind1->findText(), QStringLiteral("one\ntwo"));
+    editor->dlgFind1->btnFindNext->click();
+    QCOMPARE(editor->RichEdit1->textCursor().selectionStart(), 8);
+    QCOMPARE(editor->RichEdit1->textCursor().selectionEnd(), 15);
     // The find text itself holds no more.
     editor->dlgFind1->edtFind->setText(QString(400, u'b'));
     QCOMPARE(editor->dlgFind1->findText().size(), 255);
