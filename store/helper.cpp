@@ -8,6 +8,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace qb {
@@ -208,16 +209,13 @@ QByteArray groupIndexBytes(const GArray &groups)
 
 QByteArray noteFileBytes(QStringView body)
 {
-    QString text;
-    text.reserve(body.size() + body.size() / 32 + 1);
-    for (const QChar c : body) {
-        if (c == u'\n')
-            text.append(u"\r\n");
-        else
-            text.append(c);
-    }
-    QByteArray bytes("\xEF\xBB\xBF");
-    bytes.append(text.toUtf8());
+    QString text = body.toString();
+    text.replace(u'\n', QStringLiteral("\r\n"));
+    QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QByteArray bytes(3 + utf8.requiredSpace(text.size()), Qt::Uninitialized);
+    memcpy(bytes.data(), "\xEF\xBB\xBF", 3);
+    char *end = utf8.appendToBuffer(bytes.data() + 3, text);
+    bytes.truncate(end - bytes.constData());
     return bytes;
 }
 
@@ -229,23 +227,12 @@ QString noteTextFromBytes(const QByteArray &bytes)
     // Only the one mark above is dropped: a U+FEFF that follows it is text.
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
     QString text = utf8(view);
-    if (!text.contains(u'\r'))
-        return text;
     // CR LF and a lone CR each become one line break.
-    QString out;
-    out.reserve(text.size());
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c == u'\r') {
-            out.append(u'\n');
-            if (i + 1 < n && text[i + 1] == u'\n')
-                ++i;
-        } else {
-            out.append(c);
-        }
+    if (text.contains(u'\r')) {
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(u'\r', u'\n');
     }
-    return out;
+    return text;
 }
 
 // --- file access -------------------------------------------------------------------
