@@ -209,8 +209,14 @@ QByteArray groupIndexBytes(const GArray &groups)
 
 QByteArray noteFileBytes(QStringView body)
 {
-    QString text = body.toString();
-    text.replace(u'\n', QStringLiteral("\r\n"));
+    // Every '\n' becomes CR LF, in one pass over the text.
+    QString text(body.size() + body.count(u'\n'), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    for (const QChar c : body) {
+        if (c == u'\n')
+            *out++ = u'\r';
+        *out++ = c.unicode();
+    }
     QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QByteArray bytes(3 + utf8.requiredSpace(text.size()), Qt::Uninitialized);
     memcpy(bytes.data(), "\xEF\xBB\xBF", 3);
@@ -228,10 +234,21 @@ QString noteTextFromBytes(const QByteArray &bytes)
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
     QString text = utf8(view);
     // CR LF and a lone CR each become one line break.
-    if (text.contains(u'\r')) {
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        text.replace(u'\r', u'\n');
+    if (!text.contains(u'\r'))
+        return text;
+    char16_t *d = reinterpret_cast<char16_t *>(text.data());
+    const qsizetype n = text.size();
+    qsizetype w = 0;
+    for (qsizetype r = 0; r < n; ++r) {
+        if (d[r] == u'\r') {
+            d[w++] = u'\n';
+            if (r + 1 < n && d[r + 1] == u'\n')
+                ++r;
+        } else {
+            d[w++] = d[r];
+        }
     }
+    text.truncate(w);
     return text;
 }
 
