@@ -4,6 +4,7 @@
 #include "settings/inifile.h"
 #include "settings/preferences.h"
 #include "store/errors.h"
+#include "support/readonlyfolder.h"
 #include "support/tempstore.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QTest>
 
 using namespace qb;
+using qb::test::ReadOnlyFolder;
 
 namespace {
 
@@ -32,27 +34,6 @@ QString describe(const Preferences &p)
         .arg(p.AutoSave)
         .arg(p.WordWrap);
 }
-
-// Makes a folder read-only for the duration of a test. As root the mode does
-// not stop writes, and such tests are skipped.
-struct ReadOnlyFolder {
-    QString path;
-    bool effective = false;
-
-    explicit ReadOnlyFolder(const QString &folder) : path(folder)
-    {
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-                                        | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
-        QFile probe(path + QStringLiteral("/probe"));
-        effective = !probe.open(QIODevice::WriteOnly);
-        if (!effective)
-            probe.remove();
-    }
-    ~ReadOnlyFolder()
-    {
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-};
 
 // A settings file holding one section with one key line.
 QByteArray oneKey(const QByteArray &section, const QByteArray &line)

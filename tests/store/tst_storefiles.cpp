@@ -3,6 +3,7 @@
 // the paths the store builds.
 
 #include "store/helper.h"
+#include "support/readonlyfolder.h"
 #include "support/tempstore.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <memory>
 
 using namespace qb;
+using qb::test::ReadOnlyFolder;
 
 namespace {
 
@@ -28,27 +30,6 @@ QString shown(const test::TempStore &dir, const QString &relative)
 {
     return QDir::toNativeSeparators(QFileInfo(dir.path(relative)).absoluteFilePath());
 }
-
-// Makes a folder read-only while it lives. As root the mode does not stop
-// writes; effective tells whether it does.
-struct ReadOnlyFolder {
-    QString path;
-    bool effective = false;
-
-    explicit ReadOnlyFolder(const QString &folder) : path(folder)
-    {
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-                                        | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
-        QFile probe(path + QStringLiteral("/probe"));
-        effective = !probe.open(QIODevice::WriteOnly);
-        if (!effective)
-            probe.remove();
-    }
-    ~ReadOnlyFolder()
-    {
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-};
 
 QString raisedBy(const std::function<void()> &operation)
 {
