@@ -433,6 +433,9 @@ ChildMemory leastOf(const QString &folder, int runs, bool notesOnly = false)
 void measureMemory(const StoreFolder &big, const StoreFolder &empty, qint64 indexSize)
 {
     progress(QStringLiteral("3. memory (child processes)"));
+    // Two notes whose titles need other fonts than the window's own text.
+    const StoreFolder few{QStringLiteral("1:Встреча в Москве\r\n2:日本語のメモ café\r\n").toUtf8()};
+    const ChildMemory f = leastOf(few.path(), 3);
     const ChildMemory e = leastOf(empty.path(), 3);
     const ChildMemory b = leastOf(big.path(), 3);
     const ChildMemory en = leastOf(empty.path(), 3, true);
@@ -455,6 +458,7 @@ void measureMemory(const StoreFolder &big, const StoreFolder &empty, qint64 inde
     const double constructed = double(b.constructed - e.constructed);
     infoLine(QStringLiteral("  up to the window constructed, before show"), mib(constructed), mib(size),
              times(constructed / size));
+    infoLine(QStringLiteral("  2 notes with Cyrillic/CJK titles above empty (fonts)"), mib(double(f.rss - e.rss)));
     infoLine(QStringLiteral("  resident: empty group / 100,000 notes"), mib(double(e.rss)), mib(double(b.rss)));
 }
 
