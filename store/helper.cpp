@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <limits>
 
 namespace qb {
@@ -38,21 +40,6 @@ QString shownPath(const QString &native)
     throw FsError(QStringLiteral("Cannot create file \"%1\". %2").arg(shownPath(native), reason));
 }
 
-// Finds the next occurrence of ch at or after from, remembering the last
-// answer so that a scan over many lines stays linear.
-struct NextChar {
-    QStringView text;
-    char16_t ch;
-    qsizetype at = -2;
-    qsizetype from(qsizetype pos)
-    {
-        if (at != -1 && at < pos) {
-            at = text.indexOf(QChar(ch), pos);
-        }
-        return at < 0 ? text.size() : at;
-    }
-};
-
 } // namespace
 
 NoteEntry SplitAtSeparator(QStringView line, QStringView separator)
@@ -70,8 +57,8 @@ void NArray::append(QStringView id, QStringView title)
     Span s;
     s.idStart = quint32(m_text.size());
     m_text.append(id);
-    s.idEnd = quint32(m_text.size());
-    s.titleStart = s.idEnd;
+    m_text.append(u':');
+    s.titleStart = quint32(m_text.size());
     m_text.append(title);
     s.titleEnd = quint32(m_text.size());
     m_spans.push_back(s);
@@ -86,8 +73,13 @@ void NArray::setTitle(qsizetype i, QStringView title)
         s.titleEnd = s.titleStart + quint32(title.size());
         return;
     }
+    const QString id = this->id(i).toString();
+    const QString copy = title.toString(); // the title may lie in m_text
+    s.idStart = quint32(m_text.size());
+    m_text.append(id);
+    m_text.append(u':');
     s.titleStart = quint32(m_text.size());
-    m_text.append(title);
+    m_text.append(copy);
     s.titleEnd = quint32(m_text.size());
 }
 
@@ -110,34 +102,37 @@ void NArray::removePositions(const std::vector<qsizetype> &ascending)
 NArray NArray::fromIndexText(QString text)
 {
     NArray list;
-    const QStringView all(text);
-    const qsizetype n = all.size();
-    NextChar cr{all, u'\r'}, lf{all, u'\n'}, colon{all, u':'};
-    qsizetype lines = all.count(u'\n');
+    qsizetype lines = text.count(u'\n');
     if (lines == 0)
-        lines = all.count(u'\r');
+        lines = text.count(u'\r');
     list.m_spans.reserve(size_t(lines) + 1);
-    qsizetype pos = 0;
-    while (pos < n) {
-        const qsizetype end = std::min(cr.from(pos), lf.from(pos));
-        const qsizetype sep = colon.from(pos);
-        Span s;
-        s.idStart = quint32(pos);
-        if (sep < end) {
-            s.idEnd = quint32(sep);
-            s.titleStart = quint32(sep + 1);
-        } else {
-            s.idEnd = quint32(pos);
-            s.titleStart = quint32(pos);
+    const char16_t *const begin = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *const end = begin + text.size();
+    const char16_t *p = begin;
+    while (p < end) {
+        // One scan per line: its first ':' and its end.
+        const char16_t *const lineStart = p;
+        const char16_t *colon = nullptr;
+        for (; p < end; ++p) {
+            const char16_t c = *p;
+            if (c > u':')
+                continue;
+            if (c == u'\r' || c == u'\n')
+                break;
+            if (c == u':' && !colon)
+                colon = p;
         }
-        s.titleEnd = quint32(end);
+        Span s;
+        s.idStart = quint32(lineStart - begin);
+        s.titleStart = colon ? quint32(colon + 1 - begin) : s.idStart;
+        s.titleEnd = quint32(p - begin);
         list.m_spans.push_back(s);
-        pos = end;
-        if (pos < n && all[pos] == u'\r')
-            ++pos;
-        if (pos < n && all[pos] == u'\n' && (pos == end || all[pos - 1] == u'\r'))
-            ++pos;
+        if (p < end && *p == u'\r')
+            ++p;
+        if (p < end && *p == u'\n' && (p == begin + s.titleEnd || p[-1] == u'\r'))
+            ++p;
     }
+    text.squeeze();
     list.m_text = std::move(text);
     return list;
 }
@@ -146,7 +141,7 @@ QByteArray NArray::toIndexBytes() const
 {
     qsizetype chars = 0;
     for (const Span &s : m_spans)
-        chars += (s.idEnd - s.idStart) + (s.titleEnd - s.titleStart) + 3;
+        chars += (s.titleEnd - s.idStart) + 3;
     QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QByteArray out(utf8.requiredSpace(chars), Qt::Uninitialized);
     char *p = out.data();
@@ -365,6 +360,17 @@ NArray Store::ReadNoteIndex(const QString &group) const
     const QString path = noteIndexPath(group);
     if (!fileExists(path))
         return {};
+    // Decoded straight from the mapped file: no copy of its bytes.
+    const QString native = nativePath(path);
+    QFile f(native);
+    if (!f.open(QIODevice::ReadOnly))
+        raiseOpenError(native, f.errorString());
+    if (f.size() == 0)
+        return {};
+    if (const uchar *mapped = f.map(0, f.size())) {
+        const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(f.size()));
+        return NArray::fromIndexText(decodeIndexBytes(bytes));
+    }
     return NArray::fromIndexText(decodeIndexBytes(readWholeFile(path)));
 }
 
@@ -422,11 +428,20 @@ bool Store::isInsideStore(const QString &storePath) const
 bool MoveNoteFile(const QString &source, const QString &target, bool failIfExists)
 {
     const QFileInfo from(nativePath(source)), to(nativePath(target));
-    if (from.exists() && to.exists() && from.canonicalFilePath() == to.canonicalFilePath())
+    if (!from.exists() || from.isDir())
+        return false;
+    if (to.exists() && from.canonicalFilePath() == to.canonicalFilePath())
         return false; // a copy onto itself followed by the delete would lose the note
+    if (failIfExists && to.exists())
+        return false;
+    // Within one file system a rename moves the note at once and replaces an
+    // existing target atomically; elsewhere the note is copied, then deleted.
+    std::error_code renameError;
+    std::filesystem::rename(std::filesystem::path(from.filePath().toStdU16String()),
+                            std::filesystem::path(to.filePath().toStdU16String()), renameError);
+    if (!renameError)
+        return true;
     try {
-        if (failIfExists && fileExists(target))
-            return false;
         writeWholeFile(target, readWholeFile(source));
     } catch (const FsError &) {
         return false;

@@ -44,7 +44,10 @@ public:
     QStringView id(qsizetype i) const
     {
         const Span &s = m_spans[size_t(i)];
-        return QStringView(m_text).sliced(s.idStart, s.idEnd - s.idStart);
+        // The id ends at the separator just before the title; an entry whose
+        // title starts where its id does has no separator and an empty id.
+        const quint32 end = s.titleStart == s.idStart ? s.idStart : s.titleStart - 1;
+        return QStringView(m_text).sliced(s.idStart, end - s.idStart);
     }
     QStringView title(qsizetype i) const
     {
@@ -66,8 +69,10 @@ public:
     QByteArray toIndexBytes() const;
 
 private:
+    // One entry: "id:title" in m_text from idStart, the title from
+    // titleStart to titleEnd.
     struct Span {
-        quint32 idStart, idEnd, titleStart, titleEnd;
+        quint32 idStart, titleStart, titleEnd;
     };
     QString m_text;
     std::vector<Span> m_spans;
