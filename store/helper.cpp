@@ -8,9 +8,14 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <limits>
 
 namespace qb {
@@ -99,40 +104,52 @@ void NArray::removePositions(const std::vector<qsizetype> &ascending)
     m_spans.resize(out);
 }
 
+namespace {
+
+// The first CR or LF at or after p, or end.
+const char16_t *findLineEnd(const char16_t *p, const char16_t *end)
+{
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    for (; end - p >= 8; p += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(chunk, cr), _mm_cmpeq_epi16(chunk, lf)));
+        if (mask)
+            return p + (std::countr_zero(unsigned(mask)) / 2);
+    }
+#endif
+    while (p < end && *p != u'\r' && *p != u'\n')
+        ++p;
+    return p;
+}
+
+} // namespace
+
 NArray NArray::fromIndexText(QString text)
 {
     NArray list;
-    qsizetype lines = text.count(u'\n');
-    if (lines == 0)
-        lines = text.count(u'\r');
-    list.m_spans.reserve(size_t(lines) + 1);
     const char16_t *const begin = reinterpret_cast<const char16_t *>(text.constData());
     const char16_t *const end = begin + text.size();
+    // Most lines hold a short id and a title: a guess that spares the
+    // vector most of its regrowth (pages reserved and never used cost no memory).
+    list.m_spans.reserve(size_t(text.size() / 16 + 16));
     const char16_t *p = begin;
     while (p < end) {
-        // One scan per line: its first ':' and its end.
         const char16_t *const lineStart = p;
-        const char16_t *colon = nullptr;
-        for (; p < end; ++p) {
-            const char16_t c = *p;
-            if (c > u':')
-                continue;
-            if (c == u'\r' || c == u'\n')
-                break;
-            if (c == u':' && !colon)
-                colon = p;
-        }
+        const char16_t *const lineEnd = findLineEnd(p, end);
+        const char16_t *colon = std::find(lineStart, lineEnd, u':');
         Span s;
         s.idStart = quint32(lineStart - begin);
-        s.titleStart = colon ? quint32(colon + 1 - begin) : s.idStart;
-        s.titleEnd = quint32(p - begin);
+        s.titleStart = colon != lineEnd ? quint32(colon + 1 - begin) : s.idStart;
+        s.titleEnd = quint32(lineEnd - begin);
         list.m_spans.push_back(s);
+        p = lineEnd;
         if (p < end && *p == u'\r')
             ++p;
-        if (p < end && *p == u'\n' && (p == begin + s.titleEnd || p[-1] == u'\r'))
+        if (p < end && *p == u'\n' && (p == lineEnd || p[-1] == u'\r'))
             ++p;
     }
-    text.squeeze();
     list.m_text = std::move(text);
     return list;
 }
