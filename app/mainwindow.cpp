@@ -119,6 +119,14 @@ void NoteTable::keyPressEvent(QKeyEvent *e)
     QTableView::keyPressEvent(e);
 }
 
+// A double click anywhere in the list views the selected note.
+void NoteTable::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    QTableView::mouseDoubleClickEvent(e);
+    if (e->button() == Qt::LeftButton)
+        emit viewPressed();
+}
+
 void NoteTable::resizeEvent(QResizeEvent *e)
 {
     QTableView::resizeEvent(e);
@@ -218,7 +226,6 @@ void TQuillboxMF::createLayout()
 
     connect(lv1, &NoteTable::deletePressed, this, [this] { run([this] { DeleteNote(); }); });
     connect(lv1, &NoteTable::viewPressed, this, [this] { run([this] { ViewNote(); }); });
-    connect(lv1, &QAbstractItemView::doubleClicked, this, [this] { run([this] { ViewNote(); }); });
     connect(lv1, &NoteTable::rightPressed, this, [this](const QPoint &at) {
         pm3Popup();
         pm3->popup(at);

@@ -52,6 +52,7 @@ private slots:
     void keysInList();
     void viewOpensSelectedNote();
     void viewMissingFileShowsError();
+    void doubleClickViews();
 };
 
 void TestNoteList::displayNumbers()
@@ -631,6 +632,26 @@ void TestNoteList::viewMissingFileShowsError()
     QVERIFY(f.prompter.errors().first().startsWith(QStringLiteral("Cannot open file")));
     QVERIFY(!f.state.EditingExisting);
     QVERIFY(w.Form2 == nullptr);
+}
+
+void TestNoteList::doubleClickViews()
+{
+    MainWindowFixture f;
+    f.groups({"Default"});
+    f.notes(QStringLiteral("Default"), {"n1", "n2"});
+    TQuillboxMF &w = f.open();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QString title;
+    QTimer::singleShot(0, [&] {
+        if (w.Form2) {
+            title = w.Form2->edt1->text();
+            w.Form2->close();
+        }
+    });
+    // On a row: that row is selected and opened.
+    QTest::mouseDClick(w.lv1->viewport(), Qt::LeftButton, {}, w.lv1->visualRect(w.model()->index(1, 1)).center());
+    QCOMPARE(title, QStringLiteral("n1"));
 }
 
 QTEST_MAIN(TestNoteList)
