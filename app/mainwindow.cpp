@@ -719,8 +719,7 @@ std::vector<qsizetype> shiftedPositions(const std::vector<qsizetype> &kept, cons
 
 void TQuillboxMF::DeleteNote()
 {
-    const std::vector<int> rows = selectedRows();
-    if (rows.empty())
+    if (!lv1->selectionModel()->hasSelection())
         return;
     if (m_prompter.question(this, QStringLiteral("Do you Really want to \n delete selected note(s)?"),
                             QStringLiteral("Confirm"), QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
@@ -728,29 +727,15 @@ void TQuillboxMF::DeleteNote()
         return;
     const QString group = m_state.activeGroupName();
     const Store store = m_state.store();
-    // Every path is checked before the first file goes.
-    std::vector<QString> paths;
-    paths.reserve(rows.size());
-    for (const int row : rows)
-        paths.push_back(store.notePath(group, m_state.GroupNotes.id(m_state.ShownNotes.positionOf(m_model->displayNumber(row))).toString()));
-
     std::vector<qsizetype> removed, failed;
-    for (size_t i = 0; i < rows.size(); ++i) { // from the top row down
-        const int number = m_model->displayNumber(rows[i]);
-        m_state.SelectedNumber = number;
-        const qsizetype pos = m_state.ShownNotes.positionOf(number);
-        if (QFile::remove(nativePath(paths[i])))
-            removed.push_back(pos);
-        else
-            failed.push_back(pos);
+    for (const RowNote &note : selectedNotes(group)) { // from the top row down
+        m_state.SelectedNumber = note.number;
+        (QFile::remove(nativePath(note.path)) ? removed : failed).push_back(note.position);
     }
     std::reverse(removed.begin(), removed.end());
     m_state.GroupNotes.removePositions(removed);
     store.WriteNoteIndex(group, m_state.GroupNotes);
-    if (!m_state.ShownNotes.whole)
-        m_state.ShownNotes.hits = remainingHits(m_state.ShownNotes.hits, removed);
-    FillTListView(false);
-    selectPositions(shiftedPositions(failed, removed));
+    showRemaining(removed, failed);
 }
 
 void TQuillboxMF::pm3Popup()
@@ -768,19 +753,16 @@ void TQuillboxMF::pm3Popup()
 
 void TQuillboxMF::MoveToGroupItemClick(int target)
 {
-    const std::vector<int> rows = selectedRows();
-    if (rows.empty() || target < 0 || target >= m_state.Groups.size())
+    if (!lv1->selectionModel()->hasSelection() || target < 0 || target >= m_state.Groups.size())
         return;
     const QString source = m_state.activeGroupName();
     const QString targetGroup = m_state.Groups[target];
     const Store store = m_state.store();
     NArray T = store.ReadNoteIndex(targetGroup);
-    // Refuse before any file moves: a target whose last id is no number,
+    // Refused before any file moves: a target whose last id is no number,
     // or a selected note whose id is no note id.
     QString nextId = NextNoteId(T);
-    std::vector<QString> paths;
-    for (const int row : rows)
-        paths.push_back(store.notePath(source, m_state.GroupNotes.id(m_state.ShownNotes.positionOf(m_model->displayNumber(row))).toString()));
+    const std::vector<RowNote> notes = selectedNotes(source);
     // Ids that the target's index already names are never overwritten, also
     // when a hand-edited index does not keep its largest id last.
     std::unordered_set<QString> taken;
@@ -788,20 +770,18 @@ void TQuillboxMF::MoveToGroupItemClick(int target)
         taken.insert(T.id(i).toString());
 
     std::vector<qsizetype> removed, failed;
-    for (size_t i = 0; i < rows.size(); ++i) { // from the top row down
-        const int number = m_model->displayNumber(rows[i]);
-        m_state.SelectedNumber = number;
-        const qsizetype pos = m_state.ShownNotes.positionOf(number);
+    for (const RowNote &note : notes) { // from the top row down
+        m_state.SelectedNumber = note.number;
         while (taken.count(nextId))
             nextId = QString::number(nextId.toLongLong() + 1);
-        if (!MoveNoteFile(paths[i], store.notePath(targetGroup, nextId), false)) {
-            failed.push_back(pos);
+        if (!MoveNoteFile(note.path, store.notePath(targetGroup, nextId), false)) {
+            failed.push_back(note.position);
             continue;
         }
-        T.append(nextId, m_state.GroupNotes.title(pos));
+        T.append(nextId, m_state.GroupNotes.title(note.position));
         taken.insert(nextId);
         nextId = NextNoteId(T);
-        removed.push_back(pos);
+        removed.push_back(note.position);
     }
     std::reverse(removed.begin(), removed.end());
     m_state.GroupNotes.removePositions(removed);
@@ -809,10 +789,29 @@ void TQuillboxMF::MoveToGroupItemClick(int target)
     // still listed somewhere.
     store.WriteNoteIndex(targetGroup, T);
     store.WriteNoteIndex(source, m_state.GroupNotes);
+    showRemaining(removed, failed);
+}
+
+std::vector<TQuillboxMF::RowNote> TQuillboxMF::selectedNotes(const QString &group) const
+{
+    const Store store = m_state.store();
+    std::vector<RowNote> notes;
+    for (const int row : selectedRows()) {
+        RowNote note;
+        note.number = m_model->displayNumber(row);
+        note.position = m_state.ShownNotes.positionOf(note.number);
+        note.path = store.notePath(group, m_state.GroupNotes.id(note.position).toString());
+        notes.push_back(std::move(note));
+    }
+    return notes;
+}
+
+void TQuillboxMF::showRemaining(const std::vector<qsizetype> &removedAscending, const std::vector<qsizetype> &failed)
+{
     if (!m_state.ShownNotes.whole)
-        m_state.ShownNotes.hits = remainingHits(m_state.ShownNotes.hits, removed);
+        m_state.ShownNotes.hits = remainingHits(m_state.ShownNotes.hits, removedAscending);
     FillTListView(false);
-    selectPositions(shiftedPositions(failed, removed));
+    selectPositions(shiftedPositions(failed, removedAscending));
 }
 
 // --- About -----------------------------------------------------------------------------------

@@ -134,6 +134,18 @@ private:
     void openEditor(TForm2 &editor);
     void showAbout();
     std::vector<int> selectedRows() const;
+    // A selected row and the note it stands for.
+    struct RowNote {
+        int number;         // display number
+        qsizetype position; // in the group's list
+        QString path;       // the note file
+    };
+    // The selected rows from the top down. Raises FsError, before anything
+    // changes, when a note's id cannot name a file.
+    std::vector<RowNote> selectedNotes(const QString &group) const;
+    // After notes left the group: the remaining hits, the list, and the rows
+    // that failed selected again.
+    void showRemaining(const std::vector<qsizetype> &removedAscending, const std::vector<qsizetype> &failed);
     // Selects the rows of the given positions in the active group's list.
     void selectPositions(const std::vector<qsizetype> &positions);
     // Runs one command; a failure is shown and ends it.
