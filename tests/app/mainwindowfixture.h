@@ -57,6 +57,16 @@ public:
         return *window;
     }
 
+    // The window on screen, ready for keys and clicks.
+    TQuillboxMF &openShown()
+    {
+        TQuillboxMF &w = open();
+        w.show();
+        if (!QTest::qWaitForWindowExposed(&w))
+            qWarning("the main window was not exposed");
+        return w;
+    }
+
     // The rows as "number:title", top to bottom.
     QStringList rows() const
     {

@@ -85,9 +85,7 @@ void TestNoteList::titleColumnLeavesRoomForScrollBar()
     for (int i = 0; i < 200; ++i)
         many << QStringLiteral("note %1").arg(i);
     f.notes(QStringLiteral("Default"), many);
-    TQuillboxMF &w = f.open();
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    TQuillboxMF &w = f.openShown();
     const int full = w.lv1->width() - w.lv1->columnWidth(0) - 4;
     QTRY_VERIFY(w.lv1->verticalScrollBar()->isVisible());
     const int bar = w.lv1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, w.lv1);
@@ -551,9 +549,7 @@ void TestNoteList::keysInSearchBox()
     MainWindowFixture f;
     f.groups({"Default"});
     f.notes(QStringLiteral("Default"), {"abc", "abd"});
-    TQuillboxMF &w = f.open();
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    TQuillboxMF &w = f.openShown();
     w.activateWindow();
     w.btn12->setFocus();
     QTest::keyClicks(w.btn12, QStringLiteral("ab"));
@@ -571,9 +567,7 @@ void TestNoteList::keysInList()
     MainWindowFixture f;
     f.groups({"Default"});
     f.notes(QStringLiteral("Default"), {"n1", "n2", "n3"});
-    TQuillboxMF &w = f.open();
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    TQuillboxMF &w = f.openShown();
     w.lv1->setFocus();
     QTest::keyClick(w.lv1, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(f.selectedNumbers(), (QList<int>{3, 2, 1}));
@@ -595,9 +589,7 @@ void TestNoteList::viewOpensSelectedNote()
     MainWindowFixture f;
     f.groups({"Default"});
     f.notes(QStringLiteral("Default"), {"n1", "n2"});
-    TQuillboxMF &w = f.open();
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    TQuillboxMF &w = f.openShown();
     f.selectNumbers({1});
     QString title, body;
     bool existing = false;
@@ -639,9 +631,7 @@ void TestNoteList::doubleClickViews()
     MainWindowFixture f;
     f.groups({"Default"});
     f.notes(QStringLiteral("Default"), {"n1", "n2"});
-    TQuillboxMF &w = f.open();
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    TQuillboxMF &w = f.openShown();
     QString title;
     QTimer::singleShot(0, [&] {
         if (w.Form2) {
