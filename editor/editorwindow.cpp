@@ -476,7 +476,7 @@ void TForm2::Save()
     } else if (!s.NewNoteSaved) {
         // The note file first: the index never lists a note without its
         // file, and a failed save leaves the list as it was.
-        const QString id = NextNoteId(notes);
+        const QString id = NextFreeNoteId(notes);
         store.WriteNoteFile(store.notePath(group, id), body);
         notes.append(id, title);
         try {

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -331,6 +332,17 @@ QString NextNoteId(const NArray &notes)
         || !std::all_of(last.begin(), last.end(), [](QChar c) { return c.isDigit(); }))
         throw FsError(QStringLiteral("'%1' is not a valid integer value").arg(last));
     return QString::number(value + 1);
+}
+
+QString NextFreeNoteId(const NArray &notes)
+{
+    QString id = NextNoteId(notes);
+    QSet<QStringView> used;
+    for (qsizetype i = 0; i < notes.size(); ++i)
+        used.insert(notes.id(i));
+    while (used.contains(id))
+        id = QString::number(id.toLongLong() + 1);
+    return id;
 }
 
 // --- group names ----------------------------------------------------------------------

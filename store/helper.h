@@ -111,6 +111,10 @@ bool isValidNoteId(QStringView id);
 // One more than the last entry's id, or "1" for an empty list. Raises FsError
 // when the last id is not a decimal number.
 QString NextNoteId(const NArray &notes);
+// The id rule's id, or the next number after it that no entry of the list
+// uses: in an index edited by hand the largest id may not stand last, and a
+// new note must never take the file of a listed one.
+QString NextFreeNoteId(const NArray &notes);
 
 // --- group names ---------------------------------------------------------------
 

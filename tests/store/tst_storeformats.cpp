@@ -60,6 +60,8 @@ private slots:
 
     void nextNoteId_data();
     void nextNoteId();
+    void nextFreeNoteId_data();
+    void nextFreeNoteId();
     void badLastIdRaises_data();
     void badLastIdRaises();
 };
@@ -322,6 +324,24 @@ void TestStoreFormats::nextNoteId()
     QFETCH(QString, index);
     QFETCH(QString, next);
     QCOMPARE(NextNoteId(NArray::fromIndexText(index)), next);
+}
+
+void TestStoreFormats::nextFreeNoteId_data()
+{
+    QTest::addColumn<QString>("index");
+    QTest::addColumn<QString>("next");
+
+    QTest::newRow("empty list") << "" << "1";
+    QTest::newRow("ids in order") << "1:a\r\n2:b\r\n" << "3";
+    QTest::newRow("largest id not last, unused next") << "12:a\r\n3:b\r\n7:c\r\n" << "8";
+    QTest::newRow("next id already listed") << "8:a\r\n9:b\r\n7:c\r\n" << "10";
+}
+
+void TestStoreFormats::nextFreeNoteId()
+{
+    QFETCH(QString, index);
+    QFETCH(QString, next);
+    QCOMPARE(NextFreeNoteId(NArray::fromIndexText(index)), next);
 }
 
 void TestStoreFormats::badLastIdRaises_data()
