@@ -9,7 +9,6 @@
 #include "settings/preferencesdialog.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -313,8 +312,6 @@ void TQuillboxMF::createActions()
     tlb1->addSeparator();
     connect(button("btn14", QStringLiteral("Quit"), themedIcon("application-exit", QStyle::SP_DialogCloseButton)),
             &QAction::triggered, this, &TQuillboxMF::ExitProgram);
-    m_groupActions = new QActionGroup(this);
-    m_groupActions->setExclusive(true);
 
     // The list menu. Enter and Del act through the File menu; shown here only.
     pm3 = new QMenu(this);
@@ -551,13 +548,10 @@ void TQuillboxMF::FillGroupMenu()
     if (!m_state.hasActiveGroup())
         m_state.prefs.ActiveGroup = 0;
     pm1->clear();
-    for (QAction *a : m_groupActions->actions())
-        m_groupActions->removeAction(a);
     for (int i = 0; i < m_state.Groups.size(); ++i) {
         QAction *a = pm1->addAction(menuCaption(m_state.Groups[i]));
         a->setCheckable(true);
         a->setChecked(i == m_state.prefs.ActiveGroup);
-        m_groupActions->addAction(a);
         connect(a, &QAction::triggered, this, [this, i] { run([this, i] { GroupItemClick(i); }); });
     }
     updateStatusLine();

@@ -12,7 +12,6 @@
 #include <vector>
 
 class QAction;
-class QActionGroup;
 class QLabel;
 class QMenu;
 class QSystemTrayIcon;
@@ -156,7 +155,6 @@ private:
     Prompter &m_prompter;
     NoteListModel *m_model = nullptr;
     QAction *m_searchButton = nullptr;
-    QActionGroup *m_groupActions = nullptr;
     QAction *m_viewAction = nullptr; // list menu "View"
     QSize m_wantedOuterSize;         // remembered outer size, applied once the frame is known
     bool m_startMaximized = false;
