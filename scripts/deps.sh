@@ -2,7 +2,7 @@
 # Installs the build and test dependencies from Debian's packages, if missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev
-          xvfb xauth xdotool openbox xclip imagemagick)
+          xvfb xauth xdotool openbox trayer xclip imagemagick)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

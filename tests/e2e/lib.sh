@@ -1,0 +1,44 @@
+# Shared by the end-to-end scripts: a private folder with a copy of the
+# program, a private X server with a window manager, and window helpers.
+# Needs: $binary. Gives: $root, $app, $work, DISPLAY, pids, fail, wait_window,
+# wait_gone.
+for tool in Xvfb xdotool openbox; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+root=$(mktemp -d)
+app=$root/app; work=$root/work; export TMPDIR=$root/tmp XDG_RUNTIME_DIR=$root/run
+mkdir -p "$app" "$work" "$TMPDIR" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+cp "$binary" "$app/Quillbox"
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$root"; }
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; [ -n "${DISPLAY:-}" ] && import -window root "$root/../quillbox-e2e-fail.png" 2>/dev/null; exit 1; }
+
+# A private X server and a window manager (for window activation).
+exec 3<> <(:)
+Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+read -r -t 10 display <&3 || fail "Xvfb did not start"
+export DISPLAY=:$display
+openbox >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+
+wait_window() { # name, seconds
+  for _ in $(seq 1 $(( $2 * 10 ))); do
+    w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+wait_gone() { # name, seconds
+  for _ in $(seq 1 $(( $2 * 10 ))); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
