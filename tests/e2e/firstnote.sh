@@ -55,11 +55,6 @@ first=$!; pids+=($first)
 main=$(wait_window "Quillbox v1.3" 20) || fail "the main window did not open again"
 xdotool windowminimize --sync "$main" 2>/dev/null || true
 sleep 0.5
-set +e
-timeout 20 "$app/Quillbox"
-code=$?
-set -e
-[ "$code" -eq 0 ] || fail "the second start ended with $code"
-wait_window "Quillbox v1.3" 10 >/dev/null || fail "the first window did not come back"
+second_start_brings_back "the first window did not come back"
 kill -0 "$first" || fail "the first copy is gone"
 echo "PASS"

@@ -42,3 +42,12 @@ wait_gone() { # name, seconds
   return 1
 }
 
+
+# Starts the program a second time: it must hand over and end with 0, and the
+# first copy's window must be on screen again.
+second_start_brings_back() { # what failed, in words
+  local code=0
+  timeout 20 "$app/Quillbox" || code=$?
+  [ "$code" -eq 0 ] || fail "the second start ended with $code"
+  wait_window "Quillbox v1.3" 10 >/dev/null || fail "$1"
+}

@@ -46,10 +46,5 @@ kill -0 "$first" || fail "closing ended the program"
 [ -f "$app/Quillbox.ini" ] || fail "closing did not write the settings"
 grep -q $'^MinimizeST=1\r$' "$app/Quillbox.ini" || fail "the settings lost MinimizeST"
 
-set +e
-timeout 20 "$app/Quillbox"
-code=$?
-set -e
-[ "$code" -eq 0 ] || fail "the second start ended with $code"
-wait_window "Quillbox v1.3" 10 >/dev/null || fail "a second start did not bring the window back from the tray"
+second_start_brings_back "a second start did not bring the window back from the tray"
 echo "PASS"
