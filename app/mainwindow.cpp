@@ -31,7 +31,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <algorithm>
 #include <unordered_set>
@@ -217,7 +216,9 @@ void TQuillboxMF::createLayout()
     column->addWidget(pnl3);
     setCentralWidget(central);
 
-    m_searchButton = btn12->addAction(QIcon(), QLineEdit::TrailingPosition);
+    m_searchIcon = themedIcon("edit-find", QStyle::SP_FileDialogContentsView);
+    m_clearIcon = themedIcon("edit-clear", QStyle::SP_LineEditClearButton);
+    m_searchButton = btn12->addAction(m_searchIcon, QLineEdit::TrailingPosition);
     m_searchButton->setObjectName(QStringLiteral("btn12RightButton"));
     updateSearchIcon();
     connect(btn12, &QLineEdit::textChanged, this, &TQuillboxMF::btn12Change);
@@ -492,9 +493,7 @@ void TQuillboxMF::btn12RightButtonClick()
 
 void TQuillboxMF::updateSearchIcon()
 {
-    m_searchButton->setIcon(btn12->text().isEmpty()
-                                ? themedIcon("edit-find", QStyle::SP_FileDialogContentsView)
-                                : themedIcon("edit-clear", QStyle::SP_LineEditClearButton));
+    m_searchButton->setIcon(btn12->text().isEmpty() ? m_searchIcon : m_clearIcon);
 }
 
 void TQuillboxMF::HandleComponentsWidth()

@@ -5,6 +5,7 @@
 
 #include "editor/noteshost.h"
 
+#include <QIcon>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QTableView>
@@ -155,6 +156,8 @@ private:
     Prompter &m_prompter;
     NoteListModel *m_model = nullptr;
     QAction *m_searchButton = nullptr;
+    QIcon m_searchIcon; // the box is empty
+    QIcon m_clearIcon;  // the box holds text
     QAction *m_viewAction = nullptr; // list menu "View"
     QSize m_wantedOuterSize;         // remembered outer size, applied once the frame is known
     bool m_startMaximized = false;

@@ -71,14 +71,6 @@ private:
     bool &m_quitting;
 };
 
-// CR LF and a lone CR become one line break, as in the note files.
-QString withPlainLineBreaks(QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    return text;
-}
-
 // The text control marks line breaks with Unicode separators.
 QString &withNewlines(QString &text)
 {
@@ -300,7 +292,7 @@ void TForm2::FormShow()
 {
     m_state.EditorShowing = true;
     if (m_state.FromClipboard) {
-        const QString text = withPlainLineBreaks(m_prompter.clipboardText());
+        const QString text = withLfLineBreaks(m_prompter.clipboardText());
         if (!text.isEmpty() || RichEdit1->textCursor().hasSelection())
             replaceSelection(text);
         m_state.FromClipboard = false;
@@ -526,7 +518,7 @@ void TForm2::replaceSelection(const QString &text)
 
 void TForm2::Paste1Click()
 {
-    replaceSelection(withPlainLineBreaks(m_prompter.clipboardText()));
+    replaceSelection(withLfLineBreaks(m_prompter.clipboardText()));
 }
 
 void TForm2::Delete1Click()

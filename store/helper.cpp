@@ -246,7 +246,11 @@ QString noteTextFromBytes(const QByteArray &bytes)
     // Only the one mark above is dropped: a U+FEFF that follows it is text.
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
     QString text = utf8(view);
-    // CR LF and a lone CR each become one line break.
+    return withLfLineBreaks(std::move(text));
+}
+
+QString withLfLineBreaks(QString text)
+{
     if (!text.contains(u'\r'))
         return text;
     char16_t *d = reinterpret_cast<char16_t *>(text.data());

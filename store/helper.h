@@ -90,6 +90,8 @@ QByteArray groupIndexBytes(const GArray &groups);
 
 // Note files: UTF-8 byte-order mark, then the body with CR LF between lines.
 QByteArray noteFileBytes(QStringView body);
+// CR LF and a lone CR each become one '\n'.
+QString withLfLineBreaks(QString text);
 // Reads a note file's bytes as UTF-8, dropping a leading byte-order mark;
 // CR LF, LF and CR each become one '\n'.
 QString noteTextFromBytes(const QByteArray &bytes);

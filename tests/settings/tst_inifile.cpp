@@ -4,6 +4,7 @@
 #include "settings/inifile.h"
 #include "settings/preferences.h"
 #include "store/errors.h"
+#include "support/describepreferences.h"
 #include "support/readonlyfolder.h"
 #include "support/tempstore.h"
 
@@ -17,23 +18,9 @@
 
 using namespace qb;
 using qb::test::ReadOnlyFolder;
+using qb::test::describe;
 
 namespace {
-
-QString describe(const Preferences &p)
-{
-    return QStringLiteral("MWS=%1 MWP=%2 ST=%3 EWS=%4 EWP=%5 Dir=[%6] Group=%7 Font=%8 AutoSave=%9 WordWrap=%10")
-        .arg(p.RememberMWS)
-        .arg(p.RememberMWP)
-        .arg(p.MinimizeST)
-        .arg(p.RememberEWS)
-        .arg(p.RememberEWP)
-        .arg(p.DefaultDir)
-        .arg(p.ActiveGroup)
-        .arg(p.EditorFontSize)
-        .arg(p.AutoSave)
-        .arg(p.WordWrap);
-}
 
 // A settings file holding one section with one key line.
 QByteArray oneKey(const QByteArray &section, const QByteArray &line)

@@ -4,6 +4,7 @@
 #include "settings/inifile.h"
 #include "settings/preferences.h"
 #include "settings/preferencesdialog.h"
+#include "support/describepreferences.h"
 #include "support/tempstore.h"
 
 #include <QApplication>
@@ -18,25 +19,9 @@
 #include <QTimer>
 
 using namespace qb;
+using qb::test::describe;
 
 namespace {
-
-// One line that names every field the dialog edits, so that a failed
-// comparison shows which one differs.
-QString describe(const Preferences &p)
-{
-    return QStringLiteral("MWP=%1 MWS=%2 ST=%3 EWP=%4 EWS=%5 AutoSave=%6 WordWrap=%7 Font=%8 Dir=%9 Group=%10")
-        .arg(p.RememberMWP)
-        .arg(p.RememberMWS)
-        .arg(p.MinimizeST)
-        .arg(p.RememberEWP)
-        .arg(p.RememberEWS)
-        .arg(p.AutoSave)
-        .arg(p.WordWrap)
-        .arg(p.EditorFontSize)
-        .arg(p.DefaultDir)
-        .arg(p.ActiveGroup);
-}
 
 // The preferences of a program started without a settings file.
 Preferences defaults()
