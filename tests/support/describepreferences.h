@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/preferences.h"
+#include "settings.h"
 
 #include <QString>
 
@@ -11,16 +11,16 @@ namespace qb::test {
 inline QString describe(const Preferences &p)
 {
     return QStringLiteral("MWS=%1 MWP=%2 ST=%3 EWS=%4 EWP=%5 Dir=[%6] Group=%7 Font=%8 AutoSave=%9 WordWrap=%10")
-        .arg(p.RememberMWS)
-        .arg(p.RememberMWP)
-        .arg(p.MinimizeST)
-        .arg(p.RememberEWS)
-        .arg(p.RememberEWP)
-        .arg(p.DefaultDir)
-        .arg(p.ActiveGroup)
-        .arg(p.EditorFontSize)
-        .arg(p.AutoSave)
-        .arg(p.WordWrap);
+        .arg(p.rememberMainSize)
+        .arg(p.rememberMainPosition)
+        .arg(p.minimizeToTray)
+        .arg(p.rememberEditorSize)
+        .arg(p.rememberEditorPosition)
+        .arg(p.storeRoot)
+        .arg(p.activeGroup)
+        .arg(p.editorFontSize)
+        .arg(p.autoSave)
+        .arg(p.wordWrap);
 }
 
 } // namespace qb::test

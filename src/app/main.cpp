@@ -1,0 +1,30 @@
+#include "mainwindow.h"
+#include "prompter.h"
+#include "singleinstance.h"
+
+#include <QApplication>
+#include <QDir>
+
+int main(int argc, char *argv[])
+{
+    // A running copy takes over before anything else is touched.
+    qb::SingleInstance instance;
+    if (!instance.becomeFirst())
+        return 0;
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillbox"));
+    // The window may live in the tray: only the exit commands and a close
+    // that does not go to the tray end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    qb::DialogPrompter prompter;
+    qb::MainWindow window(QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("Quillbox.ini")), prompter);
+    instance.startListening();
+    QObject::connect(&instance, &qb::SingleInstance::handoverReceived, &window, &qb::MainWindow::handOver);
+    // exit(), not quit(): quit() would first offer every window its close
+    // handling, which could ask questions or hide the window in the tray.
+    QObject::connect(&window, &qb::MainWindow::endProgram, &app, [] { QCoreApplication::exit(0); });
+    window.showAtStart();
+    return app.exec();
+}

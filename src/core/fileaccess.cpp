@@ -1,0 +1,175 @@
+#include "fileaccess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <filesystem>
+#include <system_error>
+
+namespace qb {
+
+namespace {
+
+FileFaults::Rule &faultRule()
+{
+    static FileFaults::Rule rule;
+    return rule;
+}
+
+QString shownNative(const QString &native)
+{
+    return QDir::toNativeSeparators(QFileInfo(native).absoluteFilePath());
+}
+
+[[noreturn]] void raiseOpenError(const QString &native, const QString &reason)
+{
+    throw FsError(QStringLiteral("Cannot open file \"%1\". %2").arg(shownNative(native), reason));
+}
+
+[[noreturn]] void raiseCreateError(const QString &native, const QString &reason)
+{
+    throw FsError(QStringLiteral("Cannot create file \"%1\". %2").arg(shownNative(native), reason));
+}
+
+bool refused(FileOperation operation, const QString &native, QString *reason)
+{
+    if (const std::optional<QString> why = FileFaults::failure(operation, native)) {
+        if (reason)
+            *reason = *why;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString nativePath(const QString &storePath)
+{
+    QString p = storePath;
+    if (QDir::separator() != u'\\')
+        p.replace(u'\\', u'/');
+    return p;
+}
+
+QString shownPath(const QString &storePath)
+{
+    return shownNative(nativePath(storePath));
+}
+
+void FileFaults::setRule(Rule rule)
+{
+    faultRule() = std::move(rule);
+}
+
+void FileFaults::clearRule()
+{
+    faultRule() = nullptr;
+}
+
+std::optional<QString> FileFaults::failure(FileOperation operation, const QString &nativePath)
+{
+    const Rule &rule = faultRule();
+    if (!rule)
+        return std::nullopt;
+    return rule(operation, nativePath);
+}
+
+QByteArray readWholeFile(const QString &storePath)
+{
+    const QString native = nativePath(storePath);
+    QString reason;
+    if (refused(FileOperation::Read, native, &reason))
+        raiseOpenError(native, reason);
+    QFile f(native);
+    if (!f.open(QIODevice::ReadOnly))
+        raiseOpenError(native, f.errorString());
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        raiseOpenError(native, f.errorString());
+    return bytes;
+}
+
+void writeWholeFile(const QString &storePath, const QByteArray &bytes)
+{
+    const QString native = nativePath(storePath);
+    QString reason;
+    if (refused(FileOperation::Write, native, &reason))
+        raiseCreateError(native, reason);
+    QSaveFile f(native);
+    if (!f.open(QIODevice::WriteOnly))
+        raiseCreateError(native, f.errorString());
+    if (f.write(bytes) != bytes.size()) {
+        const QString why = f.errorString();
+        f.cancelWriting();
+        raiseCreateError(native, why);
+    }
+    if (!f.commit())
+        raiseCreateError(native, f.errorString());
+}
+
+bool removeFile(const QString &storePath, QString *reason)
+{
+    const QString native = nativePath(storePath);
+    if (refused(FileOperation::Remove, native, reason))
+        return false;
+    QFile f(native);
+    if (f.remove())
+        return true;
+    if (reason)
+        *reason = f.errorString();
+    return false;
+}
+
+bool renameFile(const QString &from, const QString &to, QString *reason)
+{
+    const QString source = nativePath(from);
+    if (refused(FileOperation::Rename, source, reason))
+        return false;
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(source.toStdU16String()),
+                            std::filesystem::path(nativePath(to).toStdU16String()), error);
+    if (!error)
+        return true;
+    if (reason)
+        *reason = QString::fromLocal8Bit(error.message());
+    return false;
+}
+
+bool createFolders(const QString &storePath)
+{
+    if (storePath.isEmpty())
+        return false;
+    const QString native = nativePath(storePath);
+    if (refused(FileOperation::CreateFolder, native, nullptr))
+        return false;
+    return QDir().mkpath(native);
+}
+
+bool removeFolderRecursively(const QString &storePath, QString *reason)
+{
+    const QString native = nativePath(storePath);
+    if (refused(FileOperation::Remove, native, reason))
+        return false;
+    if (!QFileInfo(native).isDir()) {
+        if (reason)
+            *reason = QStringLiteral("The folder \"%1\" does not exist.").arg(shownNative(native));
+        return false;
+    }
+    QDir(native).removeRecursively(); // what cannot be removed stays, silently
+    return true;
+}
+
+bool fileExists(const QString &storePath)
+{
+    const QFileInfo fi(nativePath(storePath));
+    return fi.exists() && !fi.isDir();
+}
+
+bool folderExists(const QString &storePath)
+{
+    return QFileInfo(nativePath(storePath)).isDir();
+}
+
+} // namespace qb

@@ -1,0 +1,56 @@
+#pragma once
+
+// Every read, write, rename and delete of the store's files goes through
+// these functions. Store paths are text with backslash separators, exactly
+// as the settings file holds them; nativePath() is the one place where they
+// become paths of the file system.
+//
+// FileFaults is the seam that lets a test make any of these operations fail
+// on purpose, on every machine and for every user (root included).
+
+#include "fserror.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace qb {
+
+QString nativePath(const QString &storePath);
+
+enum class FileOperation { Read, Write, Rename, Remove, CreateFolder };
+
+class FileFaults {
+public:
+    // Returns the reason for a failure, or nothing to let the operation run.
+    using Rule = std::function<std::optional<QString>(FileOperation operation, const QString &nativePath)>;
+
+    static void setRule(Rule rule);
+    static void clearRule();
+    // The reason the rule gives for this operation, if it makes it fail.
+    static std::optional<QString> failure(FileOperation operation, const QString &nativePath);
+};
+
+// Raise FsError naming the path and the system's reason.
+QByteArray readWholeFile(const QString &storePath);
+// Writes through a temporary file in the same folder that is flushed and
+// renamed over the old file: a failure leaves the old file whole.
+void writeWholeFile(const QString &storePath, const QByteArray &bytes);
+
+// Report failure by their result; the reason goes to *reason when given.
+bool removeFile(const QString &storePath, QString *reason = nullptr);
+// Renames within one file system, replacing an existing target at once.
+bool renameFile(const QString &from, const QString &to, QString *reason = nullptr);
+bool createFolders(const QString &storePath);
+// Removes the folder and everything in it; what cannot be removed stays.
+// False only when the folder itself does not exist or the seam refuses.
+bool removeFolderRecursively(const QString &storePath, QString *reason = nullptr);
+
+bool fileExists(const QString &storePath);
+bool folderExists(const QString &storePath);
+// The absolute, native form of a path, as error texts show it.
+QString shownPath(const QString &storePath);
+
+} // namespace qb

@@ -1,0 +1,56 @@
+#include "groupnames.h"
+
+#include <QStringList>
+
+namespace qb {
+
+QString trimmedName(const QString &typed)
+{
+    qsizetype b = 0, e = typed.size();
+    while (b < e && typed[b].unicode() <= 32)
+        ++b;
+    while (e > b && typed[e - 1].unicode() <= 32)
+        --e;
+    return typed.mid(b, e - b);
+}
+
+QString lowerAscii(const QString &name)
+{
+    QString out = name;
+    for (QChar &c : out)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    return out;
+}
+
+bool sameGroupName(const QString &a, const QString &b)
+{
+    return lowerAscii(a) == lowerAscii(b);
+}
+
+QString groupNameProblem(const QString &name)
+{
+    if (name == u"." || name == u"..")
+        return QStringLiteral("\"%1\" cannot be a group name.").arg(name);
+    if (name.contains(u'/') || name.contains(u'\\'))
+        return QStringLiteral("A group name cannot contain \"/\" or \"\\\".");
+    for (const QChar c : name) {
+        if (c.unicode() < 32 || QStringView(u"<>:\"|?*").contains(c))
+            return QStringLiteral("A group name cannot contain any of the characters < > : \" | ? * "
+                                  "or control characters.");
+    }
+    if (name.endsWith(u'.') || name.endsWith(u' '))
+        return QStringLiteral("A group name cannot end with a dot or a space.");
+    static const QStringList reserved = [] {
+        QStringList r{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"), QStringLiteral("NUL")};
+        for (int i = 1; i <= 9; ++i)
+            r << QStringLiteral("COM%1").arg(i) << QStringLiteral("LPT%1").arg(i);
+        return r;
+    }();
+    const QString stem = name.section(u'.', 0, 0).trimmed();
+    if (reserved.contains(stem, Qt::CaseInsensitive))
+        return QStringLiteral("\"%1\" is reserved for a device by Windows and cannot be a group name.").arg(name);
+    return {};
+}
+
+} // namespace qb

@@ -1,0 +1,280 @@
+#include "inifile.h"
+
+#include "fileaccess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <algorithm>
+
+namespace qb {
+
+namespace {
+
+constexpr qsizetype MaxValueLength = 2047;
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+QStringView trimBlanks(QStringView s)
+{
+    while (!s.isEmpty() && isBlank(s.front()))
+        s = s.sliced(1);
+    while (!s.isEmpty() && isBlank(s.back()))
+        s.chop(1);
+    return s;
+}
+
+// The name of a section header line, or nothing when the line is none.
+std::optional<QStringView> sectionName(QStringView line)
+{
+    const QStringView t = trimBlanks(line);
+    if (!t.startsWith(u'['))
+        return std::nullopt;
+    QStringView inner = t.sliced(1);
+    const qsizetype close = inner.indexOf(u']');
+    if (close >= 0)
+        inner = inner.first(close);
+    return trimBlanks(inner);
+}
+
+struct KeyLine {
+    QStringView key;
+    QStringView value;
+};
+
+std::optional<KeyLine> keyLine(QStringView line)
+{
+    const QStringView t = trimBlanks(line);
+    if (t.isEmpty() || t.startsWith(u';') || t.startsWith(u'['))
+        return std::nullopt;
+    const qsizetype eq = t.indexOf(u'=');
+    if (eq < 0)
+        return std::nullopt;
+    return KeyLine{trimBlanks(t.first(eq)), trimBlanks(t.sliced(eq + 1))};
+}
+
+bool sameName(QStringView a, QStringView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+std::optional<int> parseIniInteger(QStringView text)
+{
+    QStringView t = trimBlanks(text);
+    bool negative = false;
+    if (t.startsWith(u'-') || t.startsWith(u'+')) {
+        negative = t.front() == u'-';
+        t = t.sliced(1);
+    }
+    int base = 10;
+    if (t.startsWith(u"0x", Qt::CaseInsensitive)) {
+        base = 16;
+        t = t.sliced(2);
+    } else if (t.startsWith(u'$')) {
+        base = 16;
+        t = t.sliced(1);
+    }
+    if (t.isEmpty())
+        return std::nullopt;
+    qint64 value = 0;
+    for (const QChar c : t) {
+        const int digit = c.isDigit() && c.unicode() < 128 ? c.unicode() - '0'
+            : base == 16 && c.toLower() >= u'a' && c.toLower() <= u'f' ? c.toLower().unicode() - 'a' + 10
+                                                                   : -1;
+        if (digit < 0)
+            return std::nullopt;
+        value = value * base + digit;
+        if (value > 0xFFFFFFFFLL)
+            return std::nullopt;
+    }
+    if (base == 10 && value > (negative ? 2147483648LL : 2147483647LL))
+        return std::nullopt;
+    // Hexadecimal values take all 32 bits, as the Windows reader does.
+    const qint64 result = negative ? -value : value;
+    return int(quint32(qint64(result)));
+}
+
+IniFile::IniFile(QString path) : m_path(std::move(path))
+{
+    QFile f(m_path);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = f.readAll();
+    QString text;
+    if (bytes.startsWith("\xFF\xFE")) {
+        m_encoding = Encoding::Utf16Le;
+        QStringDecoder dec(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
+        text = dec(QByteArrayView(bytes).sliced(2));
+    } else {
+        QByteArrayView body(bytes);
+        if (body.startsWith("\xEF\xBB\xBF")) {
+            m_encoding = Encoding::Utf8Bom;
+            body = body.sliced(3);
+        }
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        text = utf8(body);
+        if (utf8.hasError()) {
+            m_encoding = Encoding::Latin1;
+            text = QString::fromLatin1(bytes);
+        }
+    }
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        m_lines.append(text.sliced(start, i - start));
+        const bool crlf = c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n';
+        m_eols.append(crlf ? QStringLiteral("\r\n") : QString(c));
+        if (crlf)
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) {
+        m_lines.append(text.sliced(start));
+        m_eols.append(QString());
+    }
+    if (!m_eols.isEmpty() && !m_eols.first().isEmpty())
+        m_eol = m_eols.first();
+}
+
+void IniFile::insertLine(qsizetype at, const QString &line)
+{
+    // A line added after a last line without a line end gives that line one.
+    if (at > 0 && at == m_lines.size() && m_eols.last().isEmpty())
+        m_eols.last() = m_eol;
+    m_lines.insert(at, line);
+    m_eols.insert(at, m_eol);
+}
+
+qsizetype IniFile::findSection(QStringView section) const
+{
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const auto name = sectionName(m_lines[i]);
+        if (name && sameName(*name, section))
+            return i;
+    }
+    return -1;
+}
+
+qsizetype IniFile::sectionEnd(qsizetype header) const
+{
+    qsizetype i = header + 1;
+    while (i < m_lines.size() && !sectionName(m_lines[i]))
+        ++i;
+    return i;
+}
+
+std::optional<QString> IniFile::value(QStringView section, QStringView key) const
+{
+    const qsizetype header = findSection(section);
+    if (header < 0)
+        return std::nullopt;
+    const qsizetype end = sectionEnd(header);
+    for (qsizetype i = header + 1; i < end; ++i) {
+        const auto kl = keyLine(m_lines[i]);
+        if (!kl || !sameName(kl->key, key))
+            continue;
+        QStringView v = kl->value;
+        if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+            v = v.sliced(1, v.size() - 2);
+        return v.left(MaxValueLength).toString();
+    }
+    return std::nullopt;
+}
+
+QString IniFile::readString(QStringView section, QStringView key, const QString &def) const
+{
+    return value(section, key).value_or(def);
+}
+
+int IniFile::readInteger(QStringView section, QStringView key, int def) const
+{
+    const auto v = value(section, key);
+    if (!v)
+        return def;
+    return parseIniInteger(*v).value_or(def);
+}
+
+bool IniFile::readBool(QStringView section, QStringView key, bool def) const
+{
+    return readInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    m_dirty = true;
+    const qsizetype header = findSection(section);
+    if (header < 0) {
+        insertLine(m_lines.size(), u'[' + section + u']');
+        insertLine(m_lines.size(), key + u'=' + value);
+        return;
+    }
+    const qsizetype end = sectionEnd(header);
+    qsizetype lastKey = header;
+    for (qsizetype i = header + 1; i < end; ++i) {
+        const auto kl = keyLine(m_lines[i]);
+        if (!kl)
+            continue;
+        if (sameName(kl->key, key)) {
+            m_lines[i] = kl->key.toString() + u'=' + value;
+            return;
+        }
+        lastKey = i;
+    }
+    insertLine(lastKey + 1, key + u'=' + value);
+}
+
+void IniFile::writeInteger(const QString &section, const QString &key, int value)
+{
+    writeString(section, key, QString::number(value));
+}
+
+void IniFile::writeBool(const QString &section, const QString &key, bool value)
+{
+    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+QByteArray IniFile::bytes() const
+{
+    QString text;
+    for (qsizetype i = 0; i < m_lines.size(); ++i)
+        text += m_lines[i] + m_eols[i];
+    switch (m_encoding) {
+    case Encoding::Utf16Le: {
+        QStringEncoder enc(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
+        return QByteArray("\xFF\xFE") + QByteArray(enc(text));
+    }
+    case Encoding::Utf8Bom:
+        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    case Encoding::Latin1:
+        return text.toLatin1();
+    case Encoding::Utf8:
+        break;
+    }
+    return text.toUtf8();
+}
+
+void IniFile::save()
+{
+    if (!m_dirty)
+        return;
+    const QByteArray data = bytes();
+    QSaveFile f(m_path);
+    const bool ok = !FileFaults::failure(FileOperation::Write, m_path) && f.open(QIODevice::WriteOnly) && f.write(data) == data.size() && f.commit();
+    if (!ok)
+        throw FsError(QStringLiteral("Unable to write to %1")
+                          .arg(QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath())));
+    m_dirty = false;
+}
+
+} // namespace qb

@@ -1,0 +1,496 @@
+#include "notebook.h"
+
+#include "fileaccess.h"
+#include "groupnames.h"
+#include "noteids.h"
+#include "storeformats.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace qb {
+
+namespace {
+
+// The hits that remain after the given positions left the group, each moved
+// down by the number of removed positions below it.
+std::vector<quint32> remainingHits(const std::vector<quint32> &hits, const std::vector<qsizetype> &removedAscending)
+{
+    std::vector<quint32> out;
+    out.reserve(hits.size());
+    size_t below = 0;
+    for (const quint32 h : hits) {
+        while (below < removedAscending.size() && removedAscending[below] < qsizetype(h))
+            ++below;
+        if (below < removedAscending.size() && removedAscending[below] == qsizetype(h))
+            continue;
+        out.push_back(quint32(h - below));
+    }
+    return out;
+}
+
+// Valid positions from the top row down: highest first, each once.
+std::vector<qsizetype> topDown(std::vector<qsizetype> positions, qsizetype size)
+{
+    std::erase_if(positions, [size](qsizetype p) { return p < 0 || p >= size; });
+    std::sort(positions.begin(), positions.end(), std::greater<>());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    return positions;
+}
+
+void addLine(QString &text, const QString &line)
+{
+    if (line.isEmpty())
+        return;
+    if (!text.isEmpty())
+        text += u'\n';
+    text += line;
+}
+
+QString unusableIds(const QString &group, const QStringList &ids)
+{
+    QStringList quoted;
+    for (const QString &id : ids)
+        quoted << u'"' + id + u'"';
+    return QStringLiteral("In the note index of the group \"%1\", %2 %3 not a note number; %4 left as %5.")
+        .arg(group, quoted.join(QStringLiteral(", ")), ids.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"),
+             ids.size() == 1 ? QStringLiteral("that entry was") : QStringLiteral("those entries were"),
+             ids.size() == 1 ? QStringLiteral("it is") : QStringLiteral("they are"));
+}
+
+// The note files set aside by a delete until the index no longer lists them.
+QString asideName(const QString &notePath)
+{
+    return notePath + QStringLiteral(".deleted");
+}
+
+} // namespace
+
+Notebook::Notebook(QString storeRoot) : m_store(std::move(storeRoot)) {}
+
+void Notebook::setStoreRoot(QString root)
+{
+    m_store = Store(std::move(root));
+}
+
+QString Notebook::activeGroupName() const
+{
+    if (!hasActiveGroup())
+        throw FsError(QStringLiteral("There is no active group: the group index lists no groups."));
+    return m_groups[m_active];
+}
+
+// --- reading ---------------------------------------------------------------------
+
+bool Notebook::createStoreIfMissing()
+{
+    if (!m_store.createIfMissing())
+        return false;
+    m_active = 0;
+    return true;
+}
+
+void Notebook::loadGroups()
+{
+    m_groups = m_store.readGroupIndex();
+    if (!hasActiveGroup())
+        m_active = 0;
+}
+
+void Notebook::ensureGroupFolders() const
+{
+    m_store.ensureGroupFolders(m_groups);
+}
+
+void Notebook::loadNotes()
+{
+    m_notes = m_store.readNoteIndex(activeGroupName());
+    if (!m_searchActive) {
+        m_shown = ShownList{};
+    } else {
+        // Hits name positions; a list that became shorter keeps those still in it.
+        std::erase_if(m_shown.hits, [this](quint32 h) { return qsizetype(h) >= m_notes.size(); });
+    }
+}
+
+QString Notebook::readNoteBody(qsizetype position) const
+{
+    return m_store.readNote(activeGroupName(), m_notes.id(position));
+}
+
+void Notebook::reloadNotes(QString &error)
+{
+    try {
+        loadNotes();
+    } catch (const FsError &e) {
+        addLine(error, e.text());
+    }
+}
+
+void Notebook::reloadGroups(QString &error)
+{
+    try {
+        loadGroups();
+    } catch (const FsError &e) {
+        addLine(error, e.text());
+    }
+}
+
+// --- search ----------------------------------------------------------------------
+
+void Notebook::search(QStringView text)
+{
+    if (text.isEmpty()) {
+        showWholeGroup();
+        return;
+    }
+    ShownList hits{false, searchTitles(m_notes, text)};
+    if (!hits.hits.empty())
+        m_searchActive = true;
+    m_shown = std::move(hits);
+}
+
+void Notebook::showWholeGroup()
+{
+    m_shown = ShownList{};
+    m_searchActive = false;
+}
+
+// --- groups ----------------------------------------------------------------------
+
+CommandResult Notebook::addGroup(const QString &typedName)
+{
+    CommandResult result;
+    const QString name = trimmedName(typedName);
+    if (name.isEmpty())
+        return result;
+    if (const QString problem = groupNameProblem(name); !problem.isEmpty()) {
+        result.notice = problem;
+        return result;
+    }
+    for (const QString &g : m_groups) {
+        if (sameGroupName(g, name)) {
+            result.notice = QStringLiteral("Group with same name already exists.");
+            return result;
+        }
+    }
+    const QString folder = m_store.groupFolder(name);
+    const bool hadFolder = folderExists(folder);
+    createFolders(folder); // a failure shows when a note is saved into it
+    QStringList groups = m_groups;
+    groups.append(name);
+    try {
+        m_store.writeGroupIndex(groups);
+    } catch (const FsError &e) {
+        if (!hadFolder)
+            removeFolderRecursively(folder);
+        result.error = e.text() + QStringLiteral("\nThe group \"%1\" was not added.").arg(name);
+        reloadGroups(result.error);
+        return result;
+    }
+    m_groups = groups;
+    m_active = int(m_groups.size()) - 1;
+    result.changed = true;
+    reloadGroups(result.error);
+    return result;
+}
+
+std::vector<int> Notebook::groupsToRemove(const QString &typedName) const
+{
+    std::vector<int> positions;
+    const QString wanted = trimmedName(lowerAscii(typedName));
+    if (wanted.isEmpty() || wanted == u"default")
+        return positions;
+    for (int i = 0; i < m_groups.size(); ++i)
+        if (lowerAscii(m_groups[i]) == wanted)
+            positions.push_back(i);
+    return positions;
+}
+
+CommandResult Notebook::removeGroup(int position)
+{
+    CommandResult result;
+    if (position < 0 || position >= m_groups.size())
+        return result;
+    const QString name = m_groups[position];
+    const QString folder = m_store.groupFolder(name);
+    if (!m_store.isInsideStore(folder) || !groupNameProblem(name).isEmpty()) {
+        result.error = QStringLiteral("The group \"%1\" does not name a folder inside the store; nothing was deleted.")
+                           .arg(name);
+        return result;
+    }
+    if (!folderExists(folder)) {
+        result.error = QStringLiteral("The folder \"%1\" does not exist.").arg(shownPath(folder));
+        return result;
+    }
+    QStringList groups = m_groups;
+    groups.removeAt(position);
+    int active = m_active;
+    if (active == groups.size())
+        --active;
+    // The group index first: once it no longer lists the group, a folder
+    // that cannot be removed whole is only a leftover.
+    try {
+        m_store.writeGroupIndex(groups);
+    } catch (const FsError &e) {
+        result.error = e.text() + QStringLiteral("\nThe group \"%1\" was not removed.").arg(name);
+        reloadGroups(result.error);
+        return result;
+    }
+    QString reason;
+    removeFolderRecursively(folder, &reason); // what cannot be removed stays, silently
+    m_groups = groups;
+    m_active = active;
+    result.changed = true;
+    reloadGroups(result.error);
+    return result;
+}
+
+// --- notes -----------------------------------------------------------------------
+
+CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions)
+{
+    CommandResult result;
+    positions = topDown(std::move(positions), m_notes.size());
+    if (positions.empty())
+        return result;
+    QString group;
+    try {
+        group = activeGroupName();
+    } catch (const FsError &e) {
+        result.error = e.text();
+        return result;
+    }
+
+    // Each file is set aside first; a note whose file cannot be (a missing
+    // file, no right to remove it) stays listed.
+    QStringList unusable;
+    std::vector<qsizetype> removed;
+    QStringList setAside;
+    for (const qsizetype p : positions) {
+        const QString id = m_notes.id(p).toString();
+        if (!isNoteId(id)) {
+            unusable << id;
+            result.keptIds << id;
+            continue;
+        }
+        const QString path = m_store.notePath(group, id);
+        if (!fileExists(path) || !renameFile(path, asideName(path))) {
+            result.keptIds << id;
+            continue;
+        }
+        removed.push_back(p);
+        setAside << path;
+    }
+    if (!unusable.isEmpty())
+        result.error = unusableIds(group, unusable);
+    if (removed.empty())
+        return result;
+
+    std::reverse(removed.begin(), removed.end());
+    NoteIndex remaining = m_notes;
+    remaining.removePositions(removed);
+    try {
+        m_store.writeNoteIndex(group, remaining);
+    } catch (const FsError &e) {
+        QStringList stranded;
+        for (const QString &path : setAside)
+            if (!renameFile(asideName(path), path))
+                stranded << shownPath(asideName(path));
+        QString text = e.text() + QStringLiteral("\nNo note was deleted.");
+        if (!stranded.isEmpty())
+            text += QStringLiteral(" These note files could not be put back and are kept as: ") + stranded.join(u", ");
+        addLine(text, result.error);
+        result.error = text;
+        for (const qsizetype p : removed)
+            result.keptIds << m_notes.id(p).toString();
+        reloadNotes(result.error);
+        return result;
+    }
+    for (const QString &path : setAside)
+        removeFile(asideName(path)); // a leftover is no longer listed: harmless
+    m_notes = std::move(remaining);
+    result.changed = true;
+    if (!m_shown.whole)
+        m_shown.hits = remainingHits(m_shown.hits, removed);
+    reloadNotes(result.error);
+    return result;
+}
+
+CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGroup)
+{
+    CommandResult result;
+    positions = topDown(std::move(positions), m_notes.size());
+    if (positions.empty() || targetGroup < 0 || targetGroup >= m_groups.size() || targetGroup == m_active)
+        return result;
+    struct Move {
+        qsizetype position;
+        QString from, to, newId;
+    };
+    QString source, target;
+    NoteIndex targetNotes;
+    std::vector<Move> plan;
+    QStringList unusable;
+    // Everything that can refuse the move does so before the first file moves.
+    try {
+        source = activeGroupName();
+        target = m_groups[targetGroup];
+        if (m_groups[targetGroup] == source)
+            return result;
+        targetNotes = m_store.readNoteIndex(target);
+        NoteIdSequence ids(targetNotes);
+        for (const qsizetype p : positions) {
+            const QString id = m_notes.id(p).toString();
+            if (!isNoteId(id)) {
+                unusable << id;
+                result.keptIds << id;
+                continue;
+            }
+            const QString newId = ids.next();
+            plan.push_back({p, m_store.notePath(source, id), m_store.notePath(target, newId), newId});
+        }
+    } catch (const FsError &e) {
+        result.error = e.text() + QStringLiteral("\nNo note was moved.");
+        result.keptIds.clear();
+        for (const qsizetype p : positions)
+            result.keptIds << m_notes.id(p).toString();
+        return result;
+    }
+    if (!unusable.isEmpty())
+        result.error = unusableIds(source, unusable);
+
+    std::vector<Move> moved;
+    for (const Move &m : plan) {
+        if (moveNoteFile(m.from, m.to, false))
+            moved.push_back(m);
+        else
+            result.keptIds << m_notes.id(m.position).toString();
+    }
+    if (moved.empty())
+        return result;
+
+    // Takes the moved files back to the source; what cannot go back stays
+    // in the target and is listed there.
+    auto moveBack = [&](std::vector<Move> &stuck) {
+        for (const Move &m : moved)
+            if (!moveNoteFile(m.to, m.from, true))
+                stuck.push_back(m);
+    };
+    auto keepAll = [&] {
+        for (const Move &m : moved)
+            result.keptIds << m_notes.id(m.position).toString();
+    };
+
+    NoteIndex targetAfter = targetNotes;
+    for (const Move &m : moved)
+        targetAfter.append(m.newId, m_notes.title(m.position));
+    // The target first: should the second write fail, the moved notes are
+    // still listed somewhere.
+    try {
+        m_store.writeNoteIndex(target, targetAfter);
+    } catch (const FsError &e) {
+        std::vector<Move> stuck;
+        moveBack(stuck);
+        QString text = e.text() + QStringLiteral("\nNo note was moved.");
+        if (!stuck.empty())
+            text += QStringLiteral(" %1 note file(s) could not be taken back and stay unlisted in the group \"%2\".")
+                        .arg(stuck.size())
+                        .arg(target);
+        addLine(text, result.error);
+        result.error = text;
+        keepAll();
+        reloadNotes(result.error);
+        return result;
+    }
+
+    std::vector<qsizetype> removed;
+    for (const Move &m : moved)
+        removed.push_back(m.position);
+    std::sort(removed.begin(), removed.end());
+    NoteIndex sourceAfter = m_notes;
+    sourceAfter.removePositions(removed);
+    try {
+        m_store.writeNoteIndex(source, sourceAfter);
+    } catch (const FsError &e) {
+        // The source still lists the notes: take them back out of the target.
+        std::vector<Move> stuck;
+        moveBack(stuck);
+        NoteIndex targetRestored = targetNotes;
+        for (const Move &m : stuck)
+            targetRestored.append(m.newId, m_notes.title(m.position));
+        QString text = e.text();
+        try {
+            m_store.writeNoteIndex(target, targetRestored);
+            text += QStringLiteral("\nNo note was moved.");
+            if (!stuck.empty())
+                text += QStringLiteral(" %1 note(s) could not be taken back and are listed in both groups.")
+                            .arg(stuck.size());
+        } catch (const FsError &again) {
+            text += u'\n' + again.text()
+                + QStringLiteral("\nThe notes are listed in the group \"%1\" as well as in \"%2\".").arg(target, source);
+        }
+        addLine(text, result.error);
+        result.error = text;
+        keepAll();
+        reloadNotes(result.error);
+        return result;
+    }
+    m_notes = std::move(sourceAfter);
+    result.changed = true;
+    if (!m_shown.whole)
+        m_shown.hits = remainingHits(m_shown.hits, removed);
+    reloadNotes(result.error);
+    return result;
+}
+
+SaveResult Notebook::saveNote(const NoteDraft &draft)
+{
+    SaveResult result;
+    const QString title = titleOnOneLine(draft.title);
+    try {
+        const QString group = activeGroupName();
+        qsizetype p = -1;
+        if (!draft.id.isEmpty()) {
+            p = draft.position >= 0 && draft.position < m_notes.size() && m_notes.id(draft.position) == draft.id
+                ? draft.position
+                : m_notes.positionOfId(draft.id);
+        }
+        if (p >= 0) {
+            // The body first: the index keeps the old title if it fails.
+            const QString id = m_notes.id(p).toString();
+            m_store.writeNote(group, id, draft.body);
+            const QString oldTitle = m_notes.title(p).toString();
+            m_notes.setTitle(p, title);
+            try {
+                m_store.writeNoteIndex(group, m_notes);
+            } catch (const FsError &e) {
+                m_notes.setTitle(p, oldTitle);
+                throw FsError(e.text() + QStringLiteral("\nThe note's text was saved; its new title was not."));
+            }
+            result.id = id;
+        } else {
+            // The note file first: the index never lists a note without it.
+            const QString id = nextFreeNoteId(m_notes);
+            m_store.writeNote(group, id, draft.body);
+            m_notes.append(id, title);
+            result.addedNew = true;
+            try {
+                m_store.writeNoteIndex(group, m_notes);
+            } catch (...) {
+                m_notes.removePositions({m_notes.size() - 1});
+                removeFile(m_store.notePath(group, id)); // listed nowhere: not kept
+                result.addedNew = false;
+                throw;
+            }
+            result.id = id;
+        }
+    } catch (const FsError &e) {
+        result.error = e.text();
+        reloadNotes(result.error);
+        return result;
+    }
+    reloadNotes(result.error);
+    return result;
+}
+
+} // namespace qb

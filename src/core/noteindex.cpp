@@ -1,0 +1,162 @@
+#include "noteindex.h"
+
+#include "fserror.h"
+
+#include <QStringEncoder>
+
+#include <algorithm>
+#include <bit>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace qb {
+
+namespace {
+
+// The first CR or LF at or after p, or end.
+const char16_t *findLineEnd(const char16_t *p, const char16_t *end)
+{
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    for (; end - p >= 8; p += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(chunk, cr), _mm_cmpeq_epi16(chunk, lf)));
+        if (mask)
+            return p + (std::countr_zero(unsigned(mask)) / 2);
+    }
+#endif
+    while (p < end && *p != u'\r' && *p != u'\n')
+        ++p;
+    return p;
+}
+
+bool holdsLineBreak(QStringView text)
+{
+    const char16_t *begin = reinterpret_cast<const char16_t *>(text.data());
+    return findLineEnd(begin, begin + text.size()) != begin + text.size();
+}
+
+} // namespace
+
+qsizetype NoteIndex::positionOfId(QStringView wanted) const
+{
+    for (qsizetype i = 0; i < size(); ++i)
+        if (id(i) == wanted)
+            return i;
+    return -1;
+}
+
+void NoteIndex::append(QStringView id, QStringView title)
+{
+    Span s;
+    s.idStart = quint32(m_text.size());
+    m_text.append(id);
+    m_text.append(u':');
+    s.titleStart = quint32(m_text.size());
+    m_text.append(title);
+    s.titleEnd = quint32(m_text.size());
+    m_spans.push_back(s);
+}
+
+void NoteIndex::setTitle(qsizetype i, QStringView title)
+{
+    Span &s = m_spans[size_t(i)];
+    if (title.size() <= qsizetype(s.titleEnd - s.titleStart)) {
+        // Fits where the old title was: overwrite in place.
+        std::copy(title.begin(), title.end(), m_text.begin() + s.titleStart);
+        s.titleEnd = s.titleStart + quint32(title.size());
+        return;
+    }
+    const QString id = this->id(i).toString();
+    const QString copy = title.toString(); // the title may lie in m_text
+    s.idStart = quint32(m_text.size());
+    m_text.append(id);
+    m_text.append(u':');
+    s.titleStart = quint32(m_text.size());
+    m_text.append(copy);
+    s.titleEnd = quint32(m_text.size());
+}
+
+void NoteIndex::removePositions(const std::vector<qsizetype> &ascending)
+{
+    if (ascending.empty())
+        return;
+    size_t out = size_t(ascending.front());
+    size_t next = 0;
+    for (size_t in = out; in < m_spans.size(); ++in) {
+        if (next < ascending.size() && size_t(ascending[next]) == in) {
+            ++next;
+            continue;
+        }
+        m_spans[out++] = m_spans[in];
+    }
+    m_spans.resize(out);
+}
+
+NoteIndex NoteIndex::fromIndexText(QString text)
+{
+    NoteIndex list;
+    const char16_t *const begin = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *const end = begin + text.size();
+    // Most lines hold a short id and a title: a guess that spares the
+    // vector most of its regrowth (pages reserved and never used cost no memory).
+    list.m_spans.reserve(size_t(text.size() / 16 + 16));
+    const char16_t *p = begin;
+    while (p < end) {
+        const char16_t *const lineStart = p;
+        const char16_t *const lineEnd = findLineEnd(p, end);
+        const char16_t *colon = std::find(lineStart, lineEnd, u':');
+        Span s;
+        s.idStart = quint32(lineStart - begin);
+        s.titleStart = colon != lineEnd ? quint32(colon + 1 - begin) : s.idStart;
+        s.titleEnd = quint32(lineEnd - begin);
+        list.m_spans.push_back(s);
+        p = lineEnd;
+        if (p < end && *p == u'\r')
+            ++p;
+        if (p < end && *p == u'\n' && (p == lineEnd || p[-1] == u'\r'))
+            ++p;
+    }
+    list.m_text = std::move(text);
+    return list;
+}
+
+QByteArray NoteIndex::toIndexBytes() const
+{
+    qsizetype chars = 0;
+    for (const Span &s : m_spans)
+        chars += (s.titleEnd - s.idStart) + 3;
+    QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QByteArray out(utf8.requiredSpace(chars), Qt::Uninitialized);
+    char *p = out.data();
+    for (qsizetype i = 0; i < size(); ++i) {
+        const QStringView entryId = id(i);
+        const QStringView entryTitle = title(i);
+        if (holdsLineBreak(entryId) || holdsLineBreak(entryTitle))
+            throw FsError(QStringLiteral("The note \"%1\" has a line break in its title; the note index "
+                                         "was not written.")
+                              .arg(entryId));
+        p = utf8.appendToBuffer(p, entryId);
+        *p++ = ':';
+        p = utf8.appendToBuffer(p, entryTitle);
+        *p++ = '\r';
+        *p++ = '\n';
+    }
+    out.truncate(p - out.constData());
+    return out;
+}
+
+bool operator==(const NoteIndex &a, const NoteIndex &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a.id(i) != b.id(i) || a.title(i) != b.title(i))
+            return false;
+    return true;
+}
+
+} // namespace qb

@@ -1,0 +1,118 @@
+#include "store.h"
+
+#include "fileaccess.h"
+#include "noteids.h"
+#include "storeformats.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace qb {
+
+QString Store::notePath(const QString &group, QStringView id) const
+{
+    if (!isNoteId(id))
+        throw FsError(QStringLiteral("The note index of the group \"%1\" holds the id \"%2\", "
+                                     "which is not a note number.")
+                          .arg(group, id));
+    return groupFolder(group) + u'\\' + id.toString();
+}
+
+NoteIndex Store::readNoteIndex(const QString &group) const
+{
+    const QString path = noteIndexPath(group);
+    if (!fileExists(path))
+        return {};
+    const QString native = nativePath(path);
+    if (const std::optional<QString> why = FileFaults::failure(FileOperation::Read, native))
+        throw FsError(QStringLiteral("Cannot open file \"%1\". %2").arg(shownPath(path), *why));
+    // Decoded straight from the mapped file: no copy of its bytes.
+    QFile f(native);
+    if (!f.open(QIODevice::ReadOnly))
+        throw FsError(QStringLiteral("Cannot open file \"%1\". %2").arg(shownPath(path), f.errorString()));
+    if (f.size() == 0)
+        return {};
+    if (const uchar *mapped = f.map(0, f.size())) {
+        const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(f.size()));
+        return NoteIndex::fromIndexText(decodeIndexBytes(bytes));
+    }
+    return NoteIndex::fromIndexText(decodeIndexBytes(readWholeFile(path)));
+}
+
+QStringList Store::readGroupIndex() const
+{
+    return splitLines(decodeIndexBytes(readWholeFile(groupIndexPath())));
+}
+
+void Store::writeGroupIndex(const QStringList &groups) const
+{
+    writeWholeFile(groupIndexPath(), groupIndexBytes(groups));
+}
+
+void Store::writeNoteIndex(const QString &group, const NoteIndex &notes) const
+{
+    writeWholeFile(noteIndexPath(group), notes.toIndexBytes());
+}
+
+QString Store::readNote(const QString &group, QStringView id) const
+{
+    return noteTextFromBytes(readWholeFile(notePath(group, id)));
+}
+
+void Store::writeNote(const QString &group, QStringView id, QStringView body) const
+{
+    writeWholeFile(notePath(group, id), noteFileBytes(body));
+}
+
+bool Store::createIfMissing() const
+{
+    if (fileExists(groupIndexPath()))
+        return false;
+    createFolders(m_root); // a failure shows at the write below
+    writeGroupIndex(QStringList{QStringLiteral("Default")});
+    return true;
+}
+
+void Store::ensureGroupFolders(const QStringList &groups) const
+{
+    for (const QString &g : groups) {
+        const QString folder = groupFolder(g);
+        if (!folderExists(folder))
+            createFolders(folder); // reported by the next write into it
+    }
+}
+
+bool Store::isInsideStore(const QString &storePath) const
+{
+    const QString root =
+        QDir::cleanPath(QFileInfo(nativePath(m_root.isEmpty() ? QStringLiteral(".") : m_root)).absoluteFilePath());
+    const QString path = QDir::cleanPath(QFileInfo(nativePath(storePath)).absoluteFilePath());
+    return path.size() > root.size() && path.startsWith(root) && (root.endsWith(u'/') || path[root.size()] == u'/');
+}
+
+bool moveNoteFile(const QString &source, const QString &target, bool failIfExists)
+{
+    const QFileInfo from(nativePath(source)), to(nativePath(target));
+    if (!from.exists() || from.isDir())
+        return false;
+    if (to.exists() && from.canonicalFilePath() == to.canonicalFilePath())
+        return false; // a copy onto itself followed by the delete would lose the note
+    if (failIfExists && to.exists())
+        return false;
+    // Within one file system a rename moves the note at once and replaces an
+    // existing target atomically; elsewhere the note is copied, then deleted.
+    QString reason;
+    if (renameFile(source, target, &reason))
+        return true;
+    if (FileFaults::failure(FileOperation::Rename, nativePath(source)))
+        return false; // a refused rename stands for a failed move
+    try {
+        writeWholeFile(target, readWholeFile(source));
+    } catch (const FsError &) {
+        return false;
+    }
+    return removeFile(source);
+}
+
+} // namespace qb

@@ -1,0 +1,58 @@
+#pragma once
+
+// The note store on disk: a root folder with a group index ("Index.txt",
+// one group name per line), one folder per group with its note index
+// ("Index.txt", "id:title" lines) and one file per note, named by its id.
+// The root is a text prefix ending in a backslash ("Notes\" by default).
+
+#include "noteindex.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+namespace qb {
+
+class Store {
+public:
+    explicit Store(QString root = {}) : m_root(std::move(root)) {}
+    const QString &root() const { return m_root; }
+
+    QString groupIndexPath() const { return m_root + QStringLiteral("Index.txt"); }
+    QString groupFolder(const QString &group) const { return m_root + group; }
+    QString noteIndexPath(const QString &group) const { return m_root + group + QStringLiteral("\\Index.txt"); }
+    // The note file of one id; raises FsError for an id that is not a note
+    // id, so that text from an index never reaches a path unchecked.
+    QString notePath(const QString &group, QStringView id) const;
+
+    // Raise FsError. A missing note index reads as an empty group; a missing
+    // group index is an error.
+    NoteIndex readNoteIndex(const QString &group) const;
+    QStringList readGroupIndex() const;
+    void writeGroupIndex(const QStringList &groups) const;
+    void writeNoteIndex(const QString &group, const NoteIndex &notes) const;
+
+    QString readNote(const QString &group, QStringView id) const;
+    void writeNote(const QString &group, QStringView id, QStringView body) const;
+
+    // Creates the store with the group "Default" when the group index is
+    // missing. Returns true when it did.
+    bool createIfMissing() const;
+    // Creates every group folder that is missing; failures show at the next
+    // write into the folder.
+    void ensureGroupFolders(const QStringList &groups) const;
+
+    // True when the store path lies inside the store root (the group folder
+    // of a name read from a hand-edited index may not).
+    bool isInsideStore(const QString &storePath) const;
+
+private:
+    QString m_root;
+};
+
+// Moves a note file: a rename where it can, otherwise a copy and a delete of
+// the source. An existing target is replaced unless failIfExists. True only
+// when the note is at the target and gone from the source.
+bool moveNoteFile(const QString &source, const QString &target, bool failIfExists);
+
+} // namespace qb

@@ -1,0 +1,117 @@
+#include "storeformats.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <cstring>
+
+namespace qb {
+
+QString decodeIndexBytes(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    if (bytes.startsWith("\xFF\xFE")) {
+        QStringDecoder dec(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
+        return dec(QByteArrayView(bytes).sliced(2));
+    }
+    if (bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder dec(QStringConverter::Utf16BE, QStringConverter::Flag::Stateless);
+        return dec(QByteArrayView(bytes).sliced(2));
+    }
+    return QString::fromUtf8(bytes);
+}
+
+QStringList splitLines(QStringView text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(text.sliced(start, i - start).toString());
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(text.sliced(start).toString());
+    return lines;
+}
+
+QByteArray groupIndexBytes(const QStringList &groups)
+{
+    QString out;
+    for (const QString &g : groups) {
+        out.append(g);
+        out.append(u"\r\n");
+    }
+    return out.toUtf8();
+}
+
+QByteArray noteFileBytes(QStringView body)
+{
+    // Every '\n' becomes CR LF, in one pass over the text.
+    QString text(body.size() + body.count(u'\n'), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    for (const QChar c : body) {
+        if (c == u'\n')
+            *out++ = u'\r';
+        *out++ = c.unicode();
+    }
+    QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QByteArray bytes(3 + utf8.requiredSpace(text.size()), Qt::Uninitialized);
+    memcpy(bytes.data(), "\xEF\xBB\xBF", 3);
+    char *end = utf8.appendToBuffer(bytes.data() + 3, text);
+    bytes.truncate(end - bytes.constData());
+    return bytes;
+}
+
+QString noteTextFromBytes(const QByteArray &bytes)
+{
+    QByteArrayView view(bytes);
+    if (view.startsWith("\xEF\xBB\xBF"))
+        view = view.sliced(3);
+    // Only the one mark above is dropped: a U+FEFF that follows it is text.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    QString text = utf8(view);
+    return withLfLineBreaks(std::move(text));
+}
+
+QString withLfLineBreaks(QString text)
+{
+    if (!text.contains(u'\r'))
+        return text;
+    char16_t *d = reinterpret_cast<char16_t *>(text.data());
+    const qsizetype n = text.size();
+    qsizetype w = 0;
+    for (qsizetype r = 0; r < n; ++r) {
+        if (d[r] == u'\r') {
+            d[w++] = u'\n';
+            if (r + 1 < n && d[r + 1] == u'\n')
+                ++r;
+        } else {
+            d[w++] = d[r];
+        }
+    }
+    text.truncate(w);
+    return text;
+}
+
+bool hasLineBreak(QStringView text)
+{
+    return text.contains(u'\r') || text.contains(u'\n');
+}
+
+QString titleOnOneLine(QString title)
+{
+    if (!hasLineBreak(title))
+        return title;
+    QString out = withLfLineBreaks(std::move(title));
+    out.replace(u'\n', u' ');
+    return out;
+}
+
+} // namespace qb

@@ -1,0 +1,37 @@
+#pragma once
+
+// The title search that narrows the note list, and what the list shows.
+
+#include "noteindex.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <vector>
+
+namespace qb {
+
+// Upper-cases the text with the simple, length-preserving mapping per UTF-16 unit.
+QString upperSimple(QStringView text);
+
+// Positions (ascending) of the entries whose title contains the text,
+// ignoring case. Spaces count; nothing is trimmed.
+std::vector<quint32> searchTitles(const NoteIndex &notes, QStringView text);
+
+// What the list shows: the whole group, or search hits that each name a
+// position in the group's list. Display number n stands for shown entry n - 1.
+struct ShownList {
+    bool whole = true;
+    std::vector<quint32> hits;
+
+    qsizetype count(const NoteIndex &group) const { return whole ? group.size() : qsizetype(hits.size()); }
+    // The position in the group's list of display number n (1-based).
+    qsizetype positionOf(qsizetype displayNumber) const
+    {
+        return whole ? displayNumber - 1 : qsizetype(hits[size_t(displayNumber - 1)]);
+    }
+    // The display number of a position in the group's list, or 0 when it is not shown.
+    qsizetype displayNumberOf(qsizetype position) const;
+};
+
+} // namespace qb

@@ -1,0 +1,729 @@
+#include "mainwindow.h"
+
+#include "inifile.h"
+#include "noteeditor.h"
+#include "notelistmodel.h"
+#include "notetable.h"
+#include "preferencesdialog.h"
+#include "prompter.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSet>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace qb {
+
+namespace {
+
+constexpr int MinimumWidth = 700;
+constexpr int FirstColumnWidth = 100;
+
+QIcon themedIcon(const char *name, QStyle::StandardPixmap fallback)
+{
+    const QString themeName = QString::fromLatin1(name);
+    if (QIcon::hasThemeIcon(themeName))
+        return QIcon::fromTheme(themeName);
+    return QApplication::style()->standardIcon(fallback);
+}
+
+// A menu shows "&" as an access key marker: double it to show the name as typed.
+QString menuCaption(const QString &name)
+{
+    QString caption = name;
+    caption.replace(u'&', QStringLiteral("&&"));
+    return caption;
+}
+
+} // namespace
+
+MainWindow::MainWindow(QString settingsPath, Prompter &prompter, QWidget *parent)
+    : QMainWindow(parent), m_settingsPath(std::move(settingsPath)), m_prompter(prompter)
+{
+    setObjectName(QStringLiteral("QuillboxMF"));
+    setWindowTitle(QStringLiteral("Quillbox v1.3"));
+    m_trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    createLayout();
+    createActions();
+    createTray();
+    resize(984, 641);
+    setMinimumWidth(MinimumWidth);
+    startUp();
+}
+
+MainWindow::~MainWindow() = default;
+
+template <class F>
+bool MainWindow::run(F &&command)
+{
+    return guarded(m_prompter, this, std::forward<F>(command));
+}
+
+void MainWindow::createLayout()
+{
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *pnl1 = new QWidget(central);
+    pnl1->setObjectName(QStringLiteral("pnl1"));
+    auto *top = new QHBoxLayout(pnl1);
+    top->setContentsMargins(0, 0, 4, 0);
+    auto *tlb1 = new QToolBar(pnl1);
+    tlb1->setObjectName(QStringLiteral("tlb1"));
+    tlb1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    tlb1->setMovable(false);
+    tlb1->setFloatable(false);
+    top->addWidget(tlb1);
+    top->addStretch(1);
+    m_searchBox = new SearchBox(pnl1);
+    m_searchBox->setObjectName(QStringLiteral("btn12"));
+    m_searchBox->setFixedSize(224, 25);
+    top->addWidget(m_searchBox, 0, Qt::AlignVCenter);
+    column->addWidget(pnl1);
+
+    auto *pnl2 = new QWidget(central);
+    pnl2->setObjectName(QStringLiteral("pnl2"));
+    auto *middle = new QVBoxLayout(pnl2);
+    middle->setContentsMargins(3, 3, 3, 3);
+    m_noteTable = new NoteTable(pnl2);
+    m_noteTable->setObjectName(QStringLiteral("lv1"));
+    m_model = new NoteListModel(m_notebook, this);
+    m_noteTable->setModel(m_model);
+    m_noteTable->horizontalHeader()->hide();
+    m_noteTable->verticalHeader()->hide();
+    m_noteTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_noteTable->verticalHeader()->setDefaultSectionSize(m_noteTable->fontMetrics().height() + 6);
+    m_noteTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_noteTable->setShowGrid(false);
+    m_noteTable->setWordWrap(false);
+    m_noteTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_noteTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_noteTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_noteTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_noteTable->setColumnWidth(0, FirstColumnWidth);
+    middle->addWidget(m_noteTable);
+    column->addWidget(pnl2, 1);
+
+    m_statusLine = new QLabel(central);
+    m_statusLine->setObjectName(QStringLiteral("pnl3"));
+    m_statusLine->setFixedHeight(25);
+    m_statusLine->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    column->addWidget(m_statusLine);
+    setCentralWidget(central);
+
+    m_searchIcon = themedIcon("edit-find", QStyle::SP_FileDialogContentsView);
+    m_clearIcon = themedIcon("edit-clear", QStyle::SP_LineEditClearButton);
+    m_searchButton = m_searchBox->addAction(m_searchIcon, QLineEdit::TrailingPosition);
+    m_searchButton->setObjectName(QStringLiteral("btn12RightButton"));
+    updateSearchIcon();
+    connect(m_searchBox, &QLineEdit::textChanged, this, &MainWindow::searchTextChanged);
+    connect(m_searchButton, &QAction::triggered, this, &MainWindow::clearSearch);
+
+    connect(m_noteTable, &NoteTable::deletePressed, this, [this] { run([this] { deleteSelectedNotes(); }); });
+    connect(m_noteTable, &NoteTable::viewPressed, this, [this] { run([this] { viewNote(); }); });
+    connect(m_noteTable, &NoteTable::rightPressed, this, [this](const QPoint &at) {
+        prepareListMenu();
+        m_listMenu->popup(at);
+    });
+    connect(m_noteTable->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { fitTitleColumn(); });
+    connect(m_noteTable, &NoteTable::resized, this, [this] { fitTitleColumn(); });
+}
+
+void MainWindow::createActions()
+{
+    auto command = [this](QAction *a, auto member) {
+        connect(a, &QAction::triggered, this, [this, member] { run([this, member] { (this->*member)(); }); });
+    };
+    auto item = [this](QMenu *menu, const char *name, const QString &caption) {
+        QAction *a = menu->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcutContext(Qt::WindowShortcut);
+        return a;
+    };
+
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("File1"));
+    QAction *addNote = item(file, "Addnote1", QStringLiteral("Add note"));
+    addNote->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    command(addNote, &MainWindow::addNote);
+    QAction *viewNote = item(file, "Viewnote1", QStringLiteral("View note"));
+    viewNote->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    command(viewNote, &MainWindow::viewNote);
+    QAction *deleteNote = item(file, "Deletenote1", QStringLiteral("Delete note"));
+    deleteNote->setShortcut(QKeySequence(Qt::Key_Delete));
+    command(deleteNote, &MainWindow::deleteSelectedNotes);
+    file->addSeparator();
+    command(item(file, "Addanewgroup1", QStringLiteral("Add new group")), &MainWindow::addGroup);
+    command(item(file, "Removegroup1", QStringLiteral("Remove group")), &MainWindow::removeGroup);
+    file->addSeparator();
+    QAction *exit = item(file, "Exit1", QStringLiteral("E&xit"));
+    connect(exit, &QAction::triggered, this, &MainWindow::exitProgram);
+
+    QMenu *settings = menuBar()->addMenu(QStringLiteral("&Settings"));
+    settings->setObjectName(QStringLiteral("Settings1"));
+    connect(item(settings, "Preferences1", QStringLiteral("Preferences")), &QAction::triggered, this,
+            &MainWindow::showPreferences);
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("Help1"));
+    connect(item(help, "GithubPage1", QStringLiteral("Github Page")), &QAction::triggered, this,
+            [] { QDesktopServices::openUrl(QUrl(QStringLiteral(QUILLBOX_HOME_URL))); });
+    connect(item(help, "ReportBug1", QStringLiteral("Report Bug")), &QAction::triggered, this,
+            [] { QDesktopServices::openUrl(QUrl(QStringLiteral(QUILLBOX_ISSUES_URL))); });
+    connect(item(help, "AboutQuillbox1", QStringLiteral("About Quillbox")), &QAction::triggered, this,
+            &MainWindow::showAbout);
+
+    // The toolbar.
+    auto *tlb1 = findChild<QToolBar *>(QStringLiteral("tlb1"));
+    auto button = [tlb1](const char *name, const QString &caption, QIcon icon) {
+        QAction *a = tlb1->addAction(icon, caption);
+        a->setObjectName(QString::fromLatin1(name));
+        if (QWidget *w = tlb1->widgetForAction(a))
+            w->setObjectName(QString::fromLatin1(name) + QStringLiteral("Button"));
+        return a;
+    };
+    command(button("btn1", QStringLiteral("Add"), themedIcon("document-new", QStyle::SP_FileIcon)),
+            &MainWindow::addNote);
+    tlb1->addSeparator();
+    command(button("btn7", QStringLiteral("View"), themedIcon("document-open", QStyle::SP_DialogOpenButton)),
+            &MainWindow::viewNote);
+    tlb1->addSeparator();
+    command(button("btn3", QStringLiteral("Delete"), themedIcon("edit-delete", QStyle::SP_TrashIcon)),
+            &MainWindow::deleteSelectedNotes);
+    tlb1->addSeparator();
+    m_groupMenu = new QMenu(this);
+    m_groupMenu->setObjectName(QStringLiteral("pm1"));
+    QAction *groups = button("btn5", QStringLiteral("Groups"), themedIcon("folder", QStyle::SP_DirIcon));
+    groups->setMenu(m_groupMenu);
+    if (auto *tb = qobject_cast<QToolButton *>(tlb1->widgetForAction(groups)))
+        tb->setPopupMode(QToolButton::InstantPopup);
+    tlb1->addSeparator();
+    command(button("btn9", QStringLiteral("+Group"), themedIcon("folder-new", QStyle::SP_FileDialogNewFolder)),
+            &MainWindow::addGroup);
+    tlb1->addSeparator();
+    command(button("btn11", QStringLiteral("-Group"), themedIcon("list-remove", QStyle::SP_DialogDiscardButton)),
+            &MainWindow::removeGroup);
+    tlb1->addSeparator();
+    connect(button("btn14", QStringLiteral("Quit"), themedIcon("application-exit", QStyle::SP_DialogCloseButton)),
+            &QAction::triggered, this, &MainWindow::exitProgram);
+
+    // The list menu. Enter and Del act through the File menu; shown here only.
+    m_listMenu = new QMenu(this);
+    m_listMenu->setObjectName(QStringLiteral("pm3"));
+    m_viewAction = m_listMenu->addAction(QStringLiteral("View\tEnter"));
+    m_viewAction->setObjectName(QStringLiteral("View1"));
+    command(m_viewAction, &MainWindow::viewNote);
+    QAction *del = m_listMenu->addAction(QStringLiteral("Delete\tDel"));
+    del->setObjectName(QStringLiteral("Delete1"));
+    command(del, &MainWindow::deleteSelectedNotes);
+    m_moveMenu = m_listMenu->addMenu(QStringLiteral("Move to Group"));
+    m_moveMenu->setObjectName(QStringLiteral("MovetoGroup1"));
+}
+
+void MainWindow::createTray()
+{
+    m_trayMenu = new QMenu(this);
+    m_trayMenu->setObjectName(QStringLiteral("pm2"));
+    QAction *show = m_trayMenu->addAction(QStringLiteral("Show Window"));
+    show->setObjectName(QStringLiteral("ShowWindow1"));
+    QFont bold = show->font();
+    bold.setBold(true);
+    show->setFont(bold);
+    connect(show, &QAction::triggered, this, &MainWindow::showWindowFromTray);
+    m_trayMenu->addSeparator();
+    QAction *add = m_trayMenu->addAction(QStringLiteral("Add Note"));
+    add->setObjectName(QStringLiteral("AddNote2"));
+    connect(add, &QAction::triggered, this, &MainWindow::addNoteFromTray);
+    QAction *clip = m_trayMenu->addAction(QStringLiteral("Add from Clipboard"));
+    clip->setObjectName(QStringLiteral("AddfromClipboardd1"));
+    connect(clip, &QAction::triggered, this, &MainWindow::addNoteFromClipboard);
+    m_trayMenu->addSeparator();
+    QAction *exit = m_trayMenu->addAction(QStringLiteral("Exit"));
+    exit->setObjectName(QStringLiteral("Exit2"));
+    connect(exit, &QAction::triggered, this, &MainWindow::exitProgram);
+
+    m_trayIcon = new QSystemTrayIcon(this);
+    m_trayIcon->setObjectName(QStringLiteral("trycn1"));
+    QIcon icon = QApplication::windowIcon();
+    if (icon.isNull())
+        icon = themedIcon("accessories-text-editor", QStyle::SP_FileDialogDetailedView);
+    m_trayIcon->setIcon(icon);
+    m_trayIcon->setContextMenu(m_trayMenu);
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            trayIconClicked();
+    });
+}
+
+// The start-up steps, in order; a failing step shows its error and skips the
+// steps after it, and the window still opens.
+void MainWindow::startUp()
+{
+    run([this] {
+        readSettings();
+        m_notebook.createStoreIfMissing();
+        reloadGroupMenu();
+        reloadNoteList(false);
+        m_notebook.ensureGroupFolders();
+    });
+}
+
+void MainWindow::showAtStart()
+{
+    if (m_centre) {
+        const QRect desktop = screen()->availableGeometry();
+        move(desktop.center() - QPoint(width() / 2, height() / 2));
+    }
+    if (m_startMaximized)
+        showMaximized();
+    else
+        show();
+    // Remembered sizes are outer sizes: take the frame off once it is known.
+    if (m_wantedOuterSize.isValid()) {
+        QTimer::singleShot(0, this, [this] {
+            const QSize frame = frameGeometry().size() - geometry().size();
+            if (!isMaximized() && !frame.isEmpty())
+                resize(m_wantedOuterSize - frame);
+            m_wantedOuterSize = QSize();
+        });
+    }
+}
+
+// --- settings ------------------------------------------------------------------------------
+
+void MainWindow::readSettings()
+{
+    const IniFile ini(m_settingsPath);
+    m_prefs = readPreferences(ini);
+    m_notebook.setStoreRoot(m_prefs.storeRoot);
+    m_notebook.setActiveGroup(m_prefs.activeGroup);
+    const StoredGeometry stored = readGeometry(ini, MainWindowGeometry);
+    if (m_prefs.rememberMainSize) {
+        const QSize outer = frameGeometry().size();
+        m_wantedOuterSize = QSize(std::max(stored.width.value_or(outer.width()), MinimumWidth),
+                                  stored.height.value_or(outer.height()));
+        resize(m_wantedOuterSize - (frameGeometry().size() - geometry().size()));
+        m_startMaximized = stored.maximized;
+    }
+    if (m_prefs.rememberMainPosition) {
+        move(stored.left.value_or(0), stored.top.value_or(0));
+        m_centre = false;
+    } else {
+        m_centre = true;
+    }
+}
+
+void MainWindow::writeSettings()
+{
+    IniFile ini(m_settingsPath);
+    m_prefs.activeGroup = m_notebook.activeGroup();
+    writeGeneralPreferences(ini, m_prefs);
+    QRect outer = frameGeometry();
+    if (isMinimized() && !m_inTray) {
+        const QMargins frame(geometry().left() - outer.left(), geometry().top() - outer.top(),
+                             outer.right() - geometry().right(), outer.bottom() - geometry().bottom());
+        outer = normalGeometry().marginsAdded(frame);
+    }
+    writePosition(ini, MainWindowGeometry, outer.topLeft());
+    const bool away = m_inTray || isMinimized();
+    writeSize(ini, MainWindowGeometry, outer.size(), away ? m_wasMaximized : isMaximized());
+    writeEditorPreferences(ini, m_prefs);
+    ini.save();
+}
+
+void MainWindow::showPreferences()
+{
+    PreferencesDialog dialog(m_prefs, this);
+    dialog.exec();
+}
+
+// --- note list and search ----------------------------------------------------------------
+
+void MainWindow::reloadNoteList(bool resetSearch)
+{
+    m_notebook.loadNotes();
+    refreshNoteList(resetSearch);
+}
+
+void MainWindow::refreshNoteList(bool resetSearch)
+{
+    if (resetSearch) {
+        m_searchBox->setText(QString()); // runs the search when the box held text
+        m_notebook.showWholeGroup();
+    }
+    m_model->refresh();
+    fitTitleColumn();
+}
+
+void MainWindow::searchTextChanged(const QString &text)
+{
+    m_notebook.search(text);
+    updateSearchIcon();
+    m_model->refresh();
+    fitTitleColumn();
+}
+
+void MainWindow::clearSearch()
+{
+    m_searchBox->setText(QString());
+    updateSearchIcon();
+}
+
+void MainWindow::updateSearchIcon()
+{
+    m_searchButton->setIcon(m_searchBox->text().isEmpty() ? m_searchIcon : m_clearIcon);
+}
+
+void MainWindow::fitTitleColumn()
+{
+    int w = m_noteTable->width() - m_noteTable->columnWidth(0) - 4;
+    if (m_noteTable->verticalScrollBar()->isVisible())
+        w -= m_noteTable->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_noteTable);
+    m_noteTable->setColumnWidth(1, std::max(w, 0));
+}
+
+std::vector<int> MainWindow::selectedRows() const
+{
+    std::vector<int> rows;
+    const QItemSelection selection = m_noteTable->selectionModel()->selection();
+    for (const QItemSelectionRange &range : selection)
+        for (int r = range.top(); r <= range.bottom(); ++r)
+            rows.push_back(r);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+std::vector<qsizetype> MainWindow::selectedPositions() const
+{
+    std::vector<qsizetype> positions;
+    for (const int row : selectedRows()) {
+        const int number = m_model->displayNumber(row);
+        if (number >= 1 && number <= m_notebook.shownCount())
+            positions.push_back(m_notebook.positionOf(number));
+    }
+    return positions;
+}
+
+void MainWindow::selectNotes(const QStringList &ids)
+{
+    QItemSelection selection;
+    if (!ids.isEmpty()) {
+        const QSet<QString> wanted(ids.begin(), ids.end());
+        const NoteIndex &notes = m_notebook.notes();
+        for (qsizetype p = 0; p < notes.size(); ++p) {
+            if (!wanted.contains(notes.id(p).toString()))
+                continue;
+            const qsizetype number = m_notebook.shown().displayNumberOf(p);
+            if (number < 1 || number > m_model->rowCount())
+                continue;
+            const int row = m_model->rowOfDisplayNumber(int(number));
+            selection.select(m_model->index(row, 0), m_model->index(row, 1));
+        }
+    }
+    m_noteTable->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void MainWindow::report(const CommandResult &result)
+{
+    if (!result.notice.isEmpty())
+        m_prompter.information(this, result.notice, QStringLiteral("Info"));
+    if (!result.error.isEmpty())
+        m_prompter.error(this, result.error);
+}
+
+// --- groups --------------------------------------------------------------------------------
+
+void MainWindow::reloadGroupMenu()
+{
+    m_notebook.loadGroups();
+    const QStringList &groups = m_notebook.groups();
+    m_groupMenu->clear();
+    for (int i = 0; i < groups.size(); ++i) {
+        QAction *a = m_groupMenu->addAction(menuCaption(groups[i]));
+        a->setCheckable(true);
+        a->setChecked(i == m_notebook.activeGroup());
+        connect(a, &QAction::triggered, this, [this, i] { run([this, i] { selectGroup(i); }); });
+    }
+    updateStatusLine();
+}
+
+void MainWindow::updateStatusLine()
+{
+    const bool active = m_notebook.hasActiveGroup();
+    const QString name = active ? QLocale::system().toUpper(m_notebook.groups()[m_notebook.activeGroup()]) : QString();
+    m_statusLine->setText(QStringLiteral("  %1 [%2/%3]")
+                              .arg(name)
+                              .arg(active ? m_notebook.activeGroup() + 1 : 0)
+                              .arg(m_notebook.groups().size()));
+}
+
+void MainWindow::selectGroup(int position)
+{
+    const QList<QAction *> items = m_groupMenu->actions();
+    for (int i = 0; i < items.size(); ++i)
+        items[i]->setChecked(i == position);
+    m_notebook.setActiveGroup(position);
+    updateStatusLine();
+    reloadNoteList(true);
+}
+
+void MainWindow::addGroup()
+{
+    const QString typed =
+        m_prompter.inputBox(this, QStringLiteral("Group+"), QStringLiteral("Enter group name."), QString());
+    const int groupsBefore = int(m_notebook.groups().size());
+    const CommandResult result = m_notebook.addGroup(typed);
+    report(result);
+    if (!result.notice.isEmpty() || (result.error.isEmpty() && m_notebook.groups().size() == groupsBefore))
+        return; // refused, or nothing typed: nothing changed
+    reloadGroupMenu();
+    reloadNoteList(m_notebook.searchActive());
+}
+
+void MainWindow::removeGroup()
+{
+    const QString typed =
+        m_prompter.inputBox(this, QStringLiteral("Group-"), QStringLiteral("Enter group name."), QString());
+    const QString activeBefore = m_notebook.hasActiveGroup() ? m_notebook.activeGroupName() : QString();
+    for (const int position : m_notebook.groupsToRemove(typed)) {
+        if (m_prompter.question(this, QStringLiteral("Do you really want to \n delete entered group.?"),
+                                QStringLiteral("Confirm"), QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            != QMessageBox::Yes)
+            continue;
+        const CommandResult result = m_notebook.removeGroup(position);
+        report(result);
+        reloadGroupMenu();
+        const bool activeChanged = !m_notebook.hasActiveGroup() || m_notebook.activeGroupName() != activeBefore;
+        reloadNoteList(m_notebook.searchActive() && activeChanged);
+        break; // one command removes at most one group
+    }
+}
+
+// --- note commands --------------------------------------------------------------------------
+
+void MainWindow::openEditor(NoteEditor &editor)
+{
+    m_editor = &editor;
+    const auto forget = qScopeGuard([this] { m_editor = nullptr; });
+    connect(&editor, &NoteEditor::noteSaved, this, [this](bool newNote) { refreshNoteList(newNote); });
+    editor.exec();
+}
+
+void MainWindow::addNote()
+{
+    NoteEditor editor(EditorRequest{}, m_notebook, m_prefs, m_settingsPath, m_prompter);
+    openEditor(editor);
+}
+
+void MainWindow::viewNote()
+{
+    const std::vector<int> rows = selectedRows();
+    if (rows.size() != 1)
+        return;
+    const int number = m_model->displayNumber(rows.front());
+    if (number < 1 || number > m_notebook.shownCount())
+        return;
+    EditorRequest request;
+    request.position = m_notebook.positionOf(number);
+    request.noteId = m_notebook.notes().id(request.position).toString();
+    request.title = m_notebook.notes().title(request.position).toString();
+    request.body = m_notebook.readNoteBody(request.position);
+    NoteEditor editor(request, m_notebook, m_prefs, m_settingsPath, m_prompter);
+    openEditor(editor);
+}
+
+void MainWindow::deleteSelectedNotes()
+{
+    if (!m_noteTable->selectionModel()->hasSelection())
+        return;
+    if (m_prompter.question(this, QStringLiteral("Do you Really want to \n delete selected note(s)?"),
+                            QStringLiteral("Confirm"), QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    const CommandResult result = m_notebook.deleteNotes(selectedPositions());
+    refreshNoteList(false);
+    selectNotes(result.keptIds);
+    report(result);
+}
+
+void MainWindow::prepareListMenu()
+{
+    m_viewAction->setEnabled(selectedRows().size() == 1);
+    m_moveMenu->clear();
+    const QStringList &groups = m_notebook.groups();
+    const QString active = m_notebook.hasActiveGroup() ? m_notebook.activeGroupName() : QString();
+    for (int i = 0; i < groups.size(); ++i) {
+        QAction *a = m_moveMenu->addAction(menuCaption(groups[i]));
+        a->setData(i);
+        a->setEnabled(groups[i] != active);
+        connect(a, &QAction::triggered, this, [this, i] { run([this, i] { moveSelectedNotes(i); }); });
+    }
+}
+
+void MainWindow::moveSelectedNotes(int targetGroup)
+{
+    if (!m_noteTable->selectionModel()->hasSelection())
+        return;
+    const CommandResult result = m_notebook.moveNotes(selectedPositions(), targetGroup);
+    refreshNoteList(false);
+    selectNotes(result.keptIds);
+    report(result);
+}
+
+// --- About -----------------------------------------------------------------------------------
+
+void MainWindow::showAbout()
+{
+    const QString text = QStringLiteral("Quillbox by %1, 2020\nVersion Info: 1.3 Release 1\nBuild Date: 02-10-2020\n"
+                                        "Graphics by: %2")
+                             .arg(QStringLiteral(QUILLBOX_MAKER), QStringLiteral(QUILLBOX_ICONS_URL));
+    m_prompter.information(this, text, QStringLiteral("About Quillbox"));
+}
+
+// --- window state and tray -------------------------------------------------------------------
+
+void MainWindow::exitProgram()
+{
+    if (!run([this] { writeSettings(); }))
+        return;
+    // An open editor's loop ends here, without its close handling: hiding a
+    // modal dialog ends its loop and asks nothing.
+    if (m_editor)
+        m_editor->hide();
+    emit endProgram();
+}
+
+void MainWindow::closeEvent(QCloseEvent *e)
+{
+    // The settings first, on every close.
+    if (!run([this] { writeSettings(); })) {
+        e->ignore();
+        return;
+    }
+    if (m_prefs.minimizeToTray && m_trayAvailable) {
+        e->ignore();
+        hide();
+        m_inTray = true;
+        m_trayIcon->show();
+        return;
+    }
+    e->accept();
+    emit endProgram();
+}
+
+void MainWindow::changeEvent(QEvent *e)
+{
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange)
+        windowStateChanged();
+}
+
+void MainWindow::resizeEvent(QResizeEvent *e)
+{
+    QMainWindow::resizeEvent(e);
+    windowStateChanged();
+}
+
+void MainWindow::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    m_noteTable->setFocus();
+}
+
+void MainWindow::windowStateChanged()
+{
+    fitTitleColumn();
+    if (isMaximized())
+        m_wasMaximized = true;
+    else if (!isMinimized())
+        m_wasMaximized = false;
+    if (isMinimized() && m_trayAvailable && !m_inTray && isVisible()) {
+        m_inTray = true;
+        m_trayIcon->show();
+        QTimer::singleShot(0, this, [this] {
+            if (m_inTray)
+                hide();
+        });
+    }
+}
+
+void MainWindow::restoreFromTray()
+{
+    m_trayIcon->hide();
+    m_inTray = false;
+    if (m_wasMaximized)
+        showMaximized();
+    else
+        showNormal();
+    QWidget *front = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
+    front->raise();
+    front->activateWindow();
+}
+
+void MainWindow::handOver()
+{
+    trayIconClicked();
+}
+
+void MainWindow::trayIconClicked()
+{
+    if (m_editor) {
+        m_editor->raise();
+        m_editor->activateWindow();
+        return;
+    }
+    restoreFromTray();
+}
+
+void MainWindow::showWindowFromTray()
+{
+    if (m_editor)
+        return;
+    restoreFromTray();
+}
+
+void MainWindow::addNoteFromTray()
+{
+    if (m_editor)
+        return;
+    setEnabled(false);
+    const auto enable = qScopeGuard([this] { setEnabled(true); });
+    run([this] { addNote(); });
+}
+
+void MainWindow::addNoteFromClipboard()
+{
+    if (m_editor)
+        return;
+    setEnabled(false);
+    const auto enable = qScopeGuard([this] { setEnabled(true); });
+    run([this] {
+        EditorRequest request;
+        request.pasteClipboard = true;
+        NoteEditor editor(request, m_notebook, m_prefs, m_settingsPath, m_prompter);
+        openEditor(editor);
+    });
+}
+
+} // namespace qb

@@ -1,0 +1,144 @@
+#pragma once
+
+// The main window: the note list with its search box, the Groups menu, the
+// toolbar, the tray icon and the window's own settings. It shows the
+// notebook and forwards the user's choices to it.
+
+#include "notebook.h"
+#include "settings.h"
+
+#include <QIcon>
+#include <QMainWindow>
+
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace qb {
+
+class Prompter;
+class NoteListModel;
+class NoteTable;
+class SearchBox;
+class NoteEditor;
+struct CommandResult;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(QString settingsPath, Prompter &prompter, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Shows the window as the settings say: maximized or normal, centred
+    // unless its position is remembered.
+    void showAtStart();
+
+    const Notebook &notebook() const { return m_notebook; }
+    const Preferences &preferences() const { return m_prefs; }
+    const QString &settingsPath() const { return m_settingsPath; }
+    NoteListModel *model() const { return m_model; }
+    // The open note editor, if any.
+    NoteEditor *editor() const { return m_editor; }
+
+    // Reads the active group's notes and shows them; resetSearch empties the
+    // search box and shows the whole group.
+    void reloadNoteList(bool resetSearch);
+    // Reads the group index and rebuilds the Groups menu and the status line.
+    void reloadGroupMenu();
+
+    // The commands. Each shows its own questions, refusals and errors.
+    void addNote();
+    void viewNote();
+    void deleteSelectedNotes();
+    void moveSelectedNotes(int targetGroup);
+    void addGroup();
+    void removeGroup();
+    void selectGroup(int position);
+    void readSettings();
+    void writeSettings();
+
+    // A second start handed over to this one.
+    void handOver();
+    // The tray icon's click, and its menu.
+    void trayIconClicked();
+    void showWindowFromTray();
+    void addNoteFromTray();
+    void addNoteFromClipboard();
+    // The exit commands: store the settings and end the program.
+    void exitProgram();
+
+    bool isInTray() const { return m_inTray; }
+    // Whether hiding in the tray is possible on this desktop.
+    void setTrayAvailable(bool available) { m_trayAvailable = available; }
+    bool trayAvailable() const { return m_trayAvailable; }
+
+signals:
+    // The program is to end now: the exit commands, or a close that does not
+    // go to the tray. The program's entry ends every event loop on it.
+    void endProgram();
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    void changeEvent(QEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void createActions();
+    void createLayout();
+    void createTray();
+    void startUp();
+    void windowStateChanged();
+    void searchTextChanged(const QString &text);
+    void clearSearch();
+    void updateStatusLine();
+    void updateSearchIcon();
+    void fitTitleColumn();
+    void prepareListMenu();
+    void restoreFromTray();
+    void openEditor(NoteEditor &editor);
+    void showAbout();
+    void showPreferences();
+    // Shows the list as the notebook holds it now.
+    void refreshNoteList(bool resetSearch);
+    // Shows a command's refusal or failure.
+    void report(const CommandResult &result);
+    std::vector<int> selectedRows() const;
+    // The selected rows' positions in the group's list.
+    std::vector<qsizetype> selectedPositions() const;
+    // Selects the rows of these notes where they are shown.
+    void selectNotes(const QStringList &ids);
+    // Runs one command; a failure is shown and ends it.
+    template <class F>
+    bool run(F &&command);
+
+    QString m_settingsPath;
+    Prompter &m_prompter;
+    Preferences m_prefs;
+    Notebook m_notebook;
+    NoteListModel *m_model = nullptr;
+    NoteTable *m_noteTable = nullptr;
+    SearchBox *m_searchBox = nullptr;
+    QLabel *m_statusLine = nullptr;
+    QMenu *m_groupMenu = nullptr;
+    QMenu *m_trayMenu = nullptr;
+    QMenu *m_listMenu = nullptr;
+    QMenu *m_moveMenu = nullptr;
+    QSystemTrayIcon *m_trayIcon = nullptr;
+    NoteEditor *m_editor = nullptr;
+    QAction *m_searchButton = nullptr;
+    QIcon m_searchIcon; // the box is empty
+    QIcon m_clearIcon;  // the box holds text
+    QAction *m_viewAction = nullptr; // list menu "View"
+    QSize m_wantedOuterSize;         // remembered outer size, applied once the frame is known
+    bool m_startMaximized = false;
+    bool m_centre = false;
+    bool m_inTray = false;
+    bool m_trayAvailable = false;
+    bool m_wasMaximized = false;
+};
+
+} // namespace qb

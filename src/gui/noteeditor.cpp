@@ -1,0 +1,554 @@
+#include "noteeditor.h"
+
+#include "finddialog.h"
+#include "inifile.h"
+#include "notebook.h"
+#include "prompter.h"
+#include "settings.h"
+#include "storeformats.h"
+#include "textfind.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace qb {
+
+namespace {
+
+const QSize DesignedClientSize(884, 561);
+const QString SaveCaption = QStringLiteral("Save");
+const QString ModifiedSaveCaption = QStringLiteral("*Save");
+
+// The title box keeps the caret where it is when it gets the focus by Tab,
+// instead of selecting its text.
+class TitleEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusInEvent(QFocusEvent *e) override
+    {
+        QFocusEvent plain(e->type(), Qt::OtherFocusReason);
+        QLineEdit::focusInEvent(&plain);
+    }
+};
+
+// Notes the program's end: QCoreApplication::quit() closes every window
+// before the event loops stop.
+class QuitWatcher : public QObject {
+public:
+    QuitWatcher(QObject *parent, bool &quitting) : QObject(parent), m_quitting(quitting)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (watched == qApp && e->type() == QEvent::Quit) {
+            m_quitting = true;
+            // Forgotten again if some window kept the program running.
+            QTimer::singleShot(0, this, [this] { m_quitting = false; });
+        }
+        return false;
+    }
+
+private:
+    bool &m_quitting;
+};
+
+// The text control marks line breaks with Unicode separators.
+QString &withNewlines(QString &text)
+{
+    for (QChar &c : text) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = u'\n';
+    }
+    return text;
+}
+
+QMargins frameMarginsOf(const QWidget *window)
+{
+    const QWindow *handle = window->windowHandle();
+    return handle && handle->handle() ? handle->frameMargins() : QMargins();
+}
+
+} // namespace
+
+NoteEditor::NoteEditor(const EditorRequest &request, Notebook &notebook, const Preferences &prefs,
+                       QString settingsPath, Prompter &prompter, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
+      m_notebook(notebook), m_prefs(prefs), m_settingsPath(std::move(settingsPath)), m_prompter(prompter),
+      m_noteId(request.noteId), m_position(request.position), m_existing(!request.noteId.isEmpty()),
+      m_pasteClipboard(request.pasteClipboard)
+{
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Edit - Quillbox"));
+    createWidgets();
+    createMenu();
+    resize(DesignedClientSize);
+    move(0, 0);
+    applyPreferences();
+    // Set before the editor is shown: not a change.
+    m_title->setText(titleOnOneLine(request.title));
+    m_body->setPlainText(request.body);
+    // At the program's end the editor closes without its close handling.
+    new QuitWatcher(this, m_appQuitting);
+}
+
+NoteEditor::~NoteEditor() = default;
+
+void NoteEditor::createWidgets()
+{
+    auto *pnl1 = new QWidget(this);
+    pnl1->setObjectName(QStringLiteral("pnl1"));
+    pnl1->setFixedHeight(40);
+    auto *lbl1 = new QLabel(QStringLiteral("Title:"), pnl1);
+    lbl1->setObjectName(QStringLiteral("lbl1"));
+    QFont labelFont(QStringLiteral("Segoe UI"));
+    labelFont.setPixelSize(16);
+    labelFont.setUnderline(true);
+    lbl1->setFont(labelFont);
+    m_title = new TitleEdit(pnl1);
+    m_title->setObjectName(QStringLiteral("edt1"));
+    QFont titleFont(QStringLiteral("Segoe UI"));
+    titleFont.setPixelSize(15);
+    m_title->setFont(titleFont);
+    m_findButton = new QToolButton(pnl1);
+    m_findButton->setObjectName(QStringLiteral("btn2"));
+    m_findButton->setIcon(QIcon::fromTheme(QStringLiteral("edit-find"),
+                                   style()->standardIcon(QStyle::SP_FileDialogContentsView)));
+    m_findButton->setToolTip(QStringLiteral("Find"));
+    m_findButton->setFocusPolicy(Qt::NoFocus);
+    m_findButton->setAutoRaise(true);
+    auto *top = new QHBoxLayout(pnl1);
+    top->setContentsMargins(8, 4, 8, 4);
+    top->addWidget(lbl1);
+    top->addWidget(m_title, 1);
+    top->addWidget(m_findButton);
+
+    auto *pnl3 = new QWidget(this);
+    pnl3->setObjectName(QStringLiteral("pnl3"));
+    m_body = new QPlainTextEdit(pnl3);
+    m_body->setObjectName(QStringLiteral("RichEdit1"));
+    m_body->setFont(QFont(QStringLiteral("Segoe UI")));
+    m_body->setTabChangesFocus(false);
+    auto *middle = new QVBoxLayout(pnl3);
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->addWidget(m_body);
+
+    auto *pnl2 = new QWidget(this);
+    pnl2->setObjectName(QStringLiteral("pnl2"));
+    pnl2->setFixedHeight(40);
+    m_saveButton = new QToolButton(pnl2);
+    m_saveButton->setObjectName(QStringLiteral("btn1"));
+    m_saveButton->setText(SaveCaption);
+    m_saveButton->setIcon(QIcon::fromTheme(QStringLiteral("document-save"),
+                                   style()->standardIcon(QStyle::SP_DialogSaveButton)));
+    m_saveButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_saveButton->setFocusPolicy(Qt::NoFocus);
+    auto *bottom = new QHBoxLayout(pnl2);
+    bottom->setContentsMargins(8, 4, 8, 4);
+    bottom->addWidget(m_saveButton);
+    bottom->addStretch(1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(pnl1);
+    layout->addWidget(pnl3, 1);
+    layout->addWidget(pnl2);
+
+    m_findDialog = new FindDialog(this);
+
+    connect(m_title, &QLineEdit::textChanged, this, &NoteEditor::titleChanged);
+    connect(m_body, &QPlainTextEdit::textChanged, this, &NoteEditor::textChanged);
+    connect(m_saveButton, &QToolButton::clicked, this, [this] { save(); });
+    connect(m_findButton, &QToolButton::clicked, this, &NoteEditor::openFind);
+    connect(m_findDialog, &FindDialog::findNext, this, &NoteEditor::findNext);
+
+    m_title->installEventFilter(this);
+    m_body->installEventFilter(this);
+    m_body->viewport()->installEventFilter(this);
+}
+
+void NoteEditor::createMenu()
+{
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("pm1"));
+    auto item = [this](QAction *&action, const char *name, const QString &caption, const QKeySequence &key,
+                       auto handler) {
+        action = new QAction(caption, this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(key);
+        // Menu keys act only while the body has the focus.
+        action->setShortcutContext(Qt::WidgetShortcut);
+        action->setShortcutVisibleInContextMenu(true);
+        connect(action, &QAction::triggered, this, handler);
+        m_menu->addAction(action);
+        m_body->addAction(action);
+    };
+    auto separator = [this](const char *name) { m_menu->addSeparator()->setObjectName(QString::fromLatin1(name)); };
+
+    item(m_undo, "Undo1", QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { m_body->undo(); });
+    item(m_redo, "Redo1", QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+         [this] { m_body->redo(); });
+    separator("N1");
+    item(m_cut, "Cut1", QStringLiteral("Cu&t"), QKeySequence(Qt::CTRL | Qt::Key_X), [this] { m_body->cut(); });
+    item(m_copy, "Copy1", QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), [this] { m_body->copy(); });
+    item(m_paste, "Paste1", QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), [this] { paste(); });
+    item(m_delete, "Delete1", QStringLiteral("Delete"), QKeySequence(Qt::Key_Delete), [this] { deleteSelection(); });
+    separator("N4");
+    item(m_selectAll, "Repeat1", QStringLiteral("SelectAll   "), QKeySequence(Qt::CTRL | Qt::Key_A),
+         [this] { m_body->selectAll(); });
+    item(m_clear, "Clear1", QStringLiteral("Clear"), QKeySequence(), [this] { clearText(); });
+    item(m_find, "Find1", QStringLiteral("Find..."), QKeySequence(Qt::CTRL | Qt::Key_F), [this] { openFind(); });
+
+    connect(m_menu, &QMenu::aboutToShow, this, &NoteEditor::prepareMenu);
+}
+
+// --- lifecycle -----------------------------------------------------------------
+
+void NoteEditor::applyPreferences()
+{
+    const StoredGeometry stored = readGeometry(IniFile(m_settingsPath), EditorGeometry);
+    if (m_prefs.rememberEditorPosition) {
+        const QPoint designed = pos();
+        move(stored.left.value_or(designed.x()), stored.top.value_or(designed.y()));
+    } else {
+        m_centre = true;
+    }
+    if (m_prefs.rememberEditorSize) {
+        m_outerHeight = stored.height;
+        m_outerWidth = stored.width;
+        applyRememberedGeometry();
+        if (stored.maximized)
+            setWindowState(Qt::WindowMaximized);
+    }
+    QFont bodyFont = m_body->font();
+    bodyFont.setPointSize(m_prefs.editorFontSize);
+    m_body->setFont(bodyFont);
+    m_body->setLineWrapMode(m_prefs.wordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    m_body->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_body->setHorizontalScrollBarPolicy(m_prefs.wordWrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+}
+
+void NoteEditor::applyRememberedGeometry()
+{
+    if (!m_outerWidth && !m_outerHeight)
+        return;
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    // The stored size is the outer one; the frame's share of it is taken
+    // off with the margins known now, so that the size stays the same from
+    // one editor to the next.
+    const QMargins m = frameMarginsOf(this);
+    const int width = m_outerWidth ? *m_outerWidth - m.left() - m.right() : DesignedClientSize.width();
+    const int height = m_outerHeight ? *m_outerHeight - m.top() - m.bottom() : DesignedClientSize.height();
+    resize(width, height);
+    m_appliedSize = size();
+}
+
+void NoteEditor::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (m_shown)
+        return;
+    m_shown = true;
+    applyRememberedGeometry();
+    if (m_centre) {
+        const QMargins m = frameMarginsOf(this);
+        const QSize outer = size().grownBy(m);
+        const QRect desktop = QGuiApplication::primaryScreen()->geometry();
+        move(desktop.x() + (desktop.width() - outer.width()) / 2, desktop.y() + (desktop.height() - outer.height()) / 2);
+    }
+    firstShow();
+}
+
+void NoteEditor::firstShow()
+{
+    m_showing = true;
+    if (m_pasteClipboard) {
+        const QString text = withLfLineBreaks(m_prompter.clipboardText());
+        if (!text.isEmpty() || m_body->textCursor().hasSelection())
+            replaceSelection(text);
+        m_pasteClipboard = false;
+    }
+    m_body->setFocus();
+}
+
+void NoteEditor::textChanged()
+{
+    if (!m_showing || m_prefs.autoSave)
+        return;
+    m_saveButton->setText(ModifiedSaveCaption);
+    m_modified = true;
+}
+
+// A title is one line: a line break pasted into it becomes a space.
+void NoteEditor::titleChanged()
+{
+    const QString text = m_title->text();
+    if (hasLineBreak(text)) {
+        const int cursor = m_title->cursorPosition();
+        const QString oneLine = titleOnOneLine(text);
+        m_title->setText(oneLine);
+        m_title->setCursorPosition(std::min(cursor, int(oneLine.size())));
+        return; // setText() comes back here with the text on one line
+    }
+    textChanged();
+}
+
+void NoteEditor::closeEvent(QCloseEvent *e)
+{
+    if (m_appQuitting) {
+        e->accept();
+        return;
+    }
+    e->ignore();
+    if (!mayClose())
+        return;
+    // With automatic save on, a note with a title or a text is saved; a
+    // failed save keeps the editor open.
+    if (m_prefs.autoSave && (!m_title->text().isEmpty() || !m_body->document()->isEmpty()) && !save())
+        return;
+    if (!guarded(m_prompter, this, [this] { finishClose(); }))
+        return;
+    setResult(QDialog::Rejected);
+    e->accept();
+}
+
+bool NoteEditor::mayClose()
+{
+    if (m_prefs.autoSave || !m_modified)
+        return true;
+    const QMessageBox::StandardButton answer =
+        m_prompter.question(this, QStringLiteral("Save note before exit?"), QStringLiteral("Confirm"),
+                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    switch (answer) {
+    case QMessageBox::Yes:
+        return save(); // a failed save keeps the editor open
+    case QMessageBox::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void NoteEditor::finishClose()
+{
+    if (m_prefs.rememberEditorPosition || m_prefs.rememberEditorSize) {
+        IniFile ini(m_settingsPath);
+        const QRect outer = frameGeometry();
+        if (m_prefs.rememberEditorPosition)
+            writePosition(ini, EditorGeometry, outer.topLeft());
+        if (m_prefs.rememberEditorSize)
+            writeSize(ini, EditorGeometry, outer.size(), isMaximized());
+        ini.save();
+    }
+    // Cleared only once the close cannot fail any more: an editor that
+    // stays open keeps knowing that its new note is stored.
+    m_newNoteSaved = false;
+    m_modified = false;
+}
+
+void NoteEditor::requestClose()
+{
+    close();
+}
+
+void NoteEditor::keyPressEvent(QKeyEvent *e)
+{
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        requestClose();
+        e->accept();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // No button of the editor is pressed by Enter.
+        e->ignore();
+        return;
+    default:
+        QDialog::keyPressEvent(e);
+    }
+}
+
+void NoteEditor::changeEvent(QEvent *e)
+{
+    QDialog::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && !m_activated) {
+        // Some window managers tell the frame's size only once the window
+        // is on screen; a size the user chose meanwhile stays.
+        m_activated = true;
+        if (size() == m_appliedSize)
+            applyRememberedGeometry();
+    }
+}
+
+bool NoteEditor::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == m_body || watched == m_body->viewport()) {
+        if (e->type() == QEvent::ContextMenu) {
+            m_menu->popup(static_cast<QContextMenuEvent *>(e)->globalPos());
+            return true;
+        }
+    }
+    if (e->type() != QEvent::KeyPress && e->type() != QEvent::ShortcutOverride)
+        return false;
+    if (watched != m_title && watched != m_body)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(e);
+
+    if (watched == m_body) {
+        // The menu's keys belong to the menu: the body does not claim them,
+        // and a key whose item is disabled does nothing.
+        const QKeySequence pressed(
+            QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+        for (const QAction *action : m_menu->actions()) {
+            if (!action->shortcut().isEmpty() && action->shortcut() == pressed) {
+                e->ignore();
+                return true;
+            }
+        }
+    }
+    if (e->type() != QEvent::KeyPress)
+        return false;
+    if (key->key() == Qt::Key_S && (key->modifiers() & Qt::ControlModifier)) {
+        save();
+        return true;
+    }
+    if (key->key() == Qt::Key_Escape) {
+        requestClose();
+        return true;
+    }
+    return false;
+}
+
+// --- saving ----------------------------------------------------------------------
+
+bool NoteEditor::save()
+{
+    NoteDraft draft;
+    draft.id = m_noteId;
+    draft.position = m_position;
+    draft.title = m_title->text();
+    draft.body = bodyText();
+    const SaveResult result = m_notebook.saveNote(draft);
+    if (!result.id.isEmpty()) {
+        // Stored: from now on this note is updated, never added again.
+        m_noteId = result.id;
+        m_position = m_notebook.notes().positionOfId(result.id);
+        if (!m_existing)
+            m_newNoteSaved = true;
+        emit noteSaved(result.addedNew);
+    }
+    if (!result.error.isEmpty()) {
+        m_prompter.error(this, result.error);
+        return false;
+    }
+    m_saveButton->setText(SaveCaption);
+    m_modified = false;
+    return true;
+}
+
+QString NoteEditor::titleText() const
+{
+    return m_title->text();
+}
+
+QString NoteEditor::bodyText() const
+{
+    QString text = m_body->document()->toRawText();
+    return withNewlines(text);
+}
+
+// --- editing commands -----------------------------------------------------------
+
+void NoteEditor::prepareMenu()
+{
+    const bool selected = m_body->textCursor().hasSelection();
+    m_cut->setEnabled(selected);
+    m_copy->setEnabled(selected);
+    m_delete->setEnabled(selected);
+}
+
+void NoteEditor::replaceSelection(const QString &text)
+{
+    QTextCursor cursor = m_body->textCursor();
+    cursor.beginEditBlock();
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    m_body->setTextCursor(cursor);
+}
+
+void NoteEditor::paste()
+{
+    replaceSelection(withLfLineBreaks(m_prompter.clipboardText()));
+}
+
+void NoteEditor::deleteSelection()
+{
+    QTextCursor cursor = m_body->textCursor();
+    if (cursor.hasSelection()) {
+        cursor.removeSelectedText();
+        m_body->setTextCursor(cursor);
+    }
+}
+
+void NoteEditor::clearText()
+{
+    // Removed as one edit, so that Undo brings the text back.
+    QTextCursor cursor(m_body->document());
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    m_body->setTextCursor(cursor);
+}
+
+// --- find --------------------------------------------------------------------------
+
+void NoteEditor::openFind()
+{
+    QString selected = m_body->textCursor().selectedText();
+    m_findDialog->setFindText(withNewlines(selected).left(MaxFindTextLength));
+    m_findDialog->showBeside(this);
+}
+
+void NoteEditor::findNext()
+{
+    const QString what = m_findDialog->findText();
+    const QTextCursor current = m_body->textCursor();
+    const qsizetype start = current.selectionStart();
+    const qsizetype match =
+        findInText(bodyText(), what, start, current.selectionEnd() - start, m_findDialog->options());
+    if (match < 0) {
+        m_prompter.beep();
+        return;
+    }
+    activateWindow();
+    m_body->setFocus();
+    QTextCursor found(m_body->document());
+    found.setPosition(int(match));
+    found.setPosition(int(match + what.size()), QTextCursor::KeepAnchor);
+    m_body->setTextCursor(found);
+}
+
+} // namespace qb

@@ -1,0 +1,125 @@
+#pragma once
+
+// The modal note editor: a title above a plain-text body, the Save button,
+// the body's context menu and the find dialog.
+
+#include <QDialog>
+
+#include <optional>
+
+class QAction;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QToolButton;
+
+namespace qb {
+
+class Notebook;
+class Prompter;
+class FindDialog;
+struct Preferences;
+
+// Which note an editor opens: an empty id for a new note.
+struct EditorRequest {
+    QString noteId;
+    qsizetype position = -1; // where the note stands in its group's list
+    QString title;
+    QString body;
+    bool pasteClipboard = false; // a new note starts with the clipboard's text
+};
+
+class NoteEditor : public QDialog {
+    Q_OBJECT
+public:
+    // Creation applies the remembered geometry, the font size and wrapping.
+    NoteEditor(const EditorRequest &request, Notebook &notebook, const Preferences &prefs, QString settingsPath,
+               Prompter &prompter, QWidget *parent = nullptr);
+    ~NoteEditor() override;
+
+    // Stores the note through the notebook; a failure is shown. True when stored.
+    bool save();
+
+    // The body's text as it is stored: one '\n' per line break, every
+    // other character as typed. Positions match the body's cursor positions.
+    QString bodyText() const;
+    QString titleText() const;
+
+    bool isModified() const { return m_modified; }
+    // Whether the new note this editor opened is stored (and is updated from now on).
+    bool isNewNoteSaved() const { return m_newNoteSaved; }
+    // The id of the note, once it has one.
+    const QString &noteId() const { return m_noteId; }
+
+    // Find Next of the find dialog.
+    void findNext();
+
+signals:
+    // The note was stored; newNote when it was added to the group.
+    void noteSaved(bool newNote);
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void changeEvent(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    void createWidgets();
+    void createMenu();
+    void applyPreferences();
+    void firstShow();
+    bool mayClose();
+    void finishClose();
+    void textChanged();
+    void titleChanged();
+    void prepareMenu();
+    void paste();
+    void deleteSelection();
+    void clearText();
+    void openFind();
+    void requestClose();
+    // The remembered outer size, applied once the window frame is known.
+    void applyRememberedGeometry();
+    void replaceSelection(const QString &text);
+
+    Notebook &m_notebook;
+    const Preferences &m_prefs;
+    QString m_settingsPath;
+    Prompter &m_prompter;
+
+    QLineEdit *m_title = nullptr;
+    QPlainTextEdit *m_body = nullptr;
+    QToolButton *m_saveButton = nullptr;
+    QToolButton *m_findButton = nullptr;
+    QMenu *m_menu = nullptr;
+    FindDialog *m_findDialog = nullptr;
+    QAction *m_undo = nullptr;
+    QAction *m_redo = nullptr;
+    QAction *m_cut = nullptr;
+    QAction *m_copy = nullptr;
+    QAction *m_paste = nullptr;
+    QAction *m_delete = nullptr;
+    QAction *m_selectAll = nullptr;
+    QAction *m_clear = nullptr;
+    QAction *m_find = nullptr;
+
+    QString m_noteId;
+    qsizetype m_position = -1;
+    bool m_existing = false;     // opened on a stored note
+    bool m_pasteClipboard = false;
+    bool m_showing = false;      // shown, so that changes count
+    bool m_modified = false;
+    bool m_newNoteSaved = false;
+
+    std::optional<int> m_outerWidth;
+    std::optional<int> m_outerHeight;
+    QSize m_appliedSize;
+    bool m_centre = false;
+    bool m_shown = false;
+    bool m_activated = false;
+    bool m_appQuitting = false;
+};
+
+} // namespace qb

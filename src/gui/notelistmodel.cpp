@@ -1,0 +1,44 @@
+#include "notelistmodel.h"
+
+#include "notebook.h"
+
+namespace qb {
+
+NoteListModel::NoteListModel(const Notebook &notebook, QObject *parent)
+    : QAbstractTableModel(parent), m_notebook(notebook)
+{
+}
+
+int NoteListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int NoteListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 2;
+}
+
+QVariant NoteListModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_rows)
+        return {};
+    const int n = displayNumber(index.row());
+    if (index.column() == 0)
+        return QString::number(n);
+    if (n > m_notebook.shownCount())
+        return {};
+    const qsizetype pos = m_notebook.positionOf(n);
+    if (pos < 0 || pos >= m_notebook.notes().size())
+        return {};
+    return m_notebook.notes().title(pos).toString();
+}
+
+void NoteListModel::refresh()
+{
+    beginResetModel();
+    m_rows = int(m_notebook.shownCount());
+    endResetModel();
+}
+
+} // namespace qb

@@ -1,0 +1,46 @@
+#pragma once
+
+// The preferences dialog: edits the preferences in memory only. What "OK"
+// stores reaches the settings file with the main window's next write of it.
+//
+// Neither button is a default button: Escape presses neither and leaves the
+// dialog open, and Enter presses a button only while that button has the
+// keyboard focus.
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+
+namespace qb {
+
+struct Preferences;
+
+class PreferencesDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit PreferencesDialog(Preferences &prefs, QWidget *parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void showPreferences();
+    void accepted(); // "OK"
+
+    Preferences &m_prefs;
+
+    QCheckBox *m_rememberMainPosition;
+    QCheckBox *m_rememberMainSize;
+    QCheckBox *m_minimizeToTray;
+    QCheckBox *m_rememberEditorPosition;
+    QCheckBox *m_rememberEditorSize;
+    QComboBox *m_fontSize;
+    QCheckBox *m_autoSave;
+    QCheckBox *m_wordWrap;
+    QPushButton *m_okButton;
+    QPushButton *m_cancelButton;
+};
+
+} // namespace qb
