@@ -302,8 +302,8 @@ CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions)
             text += QStringLiteral(" These note files could not be put back and are kept as: ") + stranded.join(u", ");
         addLine(text, result.error);
         result.error = text;
-        for (const qsizetype p : removed)
-            result.keptIds << m_notes.id(p).toString();
+        for (auto p = removed.rbegin(); p != removed.rend(); ++p)
+            result.keptIds << m_notes.id(*p).toString();
         reloadNotes(result.error);
         return result;
     }

@@ -1,0 +1,663 @@
+// The notebook's commands as transactions: after each one, whether it did
+// everything, part of it or nothing, the groups and notes in memory are what
+// the files say, no entry is listed without its note file, and the result
+// tells what was and was not done. Failures come through the file-access seam.
+
+#include "failingfiles.h"
+#include "notebook.h"
+#include "noteids.h"
+#include "storeformats.h"
+#include "tempstore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+
+using namespace qb;
+using qb::test::FailingFiles;
+using Op = qb::FileOperation;
+
+namespace {
+
+// A store in a private folder: groups, their notes, and a notebook over it.
+struct Fixture {
+    test::TempStore dir;
+
+    void groups(const QStringList &names) const
+    {
+        QByteArray bytes;
+        for (const QString &n : names) {
+            bytes += n.toUtf8() + "\r\n";
+            QDir().mkpath(dir.path(QStringLiteral("Notes/") + n));
+        }
+        dir.write(QStringLiteral("Notes/Index.txt"), bytes);
+    }
+    // Index lines "id:title" as given, and a note file for each id that is a number.
+    void lines(const QString &group, const QStringList &indexLines) const
+    {
+        QByteArray index;
+        for (const QString &line : indexLines) {
+            index += line.toUtf8() + "\r\n";
+            const QString id = line.section(u':', 0, 0);
+            if (!id.isEmpty() && line.contains(u':'))
+                dir.write(notePath(group, id), "\xEF\xBB\xBF" "body of " + line.toUtf8());
+        }
+        dir.write(QStringLiteral("Notes/%1/Index.txt").arg(group), index);
+    }
+    // Titles A, B, C... with ids first, first + 1, ...
+    void notes(const QString &group, int count, int firstId = 1) const
+    {
+        QStringList out;
+        for (int i = 0; i < count; ++i)
+            out << QStringLiteral("%1:%2").arg(firstId + i).arg(QChar(u'A' + i));
+        lines(group, out);
+    }
+    static QString notePath(const QString &group, const QString &id)
+    {
+        return QStringLiteral("Notes/%1/%2").arg(group, id);
+    }
+    bool hasNote(const QString &group, const QString &id) const { return dir.exists(notePath(group, id)); }
+    QByteArray index(const QString &group) const { return dir.read(QStringLiteral("Notes/%1/Index.txt").arg(group)); }
+    QStringList files(const QString &group) const
+    {
+        return QDir(dir.path(QStringLiteral("Notes/") + group)).entryList(QDir::Files, QDir::Name);
+    }
+
+    Notebook open(int active = 0) const
+    {
+        Notebook notebook(test::TempStore::defaultDir());
+        notebook.setActiveGroup(active);
+        notebook.loadGroups();
+        notebook.loadNotes();
+        return notebook;
+    }
+};
+
+QStringList entries(const NoteIndex &notes)
+{
+    QStringList out;
+    for (qsizetype i = 0; i < notes.size(); ++i)
+        out << notes.id(i).toString() + u':' + notes.title(i).toString();
+    return out;
+}
+
+// Empty when memory says what the files say and every listed note has its
+// file; otherwise what differs.
+QString differenceFromDisk(const Notebook &notebook)
+{
+    const Store &store = notebook.store();
+    QStringList problems;
+    const QStringList groups = store.readGroupIndex();
+    if (groups != notebook.groups())
+        problems << QStringLiteral("groups: memory [%1], disk [%2]").arg(notebook.groups().join(u','), groups.join(u','));
+    const NoteIndex onDisk = store.readNoteIndex(notebook.activeGroupName());
+    if (!(onDisk == notebook.notes()))
+        problems << QStringLiteral("notes: memory [%1], disk [%2]")
+                        .arg(entries(notebook.notes()).join(u','), entries(onDisk).join(u','));
+    for (const QString &group : groups) {
+        const NoteIndex notes = store.readNoteIndex(group);
+        for (qsizetype i = 0; i < notes.size(); ++i) {
+            const QString id = notes.id(i).toString();
+            if (isNoteId(id) && !QFileInfo::exists(nativePath(store.notePath(group, id))))
+                problems << QStringLiteral("%1 lists %2 without its file").arg(group, id);
+        }
+    }
+    return problems.join(u"; ");
+}
+
+#define VERIFY_MATCHES_DISK(notebook)                                                                                  \
+    do {                                                                                                               \
+        const QString difference = differenceFromDisk(notebook);                                                       \
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));                                                        \
+    } while (false)
+
+// The positions of the given display numbers in the whole-group list.
+std::vector<qsizetype> rows(std::initializer_list<int> displayNumbers)
+{
+    std::vector<qsizetype> out;
+    for (const int n : displayNumbers)
+        out.push_back(n - 1);
+    return out;
+}
+
+} // namespace
+
+class TestNotebook : public QObject {
+    Q_OBJECT
+
+private slots:
+    void deleteNotes_data();
+    void deleteNotes();
+    void deleteAfterFailedDeleteRemovesTheChosenNotes();
+    void deleteDuringSearchKeepsTheOtherHits();
+
+    void moveNotes_data();
+    void moveNotes();
+    void moveRefusedBeforeAnyFileMoves_data();
+    void moveRefusedBeforeAnyFileMoves();
+
+    void unusableRowsAreSkipped_data();
+    void unusableRowsAreSkipped();
+    void idsWithLeadingZerosAreNoteIds();
+
+    void saveNewNote_data();
+    void saveNewNote();
+    void saveExistingNote_data();
+    void saveExistingNote();
+    void saveNoteNoLongerListedAddsIt();
+    void titleWithLineBreakStaysOneEntry();
+
+    void addGroup_data();
+    void addGroup();
+    void removeGroup_data();
+    void removeGroup();
+    void removeGroupActiveAfter_data();
+    void removeGroupActiveAfter();
+};
+
+// --- delete ----------------------------------------------------------------------
+
+void TestNotebook::deleteNotes_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<QStringList>("index");    // lines of the note index afterwards
+    QTest::addColumn<QStringList>("files");    // the group folder's files afterwards
+    QTest::addColumn<QStringList>("keptIds");
+    QTest::addColumn<QString>("error");        // the start of the error, or empty
+
+    const int none = -1;
+    // Five notes; rows 5, 3 and 2 (ids 5, 3, 2) are deleted.
+    QTest::newRow("all deleted") << none << QString() << QStringList{"1:A", "4:D"}
+                                 << QStringList{"1", "4", "Index.txt"} << QStringList{} << QString();
+    QTest::newRow("index write fails: nothing deleted")
+        << int(Op::Write) << "Notes/Default/Index.txt" << QStringList{"1:A", "2:B", "3:C", "4:D", "5:E"}
+        << QStringList{"1", "2", "3", "4", "5", "Index.txt"} << QStringList{"5", "3", "2"}
+        << "Cannot create file";
+    QTest::newRow("one file cannot be set aside: its note stays")
+        << int(Op::Rename) << "Notes/Default/3" << QStringList{"1:A", "3:C", "4:D"}
+        << QStringList{"1", "3", "4", "Index.txt"} << QStringList{"3"} << QString();
+    QTest::newRow("a file left over after the index is written is harmless")
+        << int(Op::Remove) << "Notes/Default/5.deleted" << QStringList{"1:A", "4:D"}
+        << QStringList{"1", "4", "5.deleted", "Index.txt"} << QStringList{} << QString();
+}
+
+void TestNotebook::deleteNotes()
+{
+    QFETCH(int, operation);
+    QFETCH(QString, failing);
+    QFETCH(QStringList, index);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, keptIds);
+    QFETCH(QString, error);
+
+    Fixture f;
+    f.groups({"Default"});
+    f.notes("Default", 5);
+    Notebook notebook = f.open();
+    FailingFiles faults;
+    if (operation >= 0)
+        faults.fail(Op(operation), failing);
+
+    const CommandResult result = notebook.deleteNotes(rows({5, 3, 2}));
+
+    QCOMPARE(entries(notebook.notes()), index);
+    QCOMPARE(f.files("Default"), files);
+    QCOMPARE(result.keptIds, keptIds);
+    if (error.isEmpty())
+        QCOMPARE(result.error, QString());
+    else
+        QVERIFY2(result.error.startsWith(error) && result.error.contains(QStringLiteral("No note was deleted.")),
+                 qPrintable(result.error));
+    faults.clear();
+    VERIFY_MATCHES_DISK(notebook);
+}
+
+// A delete whose index write failed leaves the list as the files say, so
+// that the next delete of the same rows removes exactly those notes.
+void TestNotebook::deleteAfterFailedDeleteRemovesTheChosenNotes()
+{
+    Fixture f;
+    f.groups({"Default"});
+    f.notes("Default", 5);
+    Notebook notebook = f.open();
+    {
+        FailingFiles faults;
+        faults.fail(Op::Write, "Notes/Default/Index.txt");
+        QVERIFY(!notebook.deleteNotes(rows({4})).error.isEmpty());
+    }
+    QCOMPARE(notebook.notes().size(), 5);
+    // The row at the bottom is note 1, the one above it note 2: as before.
+    const CommandResult result = notebook.deleteNotes(rows({4, 1}));
+    QVERIFY2(result.succeeded(), qPrintable(result.error));
+    QCOMPARE(entries(notebook.notes()), (QStringList{"2:B", "3:C", "5:E"}));
+    QCOMPARE(f.files("Default"), (QStringList{"2", "3", "5", "Index.txt"}));
+    VERIFY_MATCHES_DISK(notebook);
+}
+
+void TestNotebook::deleteDuringSearchKeepsTheOtherHits()
+{
+    Fixture f;
+    f.groups({"Default"});
+    f.lines("Default", {"1:apple", "2:banana", "3:apricot", "4:cherry", "5:grape"});
+    Notebook notebook = f.open();
+    notebook.search(u"ap"); // apple, apricot, grape
+    QCOMPARE(notebook.shownCount(), 3);
+    // The middle hit (apricot, display number 2).
+    const CommandResult result = notebook.deleteNotes({notebook.positionOf(2)});
+    QVERIFY(result.succeeded());
+    QVERIFY(notebook.searchActive());
+    QCOMPARE(notebook.shownCount(), 2);
+    QCOMPARE(notebook.notes().title(notebook.positionOf(1)), u"apple");
+    QCOMPARE(notebook.notes().title(notebook.positionOf(2)), u"grape");
+    VERIFY_MATCHES_DISK(notebook);
+}
+
+// --- move ------------------------------------------------------------------------
+
+void TestNotebook::moveNotes_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<QStringList>("source");
+    QTest::addColumn<QStringList>("target");
+    QTest::addColumn<QStringList>("keptIds");
+    QTest::addColumn<bool>("failed");
+
+    const int none = -1;
+    const QStringList allSource{"1:A", "2:B", "3:C", "4:D", "5:E"};
+    const QStringList allTarget{"6:X", "7:Y"};
+    // Rows 5 and 3 move into Work, whose last id is 7: E becomes 8, C becomes 9.
+    QTest::newRow("both moved") << none << QString() << QStringList{"1:A", "2:B", "4:D"}
+                                << QStringList{"6:X", "7:Y", "8:E", "9:C"} << QStringList{} << false;
+    QTest::newRow("target index write fails") << int(Op::Write) << "Notes/Work/Index.txt" << allSource << allTarget
+                                              << QStringList{"5", "3"} << true;
+    QTest::newRow("source index write fails") << int(Op::Write) << "Notes/Default/Index.txt" << allSource
+                                              << allTarget << QStringList{"5", "3"} << true;
+    QTest::newRow("one note cannot move") << int(Op::Rename) << "Notes/Default/3" << QStringList{"1:A", "2:B", "3:C", "4:D"}
+                                          << QStringList{"6:X", "7:Y", "8:E"} << QStringList{"3"} << false;
+}
+
+void TestNotebook::moveNotes()
+{
+    QFETCH(int, operation);
+    QFETCH(QString, failing);
+    QFETCH(QStringList, source);
+    QFETCH(QStringList, target);
+    QFETCH(QStringList, keptIds);
+    QFETCH(bool, failed);
+
+    Fixture f;
+    f.groups({"Default", "Work"});
+    f.notes("Default", 5);
+    f.lines("Work", {"6:X", "7:Y"});
+    const QByteArray noteC = f.dir.read(Fixture::notePath("Default", "3"));
+    Notebook notebook = f.open();
+    FailingFiles faults;
+    if (operation >= 0)
+        faults.fail(Op(operation), failing);
+
+    const CommandResult result = notebook.moveNotes(rows({5, 3}), 1);
+
+    QCOMPARE(entries(notebook.notes()), source);
+    QCOMPARE(entries(notebook.store().readNoteIndex("Work")), target);
+    QCOMPARE(result.keptIds, keptIds);
+    QCOMPARE(!result.error.isEmpty(), failed);
+    if (failed)
+        QVERIFY2(result.error.contains(QStringLiteral("No note was moved.")), qPrintable(result.error));
+    // Each note's text is in exactly one of the two folders.
+    const bool cMoved = target.contains("9:C");
+    QCOMPARE(f.dir.read(Fixture::notePath(cMoved ? "Work" : "Default", cMoved ? "9" : "3")), noteC);
+    QCOMPARE(f.hasNote("Default", "3"), !cMoved);
+    QCOMPARE(f.hasNote("Work", "9"), cMoved);
+    faults.clear();
+    VERIFY_MATCHES_DISK(notebook);
+    notebook.setActiveGroup(1);
+    notebook.loadNotes();
+    VERIFY_MATCHES_DISK(notebook);
+}
+
+void TestNotebook::moveRefusedBeforeAnyFileMoves_data()
+{
+    QTest::addColumn<QStringList>("target");
+    QTest::addColumn<QString>("error");
+
+    // Two notes would need ...999 and one more: the second does not exist.
+    QTest::newRow("id limit") << QStringList{"999999999999999998:X"} << "The group has no note number left";
+    QTest::newRow("last id no number") << QStringList{"1:X", "x7:Y"} << "'x7' is not a valid integer value";
+}
+
+// Everything that can refuse a move does so before the first file moves.
+void TestNotebook::moveRefusedBeforeAnyFileMoves()
+{
+    QFETCH(QStringList, target);
+    QFETCH(QString, error);
+
+    Fixture f;
+    f.groups({"Default", "Work"});
+    f.notes("Default", 3);
+    f.lines("Work", target);
+    const QByteArray targetIndex = f.index("Work");
+    Notebook notebook = f.open();
+
+    const CommandResult result = notebook.moveNotes(rows({3, 2}), 1);
+
+    QVERIFY2(result.error.startsWith(error) && result.error.contains(QStringLiteral("No note was moved.")),
+             qPrintable(result.error));
+    QCOMPARE(result.keptIds, (QStringList{"3", "2"}));
+    QCOMPARE(f.files("Default"), (QStringList{"1", "2", "3", "Index.txt"}));
+    QCOMPARE(f.index("Work"), targetIndex);
+    QCOMPARE(notebook.notes().size(), 3);
+    VERIFY_MATCHES_DISK(notebook);
+}
+
+// --- rows that cannot name a file -------------------------------------------------
+
+void TestNotebook::unusableRowsAreSkipped_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::newRow("delete") << false;
+    QTest::newRow("move") << true;
+}
+
+// A line without ":" (an entry with an empty id) and an id that is no number
+// are skipped and named; the other selected notes go ahead.
+void TestNotebook::unusableRowsAreSkipped()
+{
+    QFETCH(bool, move);
+    Fixture f;
+    f.groups({"Default", "Work"});
+    f.lines("Default", {"1:A", "no separator", "x2:B", "3:C"});
+    Notebook notebook = f.open();
+
+    const std::vector<qsizetype> all{0, 1, 2, 3};
+    const CommandResult result = move ? notebook.moveNotes(all, 1) : notebook.deleteNotes(all);
+
+    QCOMPARE(entries(notebook.notes()), (QStringList{":no separator", "x2:B"}));
+    QCOMPARE(result.keptIds, (QStringList{"x2", ""}));
+    QVERIFY2(result.error.contains(QStringLiteral("\"x2\", \"\"")), qPrintable(result.error));
+    QCOMPARE(f.files("Default"), (QStringList{"Index.txt", "x2"}));
+    QCOMPARE(f.files("Work"), move ? (QStringList{"1", "2", "Index.txt"}) : QStringList{});
+    VERIFY_MATCHES_DISK(notebook);
+}
+
+// An id with leading zeros names its file like any other id.
+void TestNotebook::idsWithLeadingZerosAreNoteIds()
+{
+    Fixture f;
+    f.groups({"Default", "Work"});
+    f.lines("Default", {"007:Bond", "008:Other", "9:Last"});
+    Notebook notebook = f.open();
+    QCOMPARE(notebook.readNoteBody(0), QStringLiteral("body of 007:Bond"));
+
+    CommandResult result = notebook.moveNotes({1}, 1);
+    QVERIFY2(result.succeeded(), qPrintable(result.error));
+    QCOMPARE(entries(notebook.store().readNoteIndex("Work")), QStringList{"1:Other"});
+    result = notebook.deleteNotes({0});
+    QVERIFY2(result.succeeded(), qPrintable(result.error));
+    QCOMPARE(entries(notebook.notes()), QStringList{"9:Last"});
+    QCOMPARE(f.files("Default"), (QStringList{"9", "Index.txt"}));
+    VERIFY_MATCHES_DISK(notebook);
+}
+
+// --- save ------------------------------------------------------------------------
+
+void TestNotebook::saveNewNote_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<bool>("stored");
+
+    QTest::newRow("stored") << -1 << QString() << true;
+    QTest::newRow("note file write fails") << int(Op::Write) << "Notes/Default/3" << false;
+    QTest::newRow("index write fails") << int(Op::Write) << "Notes/Default/Index.txt" << false;
+}
+
+void TestNotebook::saveNewNote()
+{
+    QFETCH(int, operation);
+    QFETCH(QString, failing);
+    QFETCH(bool, stored);
+
+    Fixture f;
+    f.groups({"Default"});
+    f.notes("Default", 2);
+    Notebook notebook = f.open();
+    FailingFiles faults;
+    if (operation >= 0)
+        faults.fail(Op(operation), failing);
+
+    const SaveResult result = notebook.saveNote({QString(), -1, QStringLiteral("New"), QStringLiteral("a\nb")});
+
+    QCOMPARE(result.succeeded(), stored);
+    QCOMPARE(result.id, stored ? QStringLiteral("3") : QString());
+    QCOMPARE(result.addedNew, stored);
+    QCOMPARE(f.hasNote("Default", "3"), stored);
+    QCOMPARE(entries(notebook.notes()), stored ? (QStringList{"1:A", "2:B", "3:New"}) : (QStringList{"1:A", "2:B"}));
+    if (stored)
+        QCOMPARE(f.dir.read(Fixture::notePath("Default", "3")), QByteArray("\xEF\xBB\xBF" "a\r\nb"));
+    else
+        QVERIFY(result.error.startsWith(QStringLiteral("Cannot create file")));
+    faults.clear();
+    VERIFY_MATCHES_DISK(notebook);
+
+    // A later save of the same editor: updates a stored note, adds one that is not.
+    const SaveResult again = notebook.saveNote({result.id, -1, QStringLiteral("Again"), QStringLiteral("c")});
+    QVERIFY(again.succeeded());
+    QCOMPARE(again.id, QStringLiteral("3"));
+    QCOMPARE(again.addedNew, !stored);
+    QCOMPARE(entries(notebook.notes()), (QStringList{"1:A", "2:B", "3:Again"}));
+    VERIFY_MATCHES_DISK(notebook);
+}
+
+void TestNotebook::saveExistingNote_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("error");
+
+    const QByteArray oldFile = "\xEF\xBB\xBF" "body of 2:B";
+    const QByteArray newFile = "\xEF\xBB\xBF" "new text";
+    QTest::newRow("stored") << -1 << QString() << newFile << "Renamed" << QString();
+    QTest::newRow("note file write fails")
+        << int(Op::Write) << "Notes/Default/2" << oldFile << "B" << "Cannot create file";
+    QTest::newRow("index write fails: the text is saved, the title is not")
+        << int(Op::Write) << "Notes/Default/Index.txt" << newFile << "B" << "its new title was not";
+}
+
+void TestNotebook::saveExistingNote()
+{
+    QFETCH(int, operation);
+    QFETCH(QString, failing);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, title);
+    QFETCH(QString, error);
+
+    Fixture f;
+    f.groups({"Default"});
+    f.notes("Default", 3);
+    Notebook notebook = f.open();
+    FailingFiles faults;
+    if (operation >= 0)
+        faults.fail(Op(operation), failing);
+
+    const SaveResult result = notebook.saveNote({"2", 1, QStringLiteral("Renamed"), QStringLiteral("new text")});
+
+    QCOMPARE(result.error.isEmpty(), error.isEmpty());
+    QVERIFY2(result.error.contains(error), qPrintable(result.error));
+    QCOMPARE(result.addedNew, false);
+    QCOMPARE(f.dir.read(Fixture::notePath("Default", "2")), file);
+    QCOMPARE(notebook.notes().title(1), title);
+    faults.clear();
+    VERIFY_MATCHES_DISK(notebook);
+}
+
+// A note whose entry was removed from the index since the editor opened it
+// is stored as a new note: the text is not lost.
+void TestNotebook::saveNoteNoLongerListedAddsIt()
+{
+    Fixture f;
+    f.groups({"Default"});
+    f.notes("Default", 3);
+    Notebook notebook = f.open();
+    QVERIFY(notebook.deleteNotes({1}).succeeded());
+
+    const SaveResult result = notebook.saveNote({"2", 1, QStringLiteral("Kept"), QStringLiteral("text")});
+    QVERIFY(result.succeeded());
+    QVERIFY(result.addedNew);
+    QCOMPARE(entries(notebook.notes()), (QStringList{"1:A", "3:C", "4:Kept"}));
+    VERIFY_MATCHES_DISK(notebook);
+}
+
+// A title pasted with a line break is stored on one line: one entry, and the
+// note and the group keep working.
+void TestNotebook::titleWithLineBreakStaysOneEntry()
+{
+    Fixture f;
+    f.groups({"Default"});
+    f.notes("Default", 1);
+    Notebook notebook = f.open();
+
+    SaveResult result = notebook.saveNote({QString(), -1, QStringLiteral("line one\r\nline two\nthree"), QString()});
+    QVERIFY2(result.succeeded(), qPrintable(result.error));
+    QCOMPARE(f.index("Default"), QByteArray("1:A\r\n2:line one line two three\r\n"));
+    result = notebook.saveNote({result.id, 1, QStringLiteral("again\rbroken"), QStringLiteral("x")});
+    QVERIFY2(result.succeeded(), qPrintable(result.error));
+    result = notebook.saveNote({QString(), -1, QStringLiteral("next"), QString()});
+    QVERIFY2(result.succeeded(), qPrintable(result.error));
+    QCOMPARE(f.index("Default"), QByteArray("1:A\r\n2:again broken\r\n3:next\r\n"));
+
+    // The index writer refuses a title with a line break, as a last guard.
+    NoteIndex bad = notebook.notes();
+    bad.setTitle(0, u"two\nlines");
+    QVERIFY_THROWS_EXCEPTION(FsError, notebook.store().writeNoteIndex("Default", bad));
+    QCOMPARE(f.index("Default"), QByteArray("1:A\r\n2:again broken\r\n3:next\r\n"));
+}
+
+// --- groups ----------------------------------------------------------------------
+
+void TestNotebook::addGroup_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("failWrite");
+    QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<int>("active");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<bool>("folder");
+
+    QTest::newRow("added, trimmed") << " Work\t" << false << QStringList{"Default", "Notes2", "Work"} << 2 << QString()
+                                    << true;
+    QTest::newRow("nothing typed") << "  " << false << QStringList{"Default", "Notes2"} << 0 << QString() << false;
+    QTest::newRow("same name") << "NOTES2" << false << QStringList{"Default", "Notes2"} << 0
+                               << "Group with same name already exists." << false;
+    QTest::newRow("not a folder name") << "a/b" << false << QStringList{"Default", "Notes2"} << 0
+                                       << "A group name cannot contain \"/\" or \"\\\"." << false;
+    QTest::newRow("group index write fails") << "Work" << true << QStringList{"Default", "Notes2"} << 0 << QString()
+                                             << false;
+}
+
+void TestNotebook::addGroup()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, failWrite);
+    QFETCH(QStringList, groups);
+    QFETCH(int, active);
+    QFETCH(QString, notice);
+    QFETCH(bool, folder);
+
+    Fixture f;
+    f.groups({"Default", "Notes2"});
+    Notebook notebook = f.open();
+    FailingFiles faults;
+    if (failWrite)
+        faults.fail(Op::Write, "Notes/Index.txt");
+
+    const CommandResult result = notebook.addGroup(typed);
+
+    QCOMPARE(notebook.groups(), groups);
+    QCOMPARE(notebook.activeGroup(), active);
+    QCOMPARE(result.notice, notice);
+    QCOMPARE(result.error.isEmpty(), !failWrite);
+    QCOMPARE(result.changed, folder);
+    // A folder made for a group that could not be listed is taken away again.
+    QCOMPARE(f.dir.exists("Notes/Work"), folder);
+    faults.clear();
+    VERIFY_MATCHES_DISK(notebook);
+}
+
+void TestNotebook::removeGroup_data()
+{
+    QTest::addColumn<bool>("failWrite");
+    QTest::addColumn<bool>("folderMissing");
+    QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("removed") << false << false << QStringList{"Default"} << QString();
+    QTest::newRow("group index write fails: the notes stay")
+        << true << false << QStringList{"Default", "Work"} << "Cannot create file";
+    QTest::newRow("folder missing") << false << true << QStringList{"Default", "Work"} << "The folder";
+}
+
+void TestNotebook::removeGroup()
+{
+    QFETCH(bool, failWrite);
+    QFETCH(bool, folderMissing);
+    QFETCH(QStringList, groups);
+    QFETCH(QString, error);
+
+    Fixture f;
+    f.groups({"Default", "Work"});
+    f.notes("Work", 2);
+    if (folderMissing)
+        QVERIFY(QDir(f.dir.path("Notes/Work")).removeRecursively());
+    Notebook notebook = f.open();
+    FailingFiles faults;
+    if (failWrite)
+        faults.fail(Op::Write, "Notes/Index.txt");
+
+    QCOMPARE(notebook.groupsToRemove(QStringLiteral(" work ")), std::vector<int>{1});
+    const CommandResult result = notebook.removeGroup(1);
+
+    QCOMPARE(notebook.groups(), groups);
+    QVERIFY2(result.error.startsWith(error), qPrintable(result.error));
+    QCOMPARE(result.error.isEmpty(), error.isEmpty());
+    const bool removed = groups.size() == 1;
+    QCOMPARE(f.dir.exists("Notes/Work"), !removed && !folderMissing);
+    if (!removed && !folderMissing)
+        QCOMPARE(f.files("Work"), (QStringList{"1", "2", "Index.txt"}));
+    faults.clear();
+    VERIFY_MATCHES_DISK(notebook);
+}
+
+void TestNotebook::removeGroupActiveAfter_data()
+{
+    QTest::addColumn<int>("active");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<int>("activeAfter");
+
+    // Groups Default, A, B, C.
+    QTest::newRow("before the active one") << 2 << 1 << 2;
+    QTest::newRow("before the last, active") << 3 << 1 << 2;
+    QTest::newRow("the active one") << 2 << 2 << 2;
+    QTest::newRow("the active last one") << 3 << 3 << 2;
+    QTest::newRow("after the active one") << 1 << 3 << 1;
+}
+
+void TestNotebook::removeGroupActiveAfter()
+{
+    QFETCH(int, active);
+    QFETCH(int, removed);
+    QFETCH(int, activeAfter);
+
+    Fixture f;
+    f.groups({"Default", "A", "B", "C"});
+    Notebook notebook = f.open(active);
+    QVERIFY(notebook.removeGroup(removed).succeeded());
+    QCOMPARE(notebook.activeGroup(), activeAfter);
+    QCOMPARE(notebook.groupsToRemove(QStringLiteral("DEFAULT")), std::vector<int>{});
+}
+
+QTEST_GUILESS_MAIN(TestNotebook)
+#include "tst_notebook.moc"
