@@ -192,6 +192,7 @@ CommandResult Notebook::addGroup(const QString &typedName)
     m_active = int(m_groups.size()) - 1;
     result.changed = true;
     reloadGroups(result.error);
+    reloadNotes(result.error);
     return result;
 }
 
@@ -243,6 +244,7 @@ CommandResult Notebook::removeGroup(int position)
     m_active = active;
     result.changed = true;
     reloadGroups(result.error);
+    reloadNotes(result.error);
     return result;
 }
 

@@ -457,6 +457,11 @@ void MainWindow::report(const CommandResult &result)
 void MainWindow::reloadGroupMenu()
 {
     m_notebook.loadGroups();
+    rebuildGroupMenu();
+}
+
+void MainWindow::rebuildGroupMenu()
+{
     const QStringList &groups = m_notebook.groups();
     m_groupMenu->clear();
     for (int i = 0; i < groups.size(); ++i) {
@@ -492,13 +497,12 @@ void MainWindow::addGroup()
 {
     const QString typed =
         m_prompter.inputBox(this, QStringLiteral("Group+"), QStringLiteral("Enter group name."), QString());
-    const int groupsBefore = int(m_notebook.groups().size());
     const CommandResult result = m_notebook.addGroup(typed);
     report(result);
-    if (!result.notice.isEmpty() || (result.error.isEmpty() && m_notebook.groups().size() == groupsBefore))
-        return; // refused, or nothing typed: nothing changed
-    reloadGroupMenu();
-    reloadNoteList(m_notebook.searchActive());
+    if (!result.changed)
+        return;
+    rebuildGroupMenu();
+    refreshNoteList(m_notebook.searchActive());
 }
 
 void MainWindow::removeGroup()
@@ -513,9 +517,9 @@ void MainWindow::removeGroup()
             continue;
         const CommandResult result = m_notebook.removeGroup(position);
         report(result);
-        reloadGroupMenu();
+        rebuildGroupMenu();
         const bool activeChanged = !m_notebook.hasActiveGroup() || m_notebook.activeGroupName() != activeBefore;
-        reloadNoteList(m_notebook.searchActive() && activeChanged);
+        refreshNoteList(m_notebook.searchActive() && activeChanged);
         break; // one command removes at most one group
     }
 }

@@ -94,6 +94,8 @@ private:
     void windowStateChanged();
     void searchTextChanged(const QString &text);
     void clearSearch();
+    // Shows the notebook's groups in the Groups menu and the status line.
+    void rebuildGroupMenu();
     void updateStatusLine();
     void updateSearchIcon();
     void fitTitleColumn();
