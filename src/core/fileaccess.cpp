@@ -122,8 +122,10 @@ bool removeFile(const QString &storePath, QString *reason)
     return false;
 }
 
-bool renameFile(const QString &from, const QString &to, QString *reason)
+bool renameFile(const QString &from, const QString &to, QString *reason, bool *acrossFileSystems)
 {
+    if (acrossFileSystems)
+        *acrossFileSystems = false;
     const QString source = nativePath(from);
     if (refused(FileOperation::Rename, source, reason))
         return false;
@@ -134,6 +136,8 @@ bool renameFile(const QString &from, const QString &to, QString *reason)
         return true;
     if (reason)
         *reason = QString::fromLocal8Bit(error.message());
+    if (acrossFileSystems)
+        *acrossFileSystems = error == std::errc::cross_device_link;
     return false;
 }
 

@@ -42,7 +42,8 @@ void writeWholeFile(const QString &storePath, const QByteArray &bytes);
 // Report failure by their result; the reason goes to *reason when given.
 bool removeFile(const QString &storePath, QString *reason = nullptr);
 // Renames within one file system, replacing an existing target at once.
-bool renameFile(const QString &from, const QString &to, QString *reason = nullptr);
+// *acrossFileSystems tells a failure that only a copy can get around.
+bool renameFile(const QString &from, const QString &to, QString *reason = nullptr, bool *acrossFileSystems = nullptr);
 bool createFolders(const QString &storePath);
 // Removes the folder and everything in it; what cannot be removed stays.
 // False only when the folder itself does not exist or the seam refuses.

@@ -101,12 +101,13 @@ bool moveNoteFile(const QString &source, const QString &target, bool failIfExist
     if (failIfExists && to.exists())
         return false;
     // Within one file system a rename moves the note at once and replaces an
-    // existing target atomically; elsewhere the note is copied, then deleted.
-    QString reason;
-    if (renameFile(source, target, &reason))
+    // existing target atomically; across file systems the note is copied,
+    // then deleted.
+    bool acrossFileSystems = false;
+    if (renameFile(source, target, nullptr, &acrossFileSystems))
         return true;
-    if (FileFaults::failure(FileOperation::Rename, nativePath(source)))
-        return false; // a refused rename stands for a failed move
+    if (!acrossFileSystems)
+        return false;
     try {
         writeWholeFile(target, readWholeFile(source));
     } catch (const FsError &) {
