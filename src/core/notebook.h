@@ -9,6 +9,7 @@
 // say, no entry is listed without its note file, no file that another entry
 // names is overwritten, and the result says what was and was not done.
 
+#include "fileaccess.h"
 #include "noteindex.h"
 #include "store.h"
 #include "titlesearch.h"
@@ -33,20 +34,33 @@ struct CommandResult {
     bool succeeded() const { return notice.isEmpty() && error.isEmpty(); }
 };
 
+// What to do when a note's file was changed by another program since the
+// editor read it.
+enum class ChangedNote {
+    Ask,       // store nothing and say so (SaveResult::changedOnDisk)
+    Overwrite, // replace the other program's text
+    SaveAsNew, // keep both: this text becomes a new note
+};
+
 // What the editor asks to store. An empty id stands for a note not stored
 // yet; position is where the note stood when the editor opened (a hint: a
-// note is found by its id).
+// note is found by its id); file is the note file as the editor last read
+// or wrote it.
 struct NoteDraft {
     QString id;
     qsizetype position = -1;
     QString title;
     QString body;
+    FileStamp file;
+    ChangedNote ifChanged = ChangedNote::Ask;
 };
 
 struct SaveResult {
-    QString id;            // the note's id once stored; empty when nothing was stored
-    bool addedNew = false; // the note was added to the group, not updated
-    QString error;         // what failed, and what was and was not stored
+    QString id;                 // the note's id once stored; empty when nothing was stored
+    bool addedNew = false;      // the note was added to the group, not updated
+    bool changedOnDisk = false; // nothing stored: another program changed the note (ChangedNote::Ask)
+    FileStamp file;             // the note file as this save left it
+    QString error;              // what failed, and what was and was not stored
     bool succeeded() const { return !id.isEmpty() && error.isEmpty(); }
 };
 
@@ -85,12 +99,20 @@ public:
     // Reads the active group's note index. Without a search the list shows
     // the whole group; during one it keeps its hits.
     void loadNotes();
-    QString readNoteBody(qsizetype position) const;
+    // The text of a note; with a stamp, also what its file was when read.
+    QString readNoteBody(qsizetype position, FileStamp *stamp = nullptr) const;
+
+    // Whether another program changed the group index, or the active
+    // group's note index, since the notebook last read or wrote it.
+    bool groupsChangedOnDisk() const;
+    bool notesChangedOnDisk() const;
 
     // --- the search ---
     // Narrows the list to the titles that hold the text; an empty text, or
-    // showWholeGroup(), shows the whole group again.
+    // showWholeGroup(), shows the whole group again. When another program
+    // changes the notes, the search runs again on what it left.
     void search(QStringView text);
+    const QString &searchText() const { return m_searchText; }
     void showWholeGroup();
 
     // --- commands ---
@@ -111,10 +133,18 @@ public:
     SaveResult saveNote(const NoteDraft &draft);
 
 private:
-    // Reads the active group's notes again after a command, keeping the
-    // shown hits that still name entries. A failure is added to the result.
+    // Reads the active group's notes again after a command. A failure is
+    // added to the result.
     void reloadNotes(QString &error);
     void reloadGroups(QString &error);
+    // Before a command rewrites an index: reads it again when another
+    // program changed it, so that the command applies its own change to
+    // what is on disk now. True when it did. Raise FsError.
+    bool catchUpNotes();
+    bool catchUpGroups();
+    // The positions of these notes in the list, top row first, for those
+    // still in it.
+    std::vector<qsizetype> positionsOfIds(const QStringList &ids) const;
 
     Store m_store;
     QStringList m_groups;
@@ -122,6 +152,10 @@ private:
     NoteIndex m_notes;
     ShownList m_shown;
     bool m_searchActive = false;
+    QString m_searchText;
+    FileStamp m_groupsStamp; // the group index as last read or written
+    FileStamp m_notesStamp;  // the note index of m_notesGroup as last read or written
+    QString m_notesGroup;
 };
 
 } // namespace qb
