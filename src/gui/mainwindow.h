@@ -24,6 +24,7 @@ class NoteListModel;
 class NoteTable;
 class SearchBox;
 class NoteEditor;
+class StoreWatcher;
 struct CommandResult;
 
 class MainWindow : public QMainWindow {
@@ -94,6 +95,11 @@ private:
     void windowStateChanged();
     void searchTextChanged(const QString &text);
     void clearSearch();
+    // Follows what another program changed in the store: the Groups menu
+    // and the list, keeping the search and the selected notes.
+    void followStore();
+    void watchStore();
+    QStringList selectedIds() const;
     // Shows the notebook's groups in the Groups menu and the status line.
     void rebuildGroupMenu();
     void updateStatusLine();
@@ -131,6 +137,7 @@ private:
     QMenu *m_moveMenu = nullptr;
     QSystemTrayIcon *m_trayIcon = nullptr;
     NoteEditor *m_editor = nullptr;
+    StoreWatcher *m_storeWatcher = nullptr;
     QAction *m_searchButton = nullptr;
     QIcon m_searchIcon; // the box is empty
     QIcon m_clearIcon;  // the box holds text
