@@ -5,6 +5,8 @@
 #include "noteids.h"
 #include "storeformats.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <functional>
 
@@ -76,8 +78,30 @@ void Notebook::setStoreRoot(QString root)
 QString Notebook::activeGroupName() const
 {
     if (!hasActiveGroup())
-        throw FsError(QStringLiteral("There is no active group: the group index lists no groups."));
+        throw FsError(QStringLiteral("There is no active group: the group index lists no group that can be used."));
     return m_groups[m_active];
+}
+
+void Notebook::setGroups(QStringList groups)
+{
+    m_groups = std::move(groups);
+    m_groupProblems.clear();
+    for (const QString &name : std::as_const(m_groups))
+        m_groupProblems << groupFolderProblem(name);
+}
+
+QString Notebook::unusableGroupsMessage() const
+{
+    QStringList lines;
+    for (int i = 0; i < m_groups.size(); ++i)
+        if (!m_groupProblems[i].isEmpty())
+            lines << QStringLiteral("Line %1, \"%2\": %3").arg(i + 1).arg(m_groups[i], m_groupProblems[i]);
+    if (lines.isEmpty())
+        return {};
+    return QStringLiteral("These lines of the group index \"%1\" cannot name a group folder; those groups are "
+                          "not used:\n")
+               .arg(shownPath(m_store.groupIndexPath()))
+        + lines.join(u'\n');
 }
 
 // --- reading ---------------------------------------------------------------------
@@ -96,7 +120,7 @@ void Notebook::loadGroups()
     FileStamp stamp;
     QStringList groups = m_store.readGroupIndex(&stamp);
     const bool hadGroups = !m_groups.isEmpty();
-    m_groups = std::move(groups);
+    setGroups(std::move(groups));
     m_groupsStamp = stamp;
     // Another program may have added or removed lines above the active
     // group: it stays active by its name.
@@ -105,13 +129,23 @@ void Notebook::loadGroups()
         if (at >= 0)
             m_active = int(at);
     }
-    if (!hasActiveGroup())
+    if (!hasActiveGroup()) {
+        // Out of range, or a group that cannot be used: the first one that can.
         m_active = 0;
+        while (m_active < m_groups.size() && !isUsableGroup(m_active))
+            ++m_active;
+        if (m_active == m_groups.size())
+            m_active = 0;
+    }
 }
 
 void Notebook::ensureGroupFolders() const
 {
-    m_store.ensureGroupFolders(m_groups);
+    QStringList usable;
+    for (int i = 0; i < m_groups.size(); ++i)
+        if (isUsableGroup(i))
+            usable << m_groups[i];
+    m_store.ensureGroupFolders(usable);
 }
 
 void Notebook::loadNotes()
@@ -262,7 +296,7 @@ CommandResult Notebook::addGroup(const QString &typedName)
         reloadGroups(result.error);
         return result;
     }
-    m_groups = groups;
+    setGroups(groups);
     m_active = int(m_groups.size()) - 1;
     result.changed = true;
     reloadGroups(result.error);
@@ -303,7 +337,10 @@ CommandResult Notebook::removeGroup(int position)
         return result;
     }
     const QString folder = m_store.groupFolder(name);
-    if (!m_store.isInsideStore(folder) || !groupNameProblem(name).isEmpty()) {
+    // Any folder of the store may go, also one whose name a new group could
+    // not take; nothing outside it, and nothing through a link.
+    if (!groupFolderProblem(name).isEmpty() || !m_store.isInsideStore(folder)
+        || QFileInfo(nativePath(folder)).isSymLink()) {
         result.error = QStringLiteral("The group \"%1\" does not name a folder inside the store; nothing was deleted.")
                            .arg(name);
         return result;
@@ -328,7 +365,7 @@ CommandResult Notebook::removeGroup(int position)
     }
     QString reason;
     removeFolderRecursively(folder, &reason); // what cannot be removed stays, silently
-    m_groups = groups;
+    setGroups(groups);
     m_active = active;
     result.changed = true;
     reloadGroups(result.error);
@@ -420,6 +457,11 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
     positions = topDown(std::move(positions), m_notes.size());
     if (positions.empty() || targetGroup < 0 || targetGroup >= m_groups.size() || targetGroup == m_active)
         return result;
+    if (!isUsableGroup(targetGroup)) {
+        result.error = QStringLiteral("The group \"%1\" cannot be used: %2\nNo note was moved.")
+                           .arg(m_groups[targetGroup], m_groupProblems[targetGroup]);
+        return result;
+    }
     struct Move {
         qsizetype position;
         QString from, to, newId;

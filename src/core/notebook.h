@@ -74,7 +74,19 @@ public:
     // --- groups ---
     const QStringList &groups() const { return m_groups; }
     int activeGroup() const { return m_active; }
-    bool hasActiveGroup() const { return m_active >= 0 && m_active < m_groups.size(); }
+    // A group whose name cannot name a folder inside the store (a line of a
+    // hand-edited group index) is listed but never used: nothing is read,
+    // created or written for it, and it cannot be made active.
+    bool isUsableGroup(int position) const
+    {
+        return position >= 0 && position < m_groups.size() && m_groupProblems[position].isEmpty();
+    }
+    // Why the group at this position cannot be used, or an empty text.
+    QString groupProblem(int position) const { return m_groupProblems.value(position); }
+    // One message naming every line of the group index that cannot name a
+    // group, with the reason; empty when there is none.
+    QString unusableGroupsMessage() const;
+    bool hasActiveGroup() const { return isUsableGroup(m_active); }
     // Raises FsError when no group is active (a group index without groups).
     QString activeGroupName() const;
     // Makes another group active; the notes are read by loadNotes().
@@ -147,7 +159,10 @@ private:
     std::vector<qsizetype> positionsOfIds(const QStringList &ids) const;
 
     Store m_store;
+    void setGroups(QStringList groups);
+
     QStringList m_groups;
+    QStringList m_groupProblems; // per group: why it cannot be used, or empty
     int m_active = 0;
     NoteIndex m_notes;
     ShownList m_shown;

@@ -124,7 +124,15 @@ bool Store::isInsideStore(const QString &storePath) const
     const QString root =
         QDir::cleanPath(QFileInfo(nativePath(m_root.isEmpty() ? QStringLiteral(".") : m_root)).absoluteFilePath());
     const QString path = QDir::cleanPath(QFileInfo(nativePath(storePath)).absoluteFilePath());
-    return path.size() > root.size() && path.startsWith(root) && (root.endsWith(u'/') || path[root.size()] == u'/');
+    auto inside = [](const QString &root, const QString &path) {
+        return path.size() > root.size() && path.startsWith(root) && (root.endsWith(u'/') || path[root.size()] == u'/');
+    };
+    if (!inside(root, path))
+        return false;
+    // A link on the way must not lead out of the store either.
+    const QString realPath = QFileInfo(path).canonicalFilePath();
+    const QString realRoot = QFileInfo(root).canonicalFilePath();
+    return realPath.isEmpty() || realRoot.isEmpty() || inside(realRoot, realPath);
 }
 
 bool moveNoteFile(const QString &source, const QString &target, bool failIfExists)

@@ -500,6 +500,11 @@ void MainWindow::reloadGroupMenu()
 {
     m_notebook.loadGroups();
     rebuildGroupMenu();
+    // Lines of the group index that cannot name a group are told once.
+    const QString unusable = m_notebook.unusableGroupsMessage();
+    if (!unusable.isEmpty() && unusable != m_toldUnusableGroups)
+        m_prompter.information(this, unusable, QStringLiteral("Info"));
+    m_toldUnusableGroups = unusable;
 }
 
 void MainWindow::rebuildGroupMenu()
@@ -507,12 +512,21 @@ void MainWindow::rebuildGroupMenu()
     const QStringList &groups = m_notebook.groups();
     m_groupMenu->clear();
     for (int i = 0; i < groups.size(); ++i) {
-        QAction *a = m_groupMenu->addAction(menuCaption(groups[i]));
+        QAction *a = m_groupMenu->addAction(groupCaption(i));
         a->setCheckable(true);
         a->setChecked(i == m_notebook.activeGroup());
+        a->setEnabled(m_notebook.isUsableGroup(i));
         connect(a, &QAction::triggered, this, [this, i] { run([this, i] { selectGroup(i); }); });
     }
     updateStatusLine();
+}
+
+QString MainWindow::groupCaption(int position) const
+{
+    const QString name = m_notebook.groups()[position];
+    if (m_notebook.isUsableGroup(position))
+        return menuCaption(name);
+    return menuCaption(name.left(40)) + QStringLiteral("  (cannot be used)");
 }
 
 void MainWindow::updateStatusLine()
@@ -620,9 +634,9 @@ void MainWindow::prepareListMenu()
     const QStringList &groups = m_notebook.groups();
     const QString active = m_notebook.hasActiveGroup() ? m_notebook.activeGroupName() : QString();
     for (int i = 0; i < groups.size(); ++i) {
-        QAction *a = m_moveMenu->addAction(menuCaption(groups[i]));
+        QAction *a = m_moveMenu->addAction(groupCaption(i));
         a->setData(i);
-        a->setEnabled(groups[i] != active);
+        a->setEnabled(groups[i] != active && m_notebook.isUsableGroup(i));
         connect(a, &QAction::triggered, this, [this, i] { run([this, i] { moveSelectedNotes(i); }); });
     }
 }

@@ -103,6 +103,8 @@ private:
     // Shows the notebook's groups in the Groups menu and the status line.
     void rebuildGroupMenu();
     void updateStatusLine();
+    // A group's caption in the menus; a group that cannot be used says so.
+    QString groupCaption(int position) const;
     void updateSearchIcon();
     void fitTitleColumn();
     void prepareListMenu();
@@ -148,6 +150,7 @@ private:
     bool m_inTray = false;
     bool m_trayAvailable = false;
     bool m_wasMaximized = false;
+    QString m_toldUnusableGroups; // the message about unusable groups last shown
 };
 
 } // namespace qb

@@ -94,7 +94,10 @@ QString differenceFromDisk(const Notebook &notebook)
     if (!(onDisk == notebook.notes()))
         problems << QStringLiteral("notes: memory [%1], disk [%2]")
                         .arg(entries(notebook.notes()).join(u','), entries(onDisk).join(u','));
-    for (const QString &group : groups) {
+    for (int g = 0; g < groups.size(); ++g) {
+        if (!notebook.isUsableGroup(g))
+            continue;
+        const QString &group = groups[g];
         const NoteIndex notes = store.readNoteIndex(group);
         for (qsizetype i = 0; i < notes.size(); ++i) {
             const QString id = notes.id(i).toString();
@@ -170,6 +173,11 @@ private slots:
     void noteChangedOnDisk_data();
     void noteChangedOnDisk();
     void changesOnDiskAreSeen();
+
+    void hostileGroupNamesNeverLeaveTheStore();
+    void emptyGroupNameIsNotUsed();
+    void removeGroupWithLegalFolder_data();
+    void removeGroupWithLegalFolder();
 
     void addGroup_data();
     void addGroup();
@@ -736,6 +744,99 @@ void TestNotebook::changesOnDiskAreSeen()
     QCOMPARE(notebook.shownCount(), 1);
     f.groups({"Default", "Other"});
     QVERIFY(notebook.groupsChangedOnDisk());
+}
+
+// --- group names read from a hand-edited group index -------------------------------
+
+// Names that would lead out of the store are listed, never used: nothing is
+// read, created or written for them, anywhere.
+void TestNotebook::hostileGroupNamesNeverLeaveTheStore()
+{
+    Fixture f;
+    const QString outside = f.dir.path("outside");
+    f.dir.write("Notes/Index.txt", ("..\r\n../../escaped\r\nDefault\r\n" + outside + "\r\nCON\r\n").toUtf8());
+    f.dir.write("Index.txt", "1:not a note index of the store\r\n");
+    Notebook notebook = f.open(0);
+
+    QCOMPARE(notebook.groups().size(), 5);
+    QCOMPARE(notebook.activeGroupName(), QStringLiteral("Default")); // the first usable group
+    for (const int i : {0, 1, 3, 4})
+        QVERIFY2(!notebook.isUsableGroup(i) && !notebook.groupProblem(i).isEmpty(), qPrintable(notebook.groups()[i]));
+    const QString message = notebook.unusableGroupsMessage();
+    QVERIFY2(message.contains(QStringLiteral("Line 1, \"..\"")) && message.contains(QStringLiteral("Line 5, \"CON\""))
+                 && !message.contains(QStringLiteral("Line 3")),
+             qPrintable(message));
+
+    notebook.ensureGroupFolders();
+    QVERIFY(!QFileInfo::exists(f.dir.path("escaped")));
+    QVERIFY(!QFileInfo::exists(QDir(f.dir.path()).filePath("../escaped")));
+    QVERIFY(!QFileInfo::exists(outside));
+    QVERIFY(f.dir.exists("Notes/Default"));
+
+    f.notes("Default", 1);
+    notebook.loadNotes();
+    const CommandResult moved = notebook.moveNotes({0}, 0);
+    QVERIFY2(moved.error.contains(QStringLiteral("cannot be used")), qPrintable(moved.error));
+    QVERIFY(f.hasNote("Default", "1"));
+    QVERIFY(!notebook.removeGroup(0).error.isEmpty());
+    QCOMPARE(notebook.groups().size(), 5);
+
+    notebook.setActiveGroup(0);
+    QVERIFY_THROWS_EXCEPTION(FsError, notebook.loadNotes());
+    QCOMPARE(f.dir.read("Index.txt"), QByteArray("1:not a note index of the store\r\n"));
+}
+
+// An empty line of the group index names no group: saving a note never
+// turns the group index into a note index.
+void TestNotebook::emptyGroupNameIsNotUsed()
+{
+    Fixture f;
+    f.dir.write("Notes/Index.txt", "\r\nDefault\r\n1:x\r\n");
+    QDir().mkpath(f.dir.path("Notes/Default"));
+    Notebook notebook = f.open(0);
+    QCOMPARE(notebook.activeGroupName(), QStringLiteral("Default"));
+    QVERIFY(!notebook.isUsableGroup(0));
+
+    QVERIFY(notebook.saveNote({QString(), -1, QStringLiteral("note"), QStringLiteral("text")}).succeeded());
+    QCOMPARE(f.dir.read("Notes/Index.txt"), QByteArray("\r\nDefault\r\n1:x\r\n"));
+    QCOMPARE(f.index("Default"), QByteArray("1:note\r\n"));
+    QVERIFY(!f.dir.exists("Notes/1"));
+    VERIFY_MATCHES_DISK(notebook);
+}
+
+void TestNotebook::removeGroupWithLegalFolder_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("link");
+    QTest::addColumn<bool>("removed");
+
+    QTest::newRow("a name a new group could not take") << "Work." << false << true;
+    QTest::newRow("a link to another group's folder") << "Link" << true << false;
+}
+
+// Removing needs only a folder inside the store, not reached through a link.
+void TestNotebook::removeGroupWithLegalFolder()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, link);
+    QFETCH(bool, removed);
+
+    Fixture f;
+    f.groups({"Default", "Other"});
+    f.notes("Other", 2);
+    f.dir.write("Notes/Index.txt", ("Default\r\nOther\r\n" + name + "\r\n").toUtf8());
+    if (link)
+        QVERIFY(QFile::link(f.dir.path("Notes/Other"), f.dir.path("Notes/") + name));
+    else
+        f.notes(name, 1);
+    Notebook notebook = f.open();
+
+    const CommandResult result = notebook.removeGroup(2);
+    QCOMPARE(result.error.isEmpty(), removed);
+    QCOMPARE(notebook.groups().size(), removed ? 2 : 3);
+    QCOMPARE(QFileInfo::exists(f.dir.path("Notes/") + name), !removed);
+    QCOMPARE(f.files("Other"), (QStringList{"1", "2", "Index.txt"}));
+    VERIFY_MATCHES_DISK(notebook);
 }
 
 // --- groups ----------------------------------------------------------------------
