@@ -5,6 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <system_error>
@@ -32,6 +36,19 @@ QString shownNative(const QString &native)
 [[noreturn]] void raiseCreateError(const QString &native, const QString &reason)
 {
     throw FsError(QStringLiteral("Cannot create file \"%1\". %2").arg(shownNative(native), reason));
+}
+
+// The reason a write failed. A short write on a full disk comes without
+// a text of its own ("Unknown error"): the disk's free space tells.
+QString writeFailure(const QFileDevice &f, const QString &native, qint64 needed)
+{
+    const QString reason = f.errorString();
+    if (!reason.isEmpty() && reason != u"Unknown error")
+        return reason;
+    const QStorageInfo storage(QFileInfo(native).absolutePath());
+    if (storage.isValid() && storage.bytesAvailable() < needed + 4096)
+        return QString::fromLocal8Bit(std::strerror(ENOSPC));
+    return reason.isEmpty() ? QStringLiteral("Unknown error") : reason;
 }
 
 bool refused(FileOperation operation, const QString &native, QString *reason)
@@ -102,12 +119,12 @@ void writeWholeFile(const QString &storePath, const QByteArray &bytes)
     if (!f.open(QIODevice::WriteOnly))
         raiseCreateError(native, f.errorString());
     if (f.write(bytes) != bytes.size()) {
-        const QString why = f.errorString();
+        const QString why = writeFailure(f, native, bytes.size());
         f.cancelWriting();
         raiseCreateError(native, why);
     }
     if (!f.commit())
-        raiseCreateError(native, f.errorString());
+        raiseCreateError(native, writeFailure(f, native, bytes.size()));
 }
 
 bool removeFile(const QString &storePath, QString *reason)

@@ -120,7 +120,10 @@ IniFile::IniFile(QString path) : m_path(std::move(path))
             m_encoding = Encoding::Utf8Bom;
             body = body.sliced(3);
         }
-        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        // Stateless: a sequence cut off at the end of the file is an error
+        // too (a stateful decoder would keep it back and drop it).
+        QStringDecoder utf8(QStringConverter::Utf8,
+                            QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
         text = utf8(body);
         if (utf8.hasError()) {
             m_encoding = Encoding::Latin1;

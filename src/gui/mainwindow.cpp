@@ -532,7 +532,8 @@ QString MainWindow::groupCaption(int position) const
 void MainWindow::updateStatusLine()
 {
     const bool active = m_notebook.hasActiveGroup();
-    const QString name = active ? QLocale::system().toUpper(m_notebook.groups()[m_notebook.activeGroup()]) : QString();
+    // One-to-one case mapping: the name keeps its length ("straße", not "STRASSE").
+    const QString name = active ? upperSimple(m_notebook.groups()[m_notebook.activeGroup()]) : QString();
     m_statusLine->setText(QStringLiteral("  %1 [%2/%3]")
                               .arg(name)
                               .arg(active ? m_notebook.activeGroup() + 1 : 0)

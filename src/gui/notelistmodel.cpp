@@ -31,7 +31,9 @@ QVariant NoteListModel::data(const QModelIndex &index, int role) const
     const qsizetype pos = m_notebook.positionOf(n);
     if (pos < 0 || pos >= m_notebook.notes().size())
         return {};
-    return m_notebook.notes().title(pos).toString();
+    // A title of megabytes would take the list seconds to lay out: the list
+    // shows its start; the index and the editor keep it whole.
+    return m_notebook.notes().title(pos).left(MaxShownTitleLength).toString();
 }
 
 void NoteListModel::refresh()

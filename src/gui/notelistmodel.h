@@ -13,6 +13,9 @@ class Notebook;
 class NoteListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // The list shows at most this many characters of a title.
+    static constexpr qsizetype MaxShownTitleLength = 1000;
+
     explicit NoteListModel(const Notebook &notebook, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;

@@ -70,7 +70,7 @@ PreferencesDialog::PreferencesDialog(Preferences &prefs, QWidget *parent)
 
     auto *grp1 = makeChild<QGroupBox>(pnl1, "grp1", {7, 8, 370, 113});
     grp1->setTitle(QStringLiteral("General"));
-    m_rememberMainPosition = makeCheckBox(grp1, "chk1", QStringLiteral("Rememer window position"), {19, 24, 158, 17});
+    m_rememberMainPosition = makeCheckBox(grp1, "chk1", QStringLiteral("Remember window position"), {19, 24, 158, 17});
     m_rememberMainSize = makeCheckBox(grp1, "chk2", QStringLiteral("Remember window size"), {19, 47, 145, 17});
     m_minimizeToTray = makeCheckBox(grp1, "chk3", QStringLiteral("OnExit minimize to system tray"), {19, 70, 182, 17});
 
