@@ -523,7 +523,7 @@ void TestNoteList::moveRefusedForBadTargetId()
     MainWindow &w = f.open();
     f.selectNumbers({2, 1});
     f.moveTargets()[1]->trigger();
-    QCOMPARE(f.prompter.errors(), QStringList{"'xyz' is not a valid integer value"});
+    QCOMPARE(f.prompter.errors(), QStringList{"'xyz' is not a valid integer value\nNo note was moved."});
     QCOMPARE(f.dir.read(QStringLiteral("Notes/Default/Index.txt")), QByteArray("1:n1\r\n2:n2\r\n"));
     QVERIFY(f.dir.exists(QStringLiteral("Notes/Default/1")));
     QVERIFY(!f.dir.exists(QStringLiteral("Notes/Work/1")));
