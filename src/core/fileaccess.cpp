@@ -1,6 +1,7 @@
 #include "fileaccess.h"
 
 #include <QDir>
+#include <QHashFunctions>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -163,6 +164,41 @@ bool removeFolderRecursively(const QString &storePath, QString *reason)
     }
     QDir(native).removeRecursively(); // what cannot be removed stays, silently
     return true;
+}
+
+FileStamp stampBeforeReading(const QString &storePath)
+{
+    const QFileInfo fi(nativePath(storePath));
+    FileStamp stamp;
+    stamp.exists = fi.exists() && !fi.isDir();
+    if (stamp.exists)
+        stamp.size = fi.size();
+    return stamp;
+}
+
+void completeStamp(FileStamp &stamp, QByteArrayView bytes)
+{
+    stamp.hash = qHash(bytes, 0);
+}
+
+bool changedSince(const QString &storePath, const FileStamp &stamp)
+{
+    FileStamp now = stampBeforeReading(storePath);
+    if (now.exists != stamp.exists || now.size != stamp.size)
+        return true;
+    if (!now.exists)
+        return false;
+    QFile f(nativePath(storePath));
+    if (!f.open(QIODevice::ReadOnly))
+        return true;
+    if (f.size() == 0) {
+        completeStamp(now, {});
+    } else if (const uchar *mapped = f.map(0, f.size())) {
+        completeStamp(now, QByteArrayView(reinterpret_cast<const char *>(mapped), f.size()));
+    } else {
+        completeStamp(now, f.readAll());
+    }
+    return now.hash != stamp.hash;
 }
 
 bool fileExists(const QString &storePath)

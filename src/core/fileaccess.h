@@ -49,6 +49,25 @@ bool createFolders(const QString &storePath);
 // False only when the folder itself does not exist or the seam refuses.
 bool removeFolderRecursively(const QString &storePath, QString *reason = nullptr);
 
+// What a file was when it was read: whether it existed, its size and a hash
+// of its bytes. A file another program rewrote since differs in one of
+// them. The modification time is left out on purpose: a rewrite of the same
+// bytes changes nothing, and coarse file-system clocks cannot prove that
+// nothing changed.
+struct FileStamp {
+    bool exists = false;
+    qint64 size = 0;
+    size_t hash = 0;
+    friend bool operator==(const FileStamp &, const FileStamp &) = default;
+};
+
+// The stamp of bytes just read from a file; the size is taken before the
+// bytes are read, so that a change while reading shows later.
+FileStamp stampBeforeReading(const QString &storePath);
+void completeStamp(FileStamp &stamp, QByteArrayView bytes);
+// Whether the file is no longer what the stamp says.
+bool changedSince(const QString &storePath, const FileStamp &stamp);
+
 bool fileExists(const QString &storePath);
 bool folderExists(const QString &storePath);
 // The absolute, native form of a path, as error texts show it.

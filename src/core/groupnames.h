@@ -13,8 +13,14 @@ QString trimmedName(const QString &typed);
 QString lowerAscii(const QString &name);
 bool sameGroupName(const QString &a, const QString &b);
 
-// Why a name cannot name a group folder, or an empty text when it can: a
-// name must stay one folder inside the store on every desktop file system.
+// Why a name read from the group index cannot name a folder inside the
+// store, or an empty text when it can: it must be one folder name, not
+// empty, not "." or "..", without separators or control characters, not a
+// device of Windows, and short enough for the file system.
+QString groupFolderProblem(const QString &name);
+// Why a new group cannot take the name, or an empty text when it can: the
+// folder rules above and the characters and endings that some desktop file
+// system refuses, so that the store can be copied to any of them.
 QString groupNameProblem(const QString &name);
 
 } // namespace qb

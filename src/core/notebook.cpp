@@ -5,6 +5,8 @@
 #include "noteids.h"
 #include "storeformats.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <functional>
 
@@ -76,8 +78,30 @@ void Notebook::setStoreRoot(QString root)
 QString Notebook::activeGroupName() const
 {
     if (!hasActiveGroup())
-        throw FsError(QStringLiteral("There is no active group: the group index lists no groups."));
+        throw FsError(QStringLiteral("There is no active group: the group index lists no group that can be used."));
     return m_groups[m_active];
+}
+
+void Notebook::setGroups(QStringList groups)
+{
+    m_groups = std::move(groups);
+    m_groupProblems.clear();
+    for (const QString &name : std::as_const(m_groups))
+        m_groupProblems << groupFolderProblem(name);
+}
+
+QString Notebook::unusableGroupsMessage() const
+{
+    QStringList lines;
+    for (int i = 0; i < m_groups.size(); ++i)
+        if (!m_groupProblems[i].isEmpty())
+            lines << QStringLiteral("Line %1, \"%2\": %3").arg(i + 1).arg(m_groups[i], m_groupProblems[i]);
+    if (lines.isEmpty())
+        return {};
+    return QStringLiteral("These lines of the group index \"%1\" cannot name a group folder; those groups are "
+                          "not used:\n")
+               .arg(shownPath(m_store.groupIndexPath()))
+        + lines.join(u'\n');
 }
 
 // --- reading ---------------------------------------------------------------------
@@ -92,30 +116,106 @@ bool Notebook::createStoreIfMissing()
 
 void Notebook::loadGroups()
 {
-    m_groups = m_store.readGroupIndex();
-    if (!hasActiveGroup())
+    const QString activeName = hasActiveGroup() ? m_groups[m_active] : QString();
+    FileStamp stamp;
+    QStringList groups = m_store.readGroupIndex(&stamp);
+    const bool hadGroups = !m_groups.isEmpty();
+    setGroups(std::move(groups));
+    m_groupsStamp = stamp;
+    // Another program may have added or removed lines above the active
+    // group: it stays active by its name.
+    if (hadGroups && !activeName.isEmpty() && (!hasActiveGroup() || m_groups[m_active] != activeName)) {
+        const qsizetype at = m_groups.indexOf(activeName);
+        if (at >= 0)
+            m_active = int(at);
+    }
+    if (!hasActiveGroup()) {
+        // Out of range, or a group that cannot be used: the first one that can.
         m_active = 0;
+        while (m_active < m_groups.size() && !isUsableGroup(m_active))
+            ++m_active;
+        if (m_active == m_groups.size())
+            m_active = 0;
+    }
 }
 
 void Notebook::ensureGroupFolders() const
 {
-    m_store.ensureGroupFolders(m_groups);
+    QStringList usable;
+    for (int i = 0; i < m_groups.size(); ++i)
+        if (isUsableGroup(i))
+            usable << m_groups[i];
+    m_store.ensureGroupFolders(usable);
 }
 
 void Notebook::loadNotes()
 {
-    m_notes = m_store.readNoteIndex(activeGroupName());
-    if (!m_searchActive) {
+    const QString group = activeGroupName();
+    FileStamp stamp;
+    NoteIndex notes = m_store.readNoteIndex(group, &stamp);
+    const bool asKnown = group == m_notesGroup && stamp == m_notesStamp;
+    m_notes = std::move(notes);
+    m_notesStamp = stamp;
+    m_notesGroup = group;
+    if (!asKnown && !m_searchText.isEmpty()) {
+        // Changed by another program, or another group: the search runs again.
+        search(QString(m_searchText));
+    } else if (!m_searchActive) {
         m_shown = ShownList{};
     } else {
-        // Hits name positions; a list that became shorter keeps those still in it.
+        // The index is as this notebook left it: the hits still name their
+        // entries, also a saved one whose new title no longer matches.
         std::erase_if(m_shown.hits, [this](quint32 h) { return qsizetype(h) >= m_notes.size(); });
     }
 }
 
-QString Notebook::readNoteBody(qsizetype position) const
+QString Notebook::readNoteBody(qsizetype position, FileStamp *stamp) const
 {
-    return m_store.readNote(activeGroupName(), m_notes.id(position));
+    return m_store.readNote(activeGroupName(), m_notes.id(position), stamp);
+}
+
+bool Notebook::groupsChangedOnDisk() const
+{
+    return changedSince(m_store.groupIndexPath(), m_groupsStamp);
+}
+
+bool Notebook::notesChangedOnDisk() const
+{
+    if (!hasActiveGroup())
+        return false;
+    const QString group = m_groups[m_active];
+    return group != m_notesGroup || changedSince(m_store.noteIndexPath(group), m_notesStamp);
+}
+
+bool Notebook::catchUpNotes()
+{
+    if (!notesChangedOnDisk())
+        return false;
+    loadNotes();
+    return true;
+}
+
+bool Notebook::catchUpGroups()
+{
+    if (!groupsChangedOnDisk())
+        return false;
+    loadGroups();
+    return true;
+}
+
+std::vector<qsizetype> Notebook::positionsOfIds(const QStringList &ids) const
+{
+    QHash<QStringView, qsizetype> first;
+    first.reserve(m_notes.size());
+    for (qsizetype i = m_notes.size() - 1; i >= 0; --i)
+        first.insert(m_notes.id(i), i);
+    std::vector<qsizetype> positions;
+    for (const QString &id : ids) {
+        const auto it = first.constFind(QStringView(id));
+        if (it != first.cend())
+            positions.push_back(*it);
+    }
+    return topDown(std::move(positions), m_notes.size());
 }
 
 void Notebook::reloadNotes(QString &error)
@@ -144,6 +244,7 @@ void Notebook::search(QStringView text)
         showWholeGroup();
         return;
     }
+    m_searchText = text.toString();
     ShownList hits{false, searchTitles(m_notes, text)};
     if (!hits.hits.empty())
         m_searchActive = true;
@@ -152,6 +253,7 @@ void Notebook::search(QStringView text)
 
 void Notebook::showWholeGroup()
 {
+    m_searchText.clear();
     m_shown = ShownList{};
     m_searchActive = false;
 }
@@ -168,6 +270,12 @@ CommandResult Notebook::addGroup(const QString &typedName)
         result.notice = problem;
         return result;
     }
+    try {
+        catchUpGroups();
+    } catch (const FsError &e) {
+        result.error = e.text() + QStringLiteral("\nThe group \"%1\" was not added.").arg(name);
+        return result;
+    }
     for (const QString &g : m_groups) {
         if (sameGroupName(g, name)) {
             result.notice = QStringLiteral("Group with same name already exists.");
@@ -180,7 +288,7 @@ CommandResult Notebook::addGroup(const QString &typedName)
     QStringList groups = m_groups;
     groups.append(name);
     try {
-        m_store.writeGroupIndex(groups);
+        m_groupsStamp = m_store.writeGroupIndex(groups);
     } catch (const FsError &e) {
         if (!hadFolder)
             removeFolderRecursively(folder);
@@ -188,7 +296,7 @@ CommandResult Notebook::addGroup(const QString &typedName)
         reloadGroups(result.error);
         return result;
     }
-    m_groups = groups;
+    setGroups(groups);
     m_active = int(m_groups.size()) - 1;
     result.changed = true;
     reloadGroups(result.error);
@@ -214,8 +322,25 @@ CommandResult Notebook::removeGroup(int position)
     if (position < 0 || position >= m_groups.size())
         return result;
     const QString name = m_groups[position];
+    try {
+        // Another program may have changed the group index: the group is
+        // found again by its name, and gone is gone.
+        if (catchUpGroups()) {
+            position = int(m_groups.indexOf(name));
+            if (position < 0) {
+                reloadNotes(result.error);
+                return result;
+            }
+        }
+    } catch (const FsError &e) {
+        result.error = e.text() + QStringLiteral("\nThe group \"%1\" was not removed.").arg(name);
+        return result;
+    }
     const QString folder = m_store.groupFolder(name);
-    if (!m_store.isInsideStore(folder) || !groupNameProblem(name).isEmpty()) {
+    // Any folder of the store may go, also one whose name a new group could
+    // not take; nothing outside it, and nothing through a link.
+    if (!groupFolderProblem(name).isEmpty() || !m_store.isInsideStore(folder)
+        || QFileInfo(nativePath(folder)).isSymLink()) {
         result.error = QStringLiteral("The group \"%1\" does not name a folder inside the store; nothing was deleted.")
                            .arg(name);
         return result;
@@ -232,7 +357,7 @@ CommandResult Notebook::removeGroup(int position)
     // The group index first: once it no longer lists the group, a folder
     // that cannot be removed whole is only a leftover.
     try {
-        m_store.writeGroupIndex(groups);
+        m_groupsStamp = m_store.writeGroupIndex(groups);
     } catch (const FsError &e) {
         result.error = e.text() + QStringLiteral("\nThe group \"%1\" was not removed.").arg(name);
         reloadGroups(result.error);
@@ -240,7 +365,7 @@ CommandResult Notebook::removeGroup(int position)
     }
     QString reason;
     removeFolderRecursively(folder, &reason); // what cannot be removed stays, silently
-    m_groups = groups;
+    setGroups(groups);
     m_active = active;
     result.changed = true;
     reloadGroups(result.error);
@@ -259,8 +384,15 @@ CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions)
     QString group;
     try {
         group = activeGroupName();
+        // Another program may have changed the index since it was read: the
+        // notes are found again by their ids in what it left.
+        QStringList wanted;
+        for (const qsizetype p : positions)
+            wanted << m_notes.id(p).toString();
+        if (catchUpNotes())
+            positions = positionsOfIds(wanted);
     } catch (const FsError &e) {
-        result.error = e.text();
+        result.error = e.text() + QStringLiteral("\nNo note was deleted.");
         return result;
     }
 
@@ -293,7 +425,7 @@ CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions)
     NoteIndex remaining = m_notes;
     remaining.removePositions(removed);
     try {
-        m_store.writeNoteIndex(group, remaining);
+        m_notesStamp = m_store.writeNoteIndex(group, remaining);
     } catch (const FsError &e) {
         QStringList stranded;
         for (const QString &path : setAside)
@@ -325,6 +457,11 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
     positions = topDown(std::move(positions), m_notes.size());
     if (positions.empty() || targetGroup < 0 || targetGroup >= m_groups.size() || targetGroup == m_active)
         return result;
+    if (!isUsableGroup(targetGroup)) {
+        result.error = QStringLiteral("The group \"%1\" cannot be used: %2\nNo note was moved.")
+                           .arg(m_groups[targetGroup], m_groupProblems[targetGroup]);
+        return result;
+    }
     struct Move {
         qsizetype position;
         QString from, to, newId;
@@ -337,6 +474,11 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
     try {
         source = activeGroupName();
         target = m_groups[targetGroup];
+        QStringList wanted;
+        for (const qsizetype p : positions)
+            wanted << m_notes.id(p).toString();
+        if (catchUpNotes())
+            positions = positionsOfIds(wanted);
         if (m_groups[targetGroup] == source)
             return result;
         targetNotes = m_store.readNoteIndex(target);
@@ -412,7 +554,7 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
     NoteIndex sourceAfter = m_notes;
     sourceAfter.removePositions(removed);
     try {
-        m_store.writeNoteIndex(source, sourceAfter);
+        m_notesStamp = m_store.writeNoteIndex(source, sourceAfter);
     } catch (const FsError &e) {
         // The source still lists the notes: take them back out of the target.
         std::vector<Move> stuck;
@@ -451,20 +593,31 @@ SaveResult Notebook::saveNote(const NoteDraft &draft)
     const QString title = titleOnOneLine(draft.title);
     try {
         const QString group = activeGroupName();
+        // Another program may have changed the index since it was read: the
+        // note is found by its id, and a new id is chosen from what it left.
+        catchUpNotes();
         qsizetype p = -1;
         if (!draft.id.isEmpty()) {
             p = draft.position >= 0 && draft.position < m_notes.size() && m_notes.id(draft.position) == draft.id
                 ? draft.position
                 : m_notes.positionOfId(draft.id);
         }
+        if (p >= 0 && draft.ifChanged != ChangedNote::Overwrite
+            && changedSince(m_store.notePath(group, m_notes.id(p)), draft.file)) {
+            if (draft.ifChanged == ChangedNote::Ask) {
+                result.changedOnDisk = true;
+                return result;
+            }
+            p = -1; // kept as the other program left it; this text becomes a new note
+        }
         if (p >= 0) {
             // The body first: the index keeps the old title if it fails.
             const QString id = m_notes.id(p).toString();
-            m_store.writeNote(group, id, draft.body);
+            result.file = m_store.writeNote(group, id, draft.body);
             const QString oldTitle = m_notes.title(p).toString();
             m_notes.setTitle(p, title);
             try {
-                m_store.writeNoteIndex(group, m_notes);
+                m_notesStamp = m_store.writeNoteIndex(group, m_notes);
             } catch (const FsError &e) {
                 m_notes.setTitle(p, oldTitle);
                 throw FsError(e.text() + QStringLiteral("\nThe note's text was saved; its new title was not."));
@@ -473,18 +626,18 @@ SaveResult Notebook::saveNote(const NoteDraft &draft)
         } else {
             // The note file first: the index never lists a note without it.
             const QString id = nextFreeNoteId(m_notes);
-            m_store.writeNote(group, id, draft.body);
+            const FileStamp file = m_store.writeNote(group, id, draft.body);
             m_notes.append(id, title);
-            result.addedNew = true;
             try {
-                m_store.writeNoteIndex(group, m_notes);
+                m_notesStamp = m_store.writeNoteIndex(group, m_notes);
             } catch (...) {
                 m_notes.removePositions({m_notes.size() - 1});
                 removeFile(m_store.notePath(group, id)); // listed nowhere: not kept
-                result.addedNew = false;
                 throw;
             }
             result.id = id;
+            result.file = file;
+            result.addedNew = true;
         }
     } catch (const FsError &e) {
         result.error = e.text();

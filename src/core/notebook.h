@@ -9,6 +9,7 @@
 // say, no entry is listed without its note file, no file that another entry
 // names is overwritten, and the result says what was and was not done.
 
+#include "fileaccess.h"
 #include "noteindex.h"
 #include "store.h"
 #include "titlesearch.h"
@@ -33,20 +34,33 @@ struct CommandResult {
     bool succeeded() const { return notice.isEmpty() && error.isEmpty(); }
 };
 
+// What to do when a note's file was changed by another program since the
+// editor read it.
+enum class ChangedNote {
+    Ask,       // store nothing and say so (SaveResult::changedOnDisk)
+    Overwrite, // replace the other program's text
+    SaveAsNew, // keep both: this text becomes a new note
+};
+
 // What the editor asks to store. An empty id stands for a note not stored
 // yet; position is where the note stood when the editor opened (a hint: a
-// note is found by its id).
+// note is found by its id); file is the note file as the editor last read
+// or wrote it.
 struct NoteDraft {
     QString id;
     qsizetype position = -1;
     QString title;
     QString body;
+    FileStamp file;
+    ChangedNote ifChanged = ChangedNote::Ask;
 };
 
 struct SaveResult {
-    QString id;            // the note's id once stored; empty when nothing was stored
-    bool addedNew = false; // the note was added to the group, not updated
-    QString error;         // what failed, and what was and was not stored
+    QString id;                 // the note's id once stored; empty when nothing was stored
+    bool addedNew = false;      // the note was added to the group, not updated
+    bool changedOnDisk = false; // nothing stored: another program changed the note (ChangedNote::Ask)
+    FileStamp file;             // the note file as this save left it
+    QString error;              // what failed, and what was and was not stored
     bool succeeded() const { return !id.isEmpty() && error.isEmpty(); }
 };
 
@@ -60,7 +74,19 @@ public:
     // --- groups ---
     const QStringList &groups() const { return m_groups; }
     int activeGroup() const { return m_active; }
-    bool hasActiveGroup() const { return m_active >= 0 && m_active < m_groups.size(); }
+    // A group whose name cannot name a folder inside the store (a line of a
+    // hand-edited group index) is listed but never used: nothing is read,
+    // created or written for it, and it cannot be made active.
+    bool isUsableGroup(int position) const
+    {
+        return position >= 0 && position < m_groups.size() && m_groupProblems[position].isEmpty();
+    }
+    // Why the group at this position cannot be used, or an empty text.
+    QString groupProblem(int position) const { return m_groupProblems.value(position); }
+    // One message naming every line of the group index that cannot name a
+    // group, with the reason; empty when there is none.
+    QString unusableGroupsMessage() const;
+    bool hasActiveGroup() const { return isUsableGroup(m_active); }
     // Raises FsError when no group is active (a group index without groups).
     QString activeGroupName() const;
     // Makes another group active; the notes are read by loadNotes().
@@ -85,12 +111,20 @@ public:
     // Reads the active group's note index. Without a search the list shows
     // the whole group; during one it keeps its hits.
     void loadNotes();
-    QString readNoteBody(qsizetype position) const;
+    // The text of a note; with a stamp, also what its file was when read.
+    QString readNoteBody(qsizetype position, FileStamp *stamp = nullptr) const;
+
+    // Whether another program changed the group index, or the active
+    // group's note index, since the notebook last read or wrote it.
+    bool groupsChangedOnDisk() const;
+    bool notesChangedOnDisk() const;
 
     // --- the search ---
     // Narrows the list to the titles that hold the text; an empty text, or
-    // showWholeGroup(), shows the whole group again.
+    // showWholeGroup(), shows the whole group again. When another program
+    // changes the notes, the search runs again on what it left.
     void search(QStringView text);
+    const QString &searchText() const { return m_searchText; }
     void showWholeGroup();
 
     // --- commands ---
@@ -111,17 +145,32 @@ public:
     SaveResult saveNote(const NoteDraft &draft);
 
 private:
-    // Reads the active group's notes again after a command, keeping the
-    // shown hits that still name entries. A failure is added to the result.
+    // Reads the active group's notes again after a command. A failure is
+    // added to the result.
     void reloadNotes(QString &error);
     void reloadGroups(QString &error);
+    // Before a command rewrites an index: reads it again when another
+    // program changed it, so that the command applies its own change to
+    // what is on disk now. True when it did. Raise FsError.
+    bool catchUpNotes();
+    bool catchUpGroups();
+    // The positions of these notes in the list, top row first, for those
+    // still in it.
+    std::vector<qsizetype> positionsOfIds(const QStringList &ids) const;
 
     Store m_store;
+    void setGroups(QStringList groups);
+
     QStringList m_groups;
+    QStringList m_groupProblems; // per group: why it cannot be used, or empty
     int m_active = 0;
     NoteIndex m_notes;
     ShownList m_shown;
     bool m_searchActive = false;
+    QString m_searchText;
+    FileStamp m_groupsStamp; // the group index as last read or written
+    FileStamp m_notesStamp;  // the note index of m_notesGroup as last read or written
+    QString m_notesGroup;
 };
 
 } // namespace qb

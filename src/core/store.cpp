@@ -19,11 +19,19 @@ QString Store::notePath(const QString &group, QStringView id) const
     return groupFolder(group) + u'\\' + id.toString();
 }
 
-NoteIndex Store::readNoteIndex(const QString &group) const
+NoteIndex Store::readNoteIndex(const QString &group, FileStamp *stamp) const
 {
     const QString path = noteIndexPath(group);
-    if (!fileExists(path))
+    FileStamp read = stampBeforeReading(path);
+    auto done = [&](QByteArrayView bytes) {
+        completeStamp(read, bytes);
+        if (stamp)
+            *stamp = read;
+    };
+    if (!read.exists) {
+        done({});
         return {};
+    }
     const QString native = nativePath(path);
     if (const std::optional<QString> why = FileFaults::failure(FileOperation::Read, native))
         throw FsError(QStringLiteral("Cannot open file \"%1\". %2").arg(shownPath(path), *why));
@@ -31,38 +39,66 @@ NoteIndex Store::readNoteIndex(const QString &group) const
     QFile f(native);
     if (!f.open(QIODevice::ReadOnly))
         throw FsError(QStringLiteral("Cannot open file \"%1\". %2").arg(shownPath(path), f.errorString()));
-    if (f.size() == 0)
+    if (f.size() == 0) {
+        done({});
         return {};
+    }
     if (const uchar *mapped = f.map(0, f.size())) {
         const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(f.size()));
+        done(bytes);
         return NoteIndex::fromIndexText(decodeIndexBytes(bytes));
     }
-    return NoteIndex::fromIndexText(decodeIndexBytes(readWholeFile(path)));
+    const QByteArray bytes = readWholeFile(path);
+    done(bytes);
+    return NoteIndex::fromIndexText(decodeIndexBytes(bytes));
 }
 
-QStringList Store::readGroupIndex() const
+QStringList Store::readGroupIndex(FileStamp *stamp) const
 {
-    return splitLines(decodeIndexBytes(readWholeFile(groupIndexPath())));
+    FileStamp read = stampBeforeReading(groupIndexPath());
+    const QByteArray bytes = readWholeFile(groupIndexPath());
+    completeStamp(read, bytes);
+    if (stamp)
+        *stamp = read;
+    return splitLines(decodeIndexBytes(bytes));
 }
 
-void Store::writeGroupIndex(const QStringList &groups) const
+namespace {
+
+FileStamp writeStamped(const QString &path, const QByteArray &bytes)
 {
-    writeWholeFile(groupIndexPath(), groupIndexBytes(groups));
+    writeWholeFile(path, bytes);
+    FileStamp stamp = stampBeforeReading(path);
+    completeStamp(stamp, bytes);
+    return stamp;
 }
 
-void Store::writeNoteIndex(const QString &group, const NoteIndex &notes) const
+} // namespace
+
+FileStamp Store::writeGroupIndex(const QStringList &groups) const
 {
-    writeWholeFile(noteIndexPath(group), notes.toIndexBytes());
+    return writeStamped(groupIndexPath(), groupIndexBytes(groups));
 }
 
-QString Store::readNote(const QString &group, QStringView id) const
+FileStamp Store::writeNoteIndex(const QString &group, const NoteIndex &notes) const
 {
-    return noteTextFromBytes(readWholeFile(notePath(group, id)));
+    return writeStamped(noteIndexPath(group), notes.toIndexBytes());
 }
 
-void Store::writeNote(const QString &group, QStringView id, QStringView body) const
+QString Store::readNote(const QString &group, QStringView id, FileStamp *stamp) const
 {
-    writeWholeFile(notePath(group, id), noteFileBytes(body));
+    const QString path = notePath(group, id);
+    FileStamp read = stampBeforeReading(path);
+    const QByteArray bytes = readWholeFile(path);
+    completeStamp(read, bytes);
+    if (stamp)
+        *stamp = read;
+    return noteTextFromBytes(bytes);
+}
+
+FileStamp Store::writeNote(const QString &group, QStringView id, QStringView body) const
+{
+    return writeStamped(notePath(group, id), noteFileBytes(body));
 }
 
 bool Store::createIfMissing() const
@@ -88,7 +124,15 @@ bool Store::isInsideStore(const QString &storePath) const
     const QString root =
         QDir::cleanPath(QFileInfo(nativePath(m_root.isEmpty() ? QStringLiteral(".") : m_root)).absoluteFilePath());
     const QString path = QDir::cleanPath(QFileInfo(nativePath(storePath)).absoluteFilePath());
-    return path.size() > root.size() && path.startsWith(root) && (root.endsWith(u'/') || path[root.size()] == u'/');
+    auto inside = [](const QString &root, const QString &path) {
+        return path.size() > root.size() && path.startsWith(root) && (root.endsWith(u'/') || path[root.size()] == u'/');
+    };
+    if (!inside(root, path))
+        return false;
+    // A link on the way must not lead out of the store either.
+    const QString realPath = QFileInfo(path).canonicalFilePath();
+    const QString realRoot = QFileInfo(root).canonicalFilePath();
+    return realPath.isEmpty() || realRoot.isEmpty() || inside(realRoot, realPath);
 }
 
 bool moveNoteFile(const QString &source, const QString &target, bool failIfExists)

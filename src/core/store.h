@@ -5,6 +5,7 @@
 // ("Index.txt", "id:title" lines) and one file per note, named by its id.
 // The root is a text prefix ending in a backslash ("Notes\" by default).
 
+#include "fileaccess.h"
 #include "noteindex.h"
 
 #include <QString>
@@ -27,13 +28,15 @@ public:
 
     // Raise FsError. A missing note index reads as an empty group; a missing
     // group index is an error.
-    NoteIndex readNoteIndex(const QString &group) const;
-    QStringList readGroupIndex() const;
-    void writeGroupIndex(const QStringList &groups) const;
-    void writeNoteIndex(const QString &group, const NoteIndex &notes) const;
+    // With a stamp, also tell what the file was when it was read.
+    NoteIndex readNoteIndex(const QString &group, FileStamp *stamp = nullptr) const;
+    QStringList readGroupIndex(FileStamp *stamp = nullptr) const;
+    // Each write returns the stamp of the file it leaves.
+    FileStamp writeGroupIndex(const QStringList &groups) const;
+    FileStamp writeNoteIndex(const QString &group, const NoteIndex &notes) const;
 
-    QString readNote(const QString &group, QStringView id) const;
-    void writeNote(const QString &group, QStringView id, QStringView body) const;
+    QString readNote(const QString &group, QStringView id, FileStamp *stamp = nullptr) const;
+    FileStamp writeNote(const QString &group, QStringView id, QStringView body) const;
 
     // Creates the store with the group "Default" when the group index is
     // missing. Returns true when it did.

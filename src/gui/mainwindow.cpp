@@ -6,6 +6,7 @@
 #include "notetable.h"
 #include "preferencesdialog.h"
 #include "prompter.h"
+#include "storewatcher.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -64,6 +65,8 @@ MainWindow::MainWindow(QString settingsPath, Prompter &prompter, QWidget *parent
     createLayout();
     createActions();
     createTray();
+    m_storeWatcher = new StoreWatcher(this);
+    connect(m_storeWatcher, &StoreWatcher::changed, this, &MainWindow::followStore);
     resize(984, 641);
     setMinimumWidth(MinimumWidth);
     startUp();
@@ -365,6 +368,44 @@ void MainWindow::reloadNoteList(bool resetSearch)
     refreshNoteList(resetSearch);
 }
 
+void MainWindow::followStore()
+{
+    // A question or dialog of a command is open: the command works on what
+    // it showed; the change is taken once it is over. The editor itself
+    // finds its note by id and may see the list change behind it.
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != m_editor) {
+        m_storeWatcher->retryLater();
+        return;
+    }
+    run([this] {
+        const bool groupsChanged = m_notebook.groupsChangedOnDisk();
+        if (groupsChanged)
+            reloadGroupMenu();
+        if (groupsChanged || m_notebook.notesChangedOnDisk()) {
+            const QStringList selected = selectedIds();
+            reloadNoteList(false);
+            selectNotes(selected);
+        }
+    });
+    watchStore();
+}
+
+void MainWindow::watchStore()
+{
+    QStringList paths{m_notebook.store().groupIndexPath()};
+    if (m_notebook.hasActiveGroup())
+        paths << m_notebook.store().noteIndexPath(m_notebook.activeGroupName());
+    m_storeWatcher->watch(paths);
+}
+
+QStringList MainWindow::selectedIds() const
+{
+    QStringList ids;
+    for (const qsizetype p : selectedPositions())
+        ids << m_notebook.notes().id(p).toString();
+    return ids;
+}
+
 void MainWindow::refreshNoteList(bool resetSearch)
 {
     if (resetSearch) {
@@ -373,6 +414,7 @@ void MainWindow::refreshNoteList(bool resetSearch)
     }
     m_model->refresh();
     fitTitleColumn();
+    watchStore();
 }
 
 void MainWindow::searchTextChanged(const QString &text)
@@ -458,6 +500,11 @@ void MainWindow::reloadGroupMenu()
 {
     m_notebook.loadGroups();
     rebuildGroupMenu();
+    // Lines of the group index that cannot name a group are told once.
+    const QString unusable = m_notebook.unusableGroupsMessage();
+    if (!unusable.isEmpty() && unusable != m_toldUnusableGroups)
+        m_prompter.information(this, unusable, QStringLiteral("Info"));
+    m_toldUnusableGroups = unusable;
 }
 
 void MainWindow::rebuildGroupMenu()
@@ -465,12 +512,21 @@ void MainWindow::rebuildGroupMenu()
     const QStringList &groups = m_notebook.groups();
     m_groupMenu->clear();
     for (int i = 0; i < groups.size(); ++i) {
-        QAction *a = m_groupMenu->addAction(menuCaption(groups[i]));
+        QAction *a = m_groupMenu->addAction(groupCaption(i));
         a->setCheckable(true);
         a->setChecked(i == m_notebook.activeGroup());
+        a->setEnabled(m_notebook.isUsableGroup(i));
         connect(a, &QAction::triggered, this, [this, i] { run([this, i] { selectGroup(i); }); });
     }
     updateStatusLine();
+}
+
+QString MainWindow::groupCaption(int position) const
+{
+    const QString name = m_notebook.groups()[position];
+    if (m_notebook.isUsableGroup(position))
+        return menuCaption(name);
+    return menuCaption(name.left(40)) + QStringLiteral("  (cannot be used)");
 }
 
 void MainWindow::updateStatusLine()
@@ -553,7 +609,7 @@ void MainWindow::viewNote()
     request.position = m_notebook.positionOf(number);
     request.noteId = m_notebook.notes().id(request.position).toString();
     request.title = m_notebook.notes().title(request.position).toString();
-    request.body = m_notebook.readNoteBody(request.position);
+    request.body = m_notebook.readNoteBody(request.position, &request.file);
     NoteEditor editor(request, m_notebook, m_prefs, m_settingsPath, m_prompter);
     openEditor(editor);
 }
@@ -579,9 +635,9 @@ void MainWindow::prepareListMenu()
     const QStringList &groups = m_notebook.groups();
     const QString active = m_notebook.hasActiveGroup() ? m_notebook.activeGroupName() : QString();
     for (int i = 0; i < groups.size(); ++i) {
-        QAction *a = m_moveMenu->addAction(menuCaption(groups[i]));
+        QAction *a = m_moveMenu->addAction(groupCaption(i));
         a->setData(i);
-        a->setEnabled(groups[i] != active);
+        a->setEnabled(groups[i] != active && m_notebook.isUsableGroup(i));
         connect(a, &QAction::triggered, this, [this, i] { run([this, i] { moveSelectedNotes(i); }); });
     }
 }

@@ -24,6 +24,7 @@ class NoteListModel;
 class NoteTable;
 class SearchBox;
 class NoteEditor;
+class StoreWatcher;
 struct CommandResult;
 
 class MainWindow : public QMainWindow {
@@ -94,9 +95,16 @@ private:
     void windowStateChanged();
     void searchTextChanged(const QString &text);
     void clearSearch();
+    // Follows what another program changed in the store: the Groups menu
+    // and the list, keeping the search and the selected notes.
+    void followStore();
+    void watchStore();
+    QStringList selectedIds() const;
     // Shows the notebook's groups in the Groups menu and the status line.
     void rebuildGroupMenu();
     void updateStatusLine();
+    // A group's caption in the menus; a group that cannot be used says so.
+    QString groupCaption(int position) const;
     void updateSearchIcon();
     void fitTitleColumn();
     void prepareListMenu();
@@ -131,6 +139,7 @@ private:
     QMenu *m_moveMenu = nullptr;
     QSystemTrayIcon *m_trayIcon = nullptr;
     NoteEditor *m_editor = nullptr;
+    StoreWatcher *m_storeWatcher = nullptr;
     QAction *m_searchButton = nullptr;
     QIcon m_searchIcon; // the box is empty
     QIcon m_clearIcon;  // the box holds text
@@ -141,6 +150,7 @@ private:
     bool m_inTray = false;
     bool m_trayAvailable = false;
     bool m_wasMaximized = false;
+    QString m_toldUnusableGroups; // the message about unusable groups last shown
 };
 
 } // namespace qb

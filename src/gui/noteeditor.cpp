@@ -95,7 +95,8 @@ NoteEditor::NoteEditor(const EditorRequest &request, Notebook &notebook, const P
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       m_notebook(notebook), m_prefs(prefs), m_settingsPath(std::move(settingsPath)), m_prompter(prompter),
-      m_noteId(request.noteId), m_position(request.position), m_existing(!request.noteId.isEmpty()),
+      m_noteId(request.noteId), m_position(request.position), m_file(request.file),
+      m_existing(!request.noteId.isEmpty()),
       m_pasteClipboard(request.pasteClipboard)
 {
     setObjectName(QStringLiteral("Form2"));
@@ -326,7 +327,8 @@ void NoteEditor::closeEvent(QCloseEvent *e)
         return;
     // With automatic save on, a note with a title or a text is saved; a
     // failed save keeps the editor open.
-    if (m_prefs.autoSave && (!m_title->text().isEmpty() || !m_body->document()->isEmpty()) && !save())
+    if (m_prefs.autoSave && (!m_title->text().isEmpty() || !m_body->document()->isEmpty())
+        && !store(ChangedNote::SaveAsNew))
         return;
     if (!guarded(m_prompter, this, [this] { finishClose(); }))
         return;
@@ -447,12 +449,36 @@ bool NoteEditor::eventFilter(QObject *watched, QEvent *e)
 
 bool NoteEditor::save()
 {
+    return store(ChangedNote::Ask);
+}
+
+bool NoteEditor::store(ChangedNote ifChanged)
+{
     NoteDraft draft;
     draft.id = m_noteId;
     draft.position = m_position;
     draft.title = m_title->text();
     draft.body = bodyText();
+    draft.file = m_file;
+    draft.ifChanged = ifChanged;
     const SaveResult result = m_notebook.saveNote(draft);
+    if (result.changedOnDisk) {
+        switch (m_prompter.question(this,
+                                    QStringLiteral("This note was changed by another program since you opened it. "
+                                                   "Overwrite it?\n\nYes replaces the other program's text; No keeps "
+                                                   "it and saves this text as a new note."),
+                                    QStringLiteral("Confirm"), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                    QMessageBox::No)) {
+        case QMessageBox::Yes:
+            return store(ChangedNote::Overwrite);
+        case QMessageBox::No:
+            return store(ChangedNote::SaveAsNew);
+        default:
+            return false; // go on editing
+        }
+    }
+    if (result.file.exists)
+        m_file = result.file;
     if (!result.id.isEmpty()) {
         // Stored: from now on this note is updated, never added again.
         m_noteId = result.id;

@@ -3,6 +3,8 @@
 // The modal note editor: a title above a plain-text body, the Save button,
 // the body's context menu and the find dialog.
 
+#include "fileaccess.h"
+
 #include <QDialog>
 
 #include <optional>
@@ -16,6 +18,7 @@ class QToolButton;
 namespace qb {
 
 class Notebook;
+enum class ChangedNote;
 class Prompter;
 class FindDialog;
 struct Preferences;
@@ -26,6 +29,7 @@ struct EditorRequest {
     qsizetype position = -1; // where the note stands in its group's list
     QString title;
     QString body;
+    FileStamp file;              // the note file as it was read
     bool pasteClipboard = false; // a new note starts with the clipboard's text
 };
 
@@ -37,7 +41,9 @@ public:
                Prompter &prompter, QWidget *parent = nullptr);
     ~NoteEditor() override;
 
-    // Stores the note through the notebook; a failure is shown. True when stored.
+    // Stores the note through the notebook; a failure is shown. When another
+    // program changed the note since it was read, the user chooses first:
+    // overwrite it, keep both, or go on editing. True when stored.
     bool save();
 
     // The body's text as it is stored: one '\n' per line break, every
@@ -85,6 +91,7 @@ private:
     // The remembered outer size, applied once the window frame is known.
     void applyRememberedGeometry();
     void replaceSelection(const QString &text);
+    bool store(ChangedNote ifChanged);
 
     Notebook &m_notebook;
     const Preferences &m_prefs;
@@ -109,6 +116,7 @@ private:
 
     QString m_noteId;
     qsizetype m_position = -1;
+    FileStamp m_file; // the note file as this editor last read or wrote it
     bool m_existing = false;     // opened on a stored note
     bool m_pasteClipboard = false;
     bool m_showing = false;      // shown, so that changes count

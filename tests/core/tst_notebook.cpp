@@ -94,7 +94,10 @@ QString differenceFromDisk(const Notebook &notebook)
     if (!(onDisk == notebook.notes()))
         problems << QStringLiteral("notes: memory [%1], disk [%2]")
                         .arg(entries(notebook.notes()).join(u','), entries(onDisk).join(u','));
-    for (const QString &group : groups) {
+    for (int g = 0; g < groups.size(); ++g) {
+        if (!notebook.isUsableGroup(g))
+            continue;
+        const QString &group = groups[g];
         const NoteIndex notes = store.readNoteIndex(group);
         for (qsizetype i = 0; i < notes.size(); ++i) {
             const QString id = notes.id(i).toString();
@@ -110,6 +113,22 @@ QString differenceFromDisk(const Notebook &notebook)
         const QString difference = differenceFromDisk(notebook);                                                       \
         QVERIFY2(difference.isEmpty(), qPrintable(difference));                                                        \
     } while (false)
+
+// A draft of the note at this position as an editor opened it.
+NoteDraft opened(const Notebook &notebook, qsizetype position, const QString &title, const QString &body)
+{
+    NoteDraft draft{notebook.notes().id(position).toString(), position, title, body};
+    notebook.readNoteBody(position, &draft.file);
+    return draft;
+}
+
+// A draft saved again after the save that gave this result.
+NoteDraft savedAgain(const SaveResult &saved, const QString &title, const QString &body)
+{
+    NoteDraft draft{saved.id, -1, title, body};
+    draft.file = saved.file;
+    return draft;
+}
 
 // The positions of the given display numbers in the whole-group list.
 std::vector<qsizetype> rows(std::initializer_list<int> displayNumbers)
@@ -146,6 +165,19 @@ private slots:
     void saveExistingNote();
     void saveNoteNoLongerListedAddsIt();
     void titleWithLineBreakStaysOneEntry();
+
+    void anotherWriterIsKept_data();
+    void anotherWriterIsKept();
+    void groupCommandsKeepAnotherWriter_data();
+    void groupCommandsKeepAnotherWriter();
+    void noteChangedOnDisk_data();
+    void noteChangedOnDisk();
+    void changesOnDiskAreSeen();
+
+    void hostileGroupNamesNeverLeaveTheStore();
+    void emptyGroupNameIsNotUsed();
+    void removeGroupWithLegalFolder_data();
+    void removeGroupWithLegalFolder();
 
     void addGroup_data();
     void addGroup();
@@ -442,7 +474,7 @@ void TestNotebook::saveNewNote()
     VERIFY_MATCHES_DISK(notebook);
 
     // A later save of the same editor: updates a stored note, adds one that is not.
-    const SaveResult again = notebook.saveNote({result.id, -1, QStringLiteral("Again"), QStringLiteral("c")});
+    const SaveResult again = notebook.saveNote(savedAgain(result, QStringLiteral("Again"), QStringLiteral("c")));
     QVERIFY(again.succeeded());
     QCOMPARE(again.id, QStringLiteral("3"));
     QCOMPARE(again.addedNew, !stored);
@@ -479,11 +511,12 @@ void TestNotebook::saveExistingNote()
     f.groups({"Default"});
     f.notes("Default", 3);
     Notebook notebook = f.open();
+    const NoteDraft draft = opened(notebook, 1, QStringLiteral("Renamed"), QStringLiteral("new text"));
     FailingFiles faults;
     if (operation >= 0)
         faults.fail(Op(operation), failing);
 
-    const SaveResult result = notebook.saveNote({"2", 1, QStringLiteral("Renamed"), QStringLiteral("new text")});
+    const SaveResult result = notebook.saveNote(draft);
 
     QCOMPARE(result.error.isEmpty(), error.isEmpty());
     QVERIFY2(result.error.contains(error), qPrintable(result.error));
@@ -523,7 +556,7 @@ void TestNotebook::titleWithLineBreakStaysOneEntry()
     SaveResult result = notebook.saveNote({QString(), -1, QStringLiteral("line one\r\nline two\nthree"), QString()});
     QVERIFY2(result.succeeded(), qPrintable(result.error));
     QCOMPARE(f.index("Default"), QByteArray("1:A\r\n2:line one line two three\r\n"));
-    result = notebook.saveNote({result.id, 1, QStringLiteral("again\rbroken"), QStringLiteral("x")});
+    result = notebook.saveNote(savedAgain(result, QStringLiteral("again\rbroken"), QStringLiteral("x")));
     QVERIFY2(result.succeeded(), qPrintable(result.error));
     result = notebook.saveNote({QString(), -1, QStringLiteral("next"), QString()});
     QVERIFY2(result.succeeded(), qPrintable(result.error));
@@ -534,6 +567,276 @@ void TestNotebook::titleWithLineBreakStaysOneEntry()
     bad.setTitle(0, u"two\nlines");
     QVERIFY_THROWS_EXCEPTION(FsError, notebook.store().writeNoteIndex("Default", bad));
     QCOMPARE(f.index("Default"), QByteArray("1:A\r\n2:again broken\r\n3:next\r\n"));
+}
+
+// --- another program writing the same store ---------------------------------------
+
+void TestNotebook::anotherWriterIsKept_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("source");
+    QTest::addColumn<QStringList>("work");
+
+    // The store holds 1:A 2:B 3:C. After the notebook read it, another
+    // program retitled 1, removed 2 and appended 9:Other. The command then
+    // acts on the note it was given (by the row it read).
+    QTest::newRow("save new") << "save new" << QStringList{"1:Changed", "3:C", "9:Other", "10:Mine"} << QStringList{};
+    QTest::newRow("save existing") << "save existing" << QStringList{"1:Changed", "3:Mine", "9:Other"}
+                                   << QStringList{};
+    QTest::newRow("delete") << "delete" << QStringList{"1:Changed", "9:Other"} << QStringList{};
+    QTest::newRow("delete a note the other removed")
+        << "delete 2" << QStringList{"1:Changed", "3:C", "9:Other"} << QStringList{};
+    QTest::newRow("move") << "move" << QStringList{"1:Changed", "9:Other"} << QStringList{"5:W", "6:C"};
+}
+
+void TestNotebook::anotherWriterIsKept()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, source);
+    QFETCH(QStringList, work);
+
+    Fixture f;
+    f.groups({"Default", "Work"});
+    f.notes("Default", 3);
+    f.lines("Work", {"5:W"});
+    Notebook notebook = f.open();
+    const NoteDraft existing = opened(notebook, 2, QStringLiteral("Mine"), QStringLiteral("my text"));
+
+    f.lines("Default", {"1:Changed", "3:C", "9:Other"}); // the other program
+    QVERIFY(notebook.notesChangedOnDisk());
+
+    if (command == u"save new") {
+        const SaveResult r = notebook.saveNote({QString(), -1, QStringLiteral("Mine"), QStringLiteral("my text")});
+        QVERIFY2(r.succeeded(), qPrintable(r.error));
+        QCOMPARE(r.id, QStringLiteral("10"));
+    } else if (command == u"save existing") {
+        const SaveResult r = notebook.saveNote(existing);
+        QVERIFY2(r.succeeded(), qPrintable(r.error));
+        QCOMPARE(f.dir.read(Fixture::notePath("Default", "3")), QByteArray("\xEF\xBB\xBF" "my text"));
+    } else if (command == u"delete") {
+        QVERIFY(notebook.deleteNotes({2}).succeeded()); // the top row as read: note 3
+    } else if (command == u"delete 2") {
+        QVERIFY(notebook.deleteNotes({1}).succeeded()); // note 2, gone already
+    } else {
+        const CommandResult r = notebook.moveNotes({2}, 1);
+        QVERIFY2(r.succeeded(), qPrintable(r.error));
+    }
+
+    QCOMPARE(entries(notebook.notes()), source);
+    QCOMPARE(entries(notebook.store().readNoteIndex("Default")), source);
+    if (!work.isEmpty())
+        QCOMPARE(entries(notebook.store().readNoteIndex("Work")), work);
+    QVERIFY(f.hasNote("Default", "9"));
+    VERIFY_MATCHES_DISK(notebook);
+}
+
+void TestNotebook::groupCommandsKeepAnotherWriter_data()
+{
+    QTest::addColumn<bool>("add");
+    QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<QString>("active");
+
+    // After the notebook read Default, Work, B (B active), another program
+    // put "Aaa" before Work.
+    QTest::newRow("add") << true << QStringList{"Default", "Aaa", "Work", "B", "New"} << "New";
+    QTest::newRow("remove") << false << QStringList{"Default", "Aaa", "B"} << "B";
+}
+
+void TestNotebook::groupCommandsKeepAnotherWriter()
+{
+    QFETCH(bool, add);
+    QFETCH(QStringList, groups);
+    QFETCH(QString, active);
+
+    Fixture f;
+    f.groups({"Default", "Work", "B"});
+    Notebook notebook = f.open(2);
+    f.groups({"Default", "Aaa", "Work", "B"});
+
+    const CommandResult result = add ? notebook.addGroup(QStringLiteral("New")) : notebook.removeGroup(1);
+    QVERIFY2(result.succeeded(), qPrintable(result.error));
+    QCOMPARE(notebook.groups(), groups);
+    QCOMPARE(notebook.activeGroupName(), active);
+    QCOMPARE(f.dir.exists("Notes/Work"), add);
+    QVERIFY(f.dir.exists("Notes/Aaa"));
+    VERIFY_MATCHES_DISK(notebook);
+}
+
+void TestNotebook::noteChangedOnDisk_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QByteArray>("file2");
+    QTest::addColumn<QStringList>("index");
+
+    const QByteArray theirs = "\xEF\xBB\xBF" "their text";
+    const QByteArray mine = "\xEF\xBB\xBF" "my text";
+    QTest::newRow("ask") << int(ChangedNote::Ask) << theirs << QStringList{"1:A", "2:B", "3:C"};
+    QTest::newRow("overwrite") << int(ChangedNote::Overwrite) << mine << QStringList{"1:A", "2:Mine", "3:C"};
+    QTest::newRow("save as new") << int(ChangedNote::SaveAsNew) << theirs
+                                 << QStringList{"1:A", "2:B", "3:C", "4:Mine"};
+}
+
+// The editor's note was changed by another program after the editor read it.
+void TestNotebook::noteChangedOnDisk()
+{
+    QFETCH(int, choice);
+    QFETCH(QByteArray, file2);
+    QFETCH(QStringList, index);
+
+    Fixture f;
+    f.groups({"Default"});
+    f.notes("Default", 3);
+    Notebook notebook = f.open();
+    NoteDraft draft = opened(notebook, 1, QStringLiteral("Mine"), QStringLiteral("my text"));
+    f.dir.write(Fixture::notePath("Default", "2"), "\xEF\xBB\xBF" "their text");
+    draft.ifChanged = ChangedNote(choice);
+
+    const SaveResult result = notebook.saveNote(draft);
+
+    QCOMPARE(result.changedOnDisk, choice == int(ChangedNote::Ask));
+    QCOMPARE(result.addedNew, choice == int(ChangedNote::SaveAsNew));
+    QCOMPARE(f.dir.read(Fixture::notePath("Default", "2")), file2);
+    QCOMPARE(entries(notebook.notes()), index);
+    if (result.addedNew)
+        QCOMPARE(f.dir.read(Fixture::notePath("Default", "4")), QByteArray("\xEF\xBB\xBF" "my text"));
+    VERIFY_MATCHES_DISK(notebook);
+
+    // A second save from the same editor does not see its own write as a change.
+    if (result.succeeded()) {
+        const SaveResult again = notebook.saveNote(savedAgain(result, QStringLiteral("Mine"), QStringLiteral("more")));
+        QVERIFY2(again.succeeded() && !again.changedOnDisk, qPrintable(again.error));
+        QCOMPARE(again.id, result.id);
+    }
+}
+
+// Another program's change is seen, also one that keeps the size and the
+// modification time; the notebook's own writes are not, nor a rewrite of
+// the same bytes.
+void TestNotebook::changesOnDiskAreSeen()
+{
+    Fixture f;
+    f.groups({"Default"});
+    f.notes("Default", 2);
+    Notebook notebook = f.open();
+    QVERIFY(!notebook.notesChangedOnDisk());
+    QVERIFY(!notebook.groupsChangedOnDisk());
+    QVERIFY(notebook.saveNote({QString(), -1, QStringLiteral("X"), QString()}).succeeded());
+    QVERIFY(!notebook.notesChangedOnDisk());
+
+    const QString index = f.dir.path("Notes/Default/Index.txt");
+    const QDateTime modified = QFileInfo(index).lastModified();
+    f.dir.write("Notes/Default/Index.txt", "1:A\r\n2:Q\r\n3:X\r\n"); // same size, B retitled
+    QFile file(index);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    file.close();
+    QVERIFY(notebook.notesChangedOnDisk());
+    // The same bytes written again are no change.
+    notebook.loadNotes();
+    f.dir.write("Notes/Default/Index.txt", "1:A\r\n2:Q\r\n3:X\r\n");
+    QVERIFY(!notebook.notesChangedOnDisk());
+
+    // During a search, a change on disk runs the search again.
+    notebook.search(u"r");
+    QCOMPARE(notebook.shownCount(), 0);
+    f.dir.write("Notes/Default/Index.txt", "1:A\r\n2:R\r\n3:X\r\n");
+    notebook.loadNotes();
+    QCOMPARE(notebook.shownCount(), 1);
+    f.groups({"Default", "Other"});
+    QVERIFY(notebook.groupsChangedOnDisk());
+}
+
+// --- group names read from a hand-edited group index -------------------------------
+
+// Names that would lead out of the store are listed, never used: nothing is
+// read, created or written for them, anywhere.
+void TestNotebook::hostileGroupNamesNeverLeaveTheStore()
+{
+    Fixture f;
+    const QString outside = f.dir.path("outside");
+    f.dir.write("Notes/Index.txt", ("..\r\n../../escaped\r\nDefault\r\n" + outside + "\r\nCON\r\n").toUtf8());
+    f.dir.write("Index.txt", "1:not a note index of the store\r\n");
+    Notebook notebook = f.open(0);
+
+    QCOMPARE(notebook.groups().size(), 5);
+    QCOMPARE(notebook.activeGroupName(), QStringLiteral("Default")); // the first usable group
+    for (const int i : {0, 1, 3, 4})
+        QVERIFY2(!notebook.isUsableGroup(i) && !notebook.groupProblem(i).isEmpty(), qPrintable(notebook.groups()[i]));
+    const QString message = notebook.unusableGroupsMessage();
+    QVERIFY2(message.contains(QStringLiteral("Line 1, \"..\"")) && message.contains(QStringLiteral("Line 5, \"CON\""))
+                 && !message.contains(QStringLiteral("Line 3")),
+             qPrintable(message));
+
+    notebook.ensureGroupFolders();
+    QVERIFY(!QFileInfo::exists(f.dir.path("escaped")));
+    QVERIFY(!QFileInfo::exists(QDir(f.dir.path()).filePath("../escaped")));
+    QVERIFY(!QFileInfo::exists(outside));
+    QVERIFY(f.dir.exists("Notes/Default"));
+
+    f.notes("Default", 1);
+    notebook.loadNotes();
+    const CommandResult moved = notebook.moveNotes({0}, 0);
+    QVERIFY2(moved.error.contains(QStringLiteral("cannot be used")), qPrintable(moved.error));
+    QVERIFY(f.hasNote("Default", "1"));
+    QVERIFY(!notebook.removeGroup(0).error.isEmpty());
+    QCOMPARE(notebook.groups().size(), 5);
+
+    notebook.setActiveGroup(0);
+    QVERIFY_THROWS_EXCEPTION(FsError, notebook.loadNotes());
+    QCOMPARE(f.dir.read("Index.txt"), QByteArray("1:not a note index of the store\r\n"));
+}
+
+// An empty line of the group index names no group: saving a note never
+// turns the group index into a note index.
+void TestNotebook::emptyGroupNameIsNotUsed()
+{
+    Fixture f;
+    f.dir.write("Notes/Index.txt", "\r\nDefault\r\n1:x\r\n");
+    QDir().mkpath(f.dir.path("Notes/Default"));
+    Notebook notebook = f.open(0);
+    QCOMPARE(notebook.activeGroupName(), QStringLiteral("Default"));
+    QVERIFY(!notebook.isUsableGroup(0));
+
+    QVERIFY(notebook.saveNote({QString(), -1, QStringLiteral("note"), QStringLiteral("text")}).succeeded());
+    QCOMPARE(f.dir.read("Notes/Index.txt"), QByteArray("\r\nDefault\r\n1:x\r\n"));
+    QCOMPARE(f.index("Default"), QByteArray("1:note\r\n"));
+    QVERIFY(!f.dir.exists("Notes/1"));
+    VERIFY_MATCHES_DISK(notebook);
+}
+
+void TestNotebook::removeGroupWithLegalFolder_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("link");
+    QTest::addColumn<bool>("removed");
+
+    QTest::newRow("a name a new group could not take") << "Work." << false << true;
+    QTest::newRow("a link to another group's folder") << "Link" << true << false;
+}
+
+// Removing needs only a folder inside the store, not reached through a link.
+void TestNotebook::removeGroupWithLegalFolder()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, link);
+    QFETCH(bool, removed);
+
+    Fixture f;
+    f.groups({"Default", "Other"});
+    f.notes("Other", 2);
+    f.dir.write("Notes/Index.txt", ("Default\r\nOther\r\n" + name + "\r\n").toUtf8());
+    if (link)
+        QVERIFY(QFile::link(f.dir.path("Notes/Other"), f.dir.path("Notes/") + name));
+    else
+        f.notes(name, 1);
+    Notebook notebook = f.open();
+
+    const CommandResult result = notebook.removeGroup(2);
+    QCOMPARE(result.error.isEmpty(), removed);
+    QCOMPARE(notebook.groups().size(), removed ? 2 : 3);
+    QCOMPARE(QFileInfo::exists(f.dir.path("Notes/") + name), !removed);
+    QCOMPARE(f.files("Other"), (QStringList{"1", "2", "Index.txt"}));
+    VERIFY_MATCHES_DISK(notebook);
 }
 
 // --- groups ----------------------------------------------------------------------

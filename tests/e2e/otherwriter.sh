@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Another program appends a note to the index while Quillbox runs; Quillbox
+# then saves a new note: the other program's note stays listed, and the new
+# note takes the next id after it.
+set -euo pipefail
+binary=$1
+source "$(dirname "$0")/lib.sh"
+
+cd "$work"
+mkdir -p Notes/Default
+printf 'Default\r\n' > Notes/Index.txt
+printf '1:First\r\n' > Notes/Default/Index.txt
+printf '\357\273\277one' > Notes/Default/1
+
+QT_QPA_PLATFORM=xcb "$app/Quillbox" &
+first=$!; pids+=($first)
+main=$(wait_window "Quillbox v1.3" 20) || fail "the main window did not open"
+xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+sleep 0.5
+
+# The other program: a note file, then its line appended to the index.
+printf '\357\273\277two' > Notes/Default/2
+printf '2:From script\r\n' >> Notes/Default/Index.txt
+sleep 1
+
+xdotool key --clearmodifiers ctrl+n
+editor=$(wait_window "Edit - Quillbox" 10) || fail "Ctrl+N opened no editor"
+xdotool windowactivate --sync "$editor" 2>/dev/null || true
+sleep 0.3
+xdotool type --delay 60 "mine"
+eval "$(xdotool getwindowgeometry --shell "$editor")"
+xdotool mousemove --window "$editor" $(( WIDTH / 2 )) 20 click 1
+sleep 0.2
+xdotool type --delay 60 "Mine"
+xdotool key ctrl+s
+sleep 0.5
+xdotool key Escape
+wait_gone "Edit - Quillbox" 10 || fail "Escape did not close the editor"
+
+xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+xdotool key alt+f
+sleep 0.4
+xdotool key x
+for _ in $(seq 1 50); do kill -0 "$first" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$first" 2>/dev/null && fail "File > Exit did not end the program"
+
+printf '1:First\r\n2:From script\r\n3:Mine\r\n' > "$root/expected"
+cmp -s "$root/expected" Notes/Default/Index.txt || { od -c Notes/Default/Index.txt; fail "the index lost the other program's note"; }
+printf '\357\273\277two' > "$root/expected"
+cmp -s "$root/expected" Notes/Default/2 || fail "the other program's note file changed"
+printf '\357\273\277mine' > "$root/expected"
+cmp -s "$root/expected" Notes/Default/3 || fail "the new note's file is wrong"
+echo "PASS"
