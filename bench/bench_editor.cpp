@@ -176,7 +176,7 @@ int main(int argc, char **argv)
         request.position = 0;
         request.noteId = notebook.notes().id(0).toString();
         request.title = notebook.notes().title(0).toString();
-        request.body = notebook.readNoteBody(0);
+        request.body = notebook.readNoteBody(0, &request.file);
         NoteEditor editor(request, notebook, prefs, settingsPath, prompter);
         open = std::min(open, t.nsecsElapsed() / 1e6);
         save = std::min(save, best([&] {

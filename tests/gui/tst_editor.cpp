@@ -100,7 +100,7 @@ struct Fixture {
         request.position = notebook.positionOf(displayNumber);
         request.noteId = notebook.notes().id(request.position).toString();
         request.title = notebook.notes().title(request.position).toString();
-        request.body = notebook.readNoteBody(request.position);
+        request.body = notebook.readNoteBody(request.position, &request.file);
         auto editor = create(request);
         editor->show();
         return editor;
@@ -197,6 +197,9 @@ private slots:
     void newNoteSavedTwiceIsOneNote();
     void existingNote();
     void existingNoteDuringSearch();
+    void noteChangedByAnotherProgram_data();
+    void noteChangedByAnotherProgram();
+    void autoSaveKeepsAnotherProgramsText();
     void newNoteDuringSearchAsksForTheWholeGroup();
     void emptyNoteAndSeparatorInTitle();
     void failingFirstSave_data();
@@ -381,13 +384,15 @@ void TestEditor::autoSaveOnClose_data()
     QTest::addColumn<QString>("body");
     QTest::addColumn<QByteArray>("index");
     QTest::addColumn<QByteArray>("file"); // of note 1
-    QTest::newRow("new, empty: no note") << false << "" << "" << QByteArray() << QByteArray("<missing>");
-    QTest::newRow("new, title only") << false << "t" << "" << QByteArray("1:t\r\n") << Bom;
-    QTest::newRow("new, body only") << false << "" << "b" << QByteArray("1:\r\n") << Bom + "b";
+    QTest::addColumn<QList<bool>>("saves");
+    QTest::newRow("new, empty: no note") << false << "" << "" << QByteArray() << QByteArray("<missing>")
+                                         << QList<bool>{};
+    QTest::newRow("new, title only") << false << "t" << "" << QByteArray("1:t\r\n") << Bom << QList<bool>{true};
+    QTest::newRow("new, body only") << false << "" << "b" << QByteArray("1:\r\n") << Bom + "b" << QList<bool>{true};
     QTest::newRow("existing, unchanged: written again")
-        << true << "first" << "body of 1" << QByteArray("1:first\r\n") << Bom + "body of 1";
+        << true << "first" << "body of 1" << QByteArray("1:first\r\n") << Bom + "body of 1" << QList<bool>{false};
     QTest::newRow("existing, emptied: stored note kept")
-        << true << "" << "" << QByteArray("1:first\r\n") << QByteArray("changed on disk");
+        << true << "" << "" << QByteArray("1:first\r\n") << Bom + "body of 1" << QList<bool>{};
 }
 
 void TestEditor::autoSaveOnClose()
@@ -397,14 +402,13 @@ void TestEditor::autoSaveOnClose()
     QFETCH(QString, body);
     QFETCH(QByteArray, index);
     QFETCH(QByteArray, file);
+    QFETCH(QList<bool>, saves);
     Fixture f;
     f.prefs.autoSave = true;
     std::unique_ptr<NoteEditor> editor;
     if (existing) {
         f.addNotes({{"1", "first"}});
         editor = f.openExisting(1);
-        // Shows whether the close wrote the file again.
-        f.temp.write(QStringLiteral("Notes/Default/1"), "changed on disk");
     } else {
         editor = f.openNew();
     }
@@ -416,6 +420,7 @@ void TestEditor::autoSaveOnClose()
     QVERIFY(f.prompter.shown.isEmpty());
     QCOMPARE(f.index(), index);
     QCOMPARE(f.noteFile(QStringLiteral("1")), file);
+    QCOMPARE(f.saves, saves); // whether the close stored the note
 }
 
 // An editor destroyed without a close (its command ended) asks, saves and
@@ -697,6 +702,78 @@ void TestEditor::existingNote()
     QCOMPARE(f.noteFile(QStringLiteral("2")), Bom + "body of 2");
     QCOMPARE(f.saves, QList<bool>{false});
     QCOMPARE(f.notebook.notes().title(0), u"renamed");
+}
+
+void TestEditor::noteChangedByAnotherProgram_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QByteArray>("file1");
+    QTest::addColumn<QByteArray>("index");
+    QTest::addColumn<bool>("stored");
+
+    const QByteArray theirs = "\xEF\xBB\xBF" "their text";
+    QTest::newRow("yes: overwrite") << int(QMessageBox::Yes) << QByteArray("\xEF\xBB\xBF" "my text")
+                                    << QByteArray("1:mine\r\n2:b\r\n") << true;
+    QTest::newRow("no: save as a new note") << int(QMessageBox::No) << theirs
+                                            << QByteArray("1:a\r\n2:b\r\n3:mine\r\n") << true;
+    QTest::newRow("cancel: go on editing") << int(QMessageBox::Cancel) << theirs << QByteArray("1:a\r\n2:b\r\n")
+                                           << false;
+}
+
+// Another program rewrote the open note's file: saving asks first, and
+// never overwrites it silently.
+void TestEditor::noteChangedByAnotherProgram()
+{
+    QFETCH(int, answer);
+    QFETCH(QByteArray, file1);
+    QFETCH(QByteArray, index);
+    QFETCH(bool, stored);
+
+    Fixture f;
+    f.addNotes({{"1", "a"}, {"2", "b"}});
+    auto editor = f.openExisting(1);
+    const EditorUi ui(*editor);
+    ui.title->setText(QStringLiteral("mine"));
+    ui.body->setPlainText(QStringLiteral("my text"));
+    f.temp.write(QStringLiteral("Notes/Default/1"), "\xEF\xBB\xBF" "their text");
+    f.prompter.answers = {QMessageBox::StandardButton(answer)};
+
+    QCOMPARE(editor->save(), stored);
+
+    QCOMPARE(f.prompter.shown.size(), 1);
+    QVERIFY(f.prompter.shown[0].text.startsWith(
+        QStringLiteral("This note was changed by another program since you opened it. Overwrite it?")));
+    QCOMPARE(f.prompter.shown[0].defaultButton, QMessageBox::No);
+    QCOMPARE(f.noteFile(QStringLiteral("1")), file1);
+    QCOMPARE(f.index(), index);
+    QCOMPARE(editor->isModified(), !stored);
+    if (answer == QMessageBox::No)
+        QCOMPARE(f.noteFile(QStringLiteral("3")), QByteArray("\xEF\xBB\xBF" "my text"));
+
+    // The next save asks nothing: it updates what this editor wrote.
+    if (stored) {
+        ui.body->setPlainText(QStringLiteral("more"));
+        QVERIFY(editor->save());
+        QCOMPARE(f.prompter.shown.size(), 1);
+    }
+}
+
+// Saving on close with automatic save on asks nothing and keeps both texts.
+void TestEditor::autoSaveKeepsAnotherProgramsText()
+{
+    Fixture f;
+    f.prefs.autoSave = true;
+    f.addNotes({{"1", "a"}});
+    auto editor = f.openExisting(1);
+    const EditorUi ui(*editor);
+    ui.body->setPlainText(QStringLiteral("my text"));
+    f.temp.write(QStringLiteral("Notes/Default/1"), "\xEF\xBB\xBF" "their text");
+    editor->close();
+    QVERIFY(!editor->isVisible());
+    QVERIFY(f.prompter.shown.isEmpty());
+    QCOMPARE(f.noteFile(QStringLiteral("1")), QByteArray("\xEF\xBB\xBF" "their text"));
+    QCOMPARE(f.noteFile(QStringLiteral("2")), QByteArray("\xEF\xBB\xBF" "my text"));
+    QCOMPARE(f.index(), QByteArray("1:a\r\n2:a\r\n"));
 }
 
 void TestEditor::existingNoteDuringSearch()

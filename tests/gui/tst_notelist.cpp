@@ -40,6 +40,7 @@ QStringList storeContents(const TempStore &dir)
 class TestNoteList : public QObject {
     Q_OBJECT
 private slots:
+    void listFollowsAnotherProgram();
     void displayNumbers();
     void modelIsConsistent();
     void titleColumnLeavesRoomForScrollBar();
@@ -81,6 +82,28 @@ private slots:
     void editorSaveRefreshesList();
     void listFollowsFailedSave();
 };
+
+// Another program changes the store while the window is open: the list
+// and the Groups menu follow on their own, keeping the search and the
+// selected notes.
+void TestNoteList::listFollowsAnotherProgram()
+{
+    MainWindowFixture f;
+    f.groups({"Default"});
+    f.notes("Default", {"apple", "banana", "apricot"});
+    f.open();
+    f.searchBox()->setText(QStringLiteral("ap"));
+    QCOMPARE(f.rows(), (QStringList{"2:apricot", "1:apple"}));
+    f.selectNumbers({1}); // apple
+
+    // Another program puts a note above apple and adds one that matches.
+    f.dir.write("Notes/Default/Index.txt", "0:first apex\r\n1:apple\r\n2:banana\r\n3:apricot\r\n4:grape\r\n");
+    f.dir.write("Notes/Index.txt", "Default\r\nWork\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(f.rows(), (QStringList{"4:grape", "3:apricot", "2:apple", "1:first apex"}), 5000);
+    QCOMPARE(f.selectedNumbers(), QList<int>{2}); // still apple
+    QTRY_COMPARE_WITH_TIMEOUT(f.groupMenuCaptions().size(), 2, 5000);
+    QCOMPARE(f.statusLine(), QStringLiteral("  DEFAULT [1/2]"));
+}
 
 void TestNoteList::displayNumbers()
 {
