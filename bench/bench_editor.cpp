@@ -2,18 +2,19 @@
 // saving, each against a baseline measured in the same run.
 //
 //   find up / find down        the only match at the far end of the body
-//   store read / QFile read    Store::ReadNoteFile against reading the bytes
-//   open / QFile read          ReadNoteFile plus the body's setPlainText
-//   store write / QFile write  Store::WriteNoteFile against writing the bytes
-//   save / QFile write         the editor's Save (body text, note file, index)
+//   store read / QFile read    Store::readNote against reading the bytes
+//   open / QFile read          reading the note and opening the editor on it
+//   store write / QFile write  Store::writeNote against writing the bytes
+//   save / QFile write         the editor's save (body text, note file, index)
 // and each also against reading or writing the bytes as UTF-8 text (QFile
 // with QString::fromUtf8 or QString::toUtf8), the least any text editor does.
 
-#include "app/prompter.h"
-#include "app/state.h"
-#include "editor/editorwindow.h"
-#include "editor/noteshost.h"
-#include "editor/textfind.h"
+#include "fileaccess.h"
+#include "notebook.h"
+#include "noteeditor.h"
+#include "prompter.h"
+#include "settings.h"
+#include "textfind.h"
 
 #include <QApplication>
 #include <QDir>
@@ -68,10 +69,6 @@ QString makeBody(qsizetype size)
     return body;
 }
 
-struct NoHost : NotesHost {
-    void FillTListView(bool) override {}
-};
-
 void row(const char *what, double ms, double baseMs)
 {
     std::printf("  %-44s %9.1f ms  %9.1f ms  ratio %5.2f\n", what, ms, baseMs, ms / baseMs);
@@ -111,18 +108,19 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
-    AppState state;
-    state.prefs.DefaultDir = QStringLiteral("Notes\\");
-    state.prefs.EditorFontSize = 11;
-    state.prefs.WordWrap = true;
-    state.settingsPath = dir.filePath(QStringLiteral("Quillbox.ini"));
-    const Store store = state.store();
-    store.CheckDefault();
-    state.Groups = store.ReadGroupIndex();
-    store.EnsureGroupFolders(state.Groups);
-    const QString notePath = store.notePath(QStringLiteral("Default"), u"1");
-    store.WriteNoteFile(notePath, base);
-    const QString native = nativePath(notePath);
+    Preferences prefs;
+    prefs.storeRoot = QStringLiteral("Notes\\");
+    prefs.editorFontSize = 11;
+    prefs.wordWrap = true;
+    const QString settingsPath = dir.filePath(QStringLiteral("Quillbox.ini"));
+    Notebook notebook(prefs.storeRoot);
+    notebook.createStoreIfMissing();
+    notebook.loadGroups();
+    notebook.ensureGroupFolders();
+    const Store &store = notebook.store();
+    const QString group = QStringLiteral("Default");
+    store.writeNote(group, u"1", base);
+    const QString native = nativePath(store.notePath(group, u"1"));
     const QByteArray bytes = [&] {
         QFile f(native);
         f.open(QIODevice::ReadOnly);
@@ -157,26 +155,34 @@ int main(int argc, char **argv)
     });
 
     QString loaded;
-    const double storeRead = best([&] { loaded = store.ReadNoteFile(notePath); });
+    const double storeRead = best([&] { loaded = store.readNote(group, u"1"); });
     if (loaded != base)
         return 1;
-    const double storeWrite = best([&] { store.WriteNoteFile(notePath, base); });
+    const double storeWrite = best([&] { store.writeNote(group, u"1", base); });
 
     DialogPrompter prompter;
-    NoHost host;
-    state.GroupNotes.append(u"1", u"big");
-    state.EditingExisting = true;
-    state.SelectedNumber = 1;
+    NoteIndex index;
+    index.append(u"1", u"big");
+    store.writeNoteIndex(group, index);
+    notebook.loadNotes();
     double open = 1e300;
     double save = 1e300;
     for (int i = 0; i < 3; ++i) {
-        TForm2 editor(state, prompter, host);
+        // As the main window views a note: the request with the note's
+        // text, then the editor.
         QElapsedTimer t;
         t.start();
-        editor.RichEdit1->setPlainText(store.ReadNoteFile(notePath));
+        EditorRequest request;
+        request.position = 0;
+        request.noteId = notebook.notes().id(0).toString();
+        request.title = notebook.notes().title(0).toString();
+        request.body = notebook.readNoteBody(0, &request.file);
+        NoteEditor editor(request, notebook, prefs, settingsPath, prompter);
         open = std::min(open, t.nsecsElapsed() / 1e6);
-        editor.edt1->setText(QStringLiteral("big"));
-        save = std::min(save, best([&] { editor.Save(); }, 2));
+        save = std::min(save, best([&] {
+                            if (!editor.save())
+                                std::abort();
+                        }, 2));
         if (i == 0 && editor.bodyText() != base)
             return 1;
     }

@@ -9,11 +9,13 @@
 //                                    (internal: the child processes of the
 //                                     memory and start-up measurements)
 
-#include "app/mainwindow.h"
-#include "app/notelistmodel.h"
-#include "app/prompter.h"
-#include "app/state.h"
-#include "store/helper.h"
+#include "fileaccess.h"
+#include "mainwindow.h"
+#include "notelistmodel.h"
+#include "notetable.h"
+#include "prompter.h"
+#include "store.h"
+#include "storeformats.h"
 
 #include <QApplication>
 #include <QDir>
@@ -193,9 +195,19 @@ bool runUntilPainted(QWidget *target, F &&trigger)
     return watch.painted;
 }
 
-bool showAndPaint(TQuillboxMF &w)
+// The window's note list and search box, found by their names.
+NoteTable *noteList(const MainWindow &w)
 {
-    return runUntilPainted(w.lv1->viewport(), [&] { w.showAtStart(); });
+    return w.findChild<NoteTable *>(QStringLiteral("lv1"));
+}
+SearchBox *searchBox(const MainWindow &w)
+{
+    return w.findChild<SearchBox *>(QStringLiteral("btn12"));
+}
+
+bool showAndPaint(MainWindow &w)
+{
+    return runUntilPainted(noteList(w)->viewport(), [&] { w.showAtStart(); });
 }
 
 // A main window over a store, as the program opens it.
@@ -203,12 +215,10 @@ struct Session {
     explicit Session(const StoreFolder &folder)
     {
         folder.makeCurrent();
-        state.settingsPath = folder.settingsPath();
-        window = std::make_unique<TQuillboxMF>(state, prompter);
+        window = std::make_unique<MainWindow>(folder.settingsPath(), prompter);
     }
-    AppState state;
     YesPrompter prompter;
-    std::unique_ptr<TQuillboxMF> window;
+    std::unique_ptr<MainWindow> window;
 };
 
 void dropDeferredDeletes()
@@ -344,7 +354,7 @@ std::vector<quint32> plainScan(const QList<QString> &titles, QStringView text)
     return hits;
 }
 
-QList<QString> titlesOf(const NArray &notes)
+QList<QString> titlesOf(const NoteIndex &notes)
 {
     QList<QString> titles;
     titles.reserve(notes.size());
@@ -372,16 +382,14 @@ int rssChild(const QString &folder, bool notesOnly)
 {
     QDir::setCurrent(folder);
     if (notesOnly) {
-        const NArray notes = Store(QStringLiteral("Notes\\")).ReadNoteIndex(DefaultGroup);
+        const NoteIndex notes = Store(QStringLiteral("Notes\\")).readNoteIndex(DefaultGroup);
         const qint64 rss = residentBytes();
         malloc_trim(0);
         std::printf("%lld %lld %lld %lld\n", rss, residentBytes(), qlonglong(notes.size()), rss);
         return 0;
     }
-    AppState state;
-    state.settingsPath = QDir(folder).filePath(QStringLiteral("Quillbox.ini"));
     YesPrompter prompter;
-    TQuillboxMF w(state, prompter);
+    MainWindow w(QDir(folder).filePath(QStringLiteral("Quillbox.ini")), prompter);
     const qint64 constructed = residentBytes();
     showAndPaint(w);
     for (int i = 0; i < 10; ++i)
@@ -453,7 +461,7 @@ void measureMemory(const StoreFolder &big, const StoreFolder &empty, qint64 inde
     const double trimmed = double(b.trimmed - e.trimmed);
     infoLine(QStringLiteral("  same after malloc_trim (no free heap kept)"), mib(trimmed), mib(size), times(trimmed / size));
     const double notes = double(bn.rss - en.rss);
-    infoLine(QStringLiteral("  of which the NArray alone (ReadNoteIndex, no window)"), mib(notes), mib(size),
+    infoLine(QStringLiteral("  of which the NoteIndex alone (readNoteIndex, no window)"), mib(notes), mib(size),
              times(notes / size));
     const double constructed = double(b.constructed - e.constructed);
     infoLine(QStringLiteral("  up to the window constructed, before show"), mib(constructed), mib(size),
@@ -468,12 +476,11 @@ void measureMemory(const StoreFolder &big, const StoreFolder &empty, qint64 inde
 int startChild(const QString &folder)
 {
     QDir::setCurrent(folder);
-    AppState state;
-    state.settingsPath = QDir(folder).filePath(QStringLiteral("Quillbox.ini"));
+    const QString settingsPath = QDir(folder).filePath(QStringLiteral("Quillbox.ini"));
     YesPrompter prompter;
     QElapsedTimer t;
     t.start();
-    TQuillboxMF w(state, prompter);
+    MainWindow w(settingsPath, prompter);
     const double constructed = double(t.nsecsElapsed()) / 1e6;
     showAndPaint(w);
     const double shown = double(t.nsecsElapsed()) / 1e6;
@@ -523,13 +530,12 @@ void measureStartUp(const StoreFolder &big, const StoreFolder &empty)
     };
     auto startOnce = [](const StoreFolder &folder, int wantedRows, Start &best) {
         folder.makeCurrent();
-        AppState state;
-        state.settingsPath = folder.settingsPath();
+        const QString settingsPath = folder.settingsPath();
         YesPrompter prompter;
         QElapsedTimer t;
         t.start();
         {
-            TQuillboxMF w(state, prompter);
+            MainWindow w(settingsPath, prompter);
             const double constructed = double(t.nsecsElapsed()) / 1e6;
             const bool painted = showAndPaint(w);
             const double total = double(t.nsecsElapsed()) / 1e6;
@@ -556,9 +562,9 @@ void measureStartUp(const StoreFolder &big, const StoreFolder &empty)
         }
     }
     section(4, QStringLiteral("Start-up to the window shown and its first paint processed"));
-    ratioLine(QStringLiteral("in process: new TQuillboxMF..painted, 100,000 vs empty"), b.total, e.total, 1.3,
+    ratioLine(QStringLiteral("in process: new MainWindow..painted, 100,000 vs empty"), b.total, e.total, 1.3,
               e.right && b.right);
-    infoLine(QStringLiteral("  of which the constructor (settings, groups, FillTListView)"), ms(b.construct),
+    infoLine(QStringLiteral("  of which the constructor (settings, groups, note list)"), ms(b.construct),
              ms(e.construct), times(b.construct / e.construct));
     infoLine(QStringLiteral("  of which showAtStart + first paint"), ms(b.show), ms(e.show), times(b.show / e.show));
     infoLine(QStringLiteral("  first window of the process, empty store"), ms(warmUp.total));
@@ -574,28 +580,30 @@ void measureStartUp(const StoreFolder &big, const StoreFolder &empty)
 
 void measureFillAndSearch(Session &s, const StoreFolder &folder)
 {
-    TQuillboxMF &w = *s.window;
+    MainWindow &w = *s.window;
+    NoteTable *list = noteList(w);
+    SearchBox *search = searchBox(w);
     const QString index = folder.defaultIndexPath();
 
-    progress(QStringLiteral("1. FillTListView, 100,000 notes"));
+    progress(QStringLiteral("1. reloadNoteList, 100,000 notes"));
     const double base = best(15, noSetup, [&] { g_sink = readAndSplit(index); });
-    const double fill = best(15, noSetup, [&] { w.FillTListView(false); });
+    const double fill = best(15, noSetup, [&] { w.reloadNoteList(false); });
     const bool rowsRight = w.model()->rowCount() == Large;
-    const Store store = s.state.store();
+    const Store &store = w.notebook().store();
     const double readDecode = best(15, noSetup, [&] { g_sink = decodeIndexBytes(readWholeFile(store.noteIndexPath(DefaultGroup))).size(); });
-    const double readNotes = best(15, noSetup, [&] { g_sink = store.ReadNoteIndex(DefaultGroup).size(); });
+    const double readNotes = best(15, noSetup, [&] { g_sink = store.readNoteIndex(DefaultGroup).size(); });
     double painted = std::numeric_limits<double>::infinity();
     for (int i = 0; i < 5; ++i)
-        painted = std::min(painted, millis([&] { runUntilPainted(w.lv1->viewport(), [&] { w.FillTListView(false); }); }));
-    section(1, QStringLiteral("FillTListView(false), 100,000 notes (%1 index)").arg(mib(double(QFile(index).size()))));
-    ratioLine(QStringLiteral("FillTListView vs QFile read + split at line ends"), fill, base, 3.0, rowsRight);
+        painted = std::min(painted, millis([&] { runUntilPainted(list->viewport(), [&] { w.reloadNoteList(false); }); }));
+    section(1, QStringLiteral("reloadNoteList(false), 100,000 notes (%1 index)").arg(mib(double(QFile(index).size()))));
+    ratioLine(QStringLiteral("reloadNoteList vs QFile read + split at line ends"), fill, base, 3.0, rowsRight);
     infoLine(QStringLiteral("  of which readWholeFile + decodeIndexBytes"), ms(readDecode), ms(base), times(readDecode / base));
-    infoLine(QStringLiteral("  of which Store::ReadNoteIndex (read, decode, split)"), ms(readNotes), ms(base),
+    infoLine(QStringLiteral("  of which Store::readNoteIndex (read, decode, split)"), ms(readNotes), ms(base),
              times(readNotes / base));
-    infoLine(QStringLiteral("  FillTListView + repaint of the list"), ms(painted), ms(base), times(painted / base));
+    infoLine(QStringLiteral("  reloadNoteList + repaint of the list"), ms(painted), ms(base), times(painted / base));
 
     progress(QStringLiteral("2. one search keystroke"));
-    const QList<QString> titles = titlesOf(s.state.GroupNotes);
+    const QList<QString> titles = titlesOf(w.notebook().notes());
     struct Key {
         QString text;
         double box = std::numeric_limits<double>::infinity();
@@ -609,22 +617,22 @@ void measureFillAndSearch(Session &s, const StoreFolder &folder)
         g_sink = qsizetype(k.plainHits);
     }
     for (int rep = 0; rep < 9; ++rep) {
-        w.btn12->setText(QString());
+        search->setText(QString());
         QApplication::processEvents();
         for (Key &k : keys) { // "ab", then "abc" on top of it: two keystrokes
-            k.box = std::min(k.box, millis([&] { w.btn12->setText(k.text); }));
-            k.hits = s.state.ShownNotes.hits.size();
+            k.box = std::min(k.box, millis([&] { search->setText(k.text); }));
+            k.hits = w.notebook().shown().hits.size();
             QApplication::processEvents();
         }
-        w.btn12->setText(QString());
+        search->setText(QString());
         QApplication::processEvents();
         for (Key &k : keys) {
             k.withPaint = std::min(k.withPaint, millis([&] {
-                                       runUntilPainted(w.lv1->viewport(), [&] { w.btn12->setText(k.text); });
+                                       runUntilPainted(list->viewport(), [&] { search->setText(k.text); });
                                    }));
         }
     }
-    w.btn12->setText(QString());
+    search->setText(QString());
     QApplication::processEvents();
     section(2, QStringLiteral("One search keystroke (btn12 setText), 100,000 titles"));
     for (const Key &k : keys) {
@@ -640,13 +648,13 @@ void measureFillAndSearch(Session &s, const StoreFolder &folder)
 
 // Selects the rows with the given step (0, step, 2*step, ...) through the
 // list's selection model, as the mouse or keyboard would.
-void selectEvery(TQuillboxMF &w, int step)
+void selectEvery(MainWindow &w, int step)
 {
     NoteListModel *m = w.model();
     QItemSelection selection;
     for (int row = 0; row < m->rowCount(); row += step)
         selection.append(QItemSelectionRange(m->index(row, 0), m->index(row, 1)));
-    w.lv1->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    noteList(w)->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 // The ids of the rows with the given step in a whole group of `count` notes
@@ -661,8 +669,9 @@ std::vector<int> idsOfEvery(int count, int step)
 
 void measureDeleteAndMove(Session &s, const StoreFolder &folder, const QByteArray &largeIndex, const QString &where)
 {
-    TQuillboxMF &w = *s.window;
-    const Store store = s.state.store();
+    MainWindow &w = *s.window;
+    SearchBox *search = searchBox(w);
+    const Store &store = w.notebook().store();
     const std::vector<int> deletedIds = idsOfEvery(Large, 2);
     const std::vector<int> movedIds = idsOfEvery(Large, 10);
     std::vector<int> allIds(Large);
@@ -673,15 +682,15 @@ void measureDeleteAndMove(Session &s, const StoreFolder &folder, const QByteArra
     const double writeAll = millis([&] { folder.writeNotes(DefaultGroup, allIds); });
     progress(QStringLiteral("   took %1").arg(ms(writeAll)));
 
-    w.btn12->setText(QString());
-    w.FillTListView(false);
-    const double rewrite = best(7, noSetup, [&] { store.WriteNoteIndex(DefaultGroup, s.state.GroupNotes); });
+    search->setText(QString());
+    w.reloadNoteList(false);
+    const double rewrite = best(7, noSetup, [&] { store.writeNoteIndex(DefaultGroup, w.notebook().notes()); });
 
     auto restore = [&](const std::vector<int> &ids) {
         folder.setDefaultIndex(largeIndex);
         folder.writeNotes(DefaultGroup, ids);
         folder.clearOther();
-        w.FillTListView(false);
+        w.reloadNoteList(false);
     };
     constexpr double inf = std::numeric_limits<double>::infinity();
 
@@ -698,7 +707,7 @@ void measureDeleteAndMove(Session &s, const StoreFolder &folder, const QByteArra
         selectEvery(w, 2);
         QApplication::processEvents();
         s.prompter.errors.clear();
-        const double command = millis([&] { w.DeleteNote(); });
+        const double command = millis([&] { w.deleteSelectedNotes(); });
         deleteRight &= w.model()->rowCount() == Large - Deleted && s.prompter.errors.isEmpty()
             && !QFile::exists(folder.path(QStringLiteral("Notes/Default/%1").arg(Large)));
         restore(deletedIds);
@@ -722,13 +731,13 @@ void measureDeleteAndMove(Session &s, const StoreFolder &folder, const QByteArra
         selectEvery(w, 10);
         QApplication::processEvents();
         s.prompter.errors.clear();
-        const double command = millis([&] { w.MoveToGroupItemClick(OtherGroupPosition); });
+        const double command = millis([&] { w.moveSelectedNotes(OtherGroupPosition); });
         moveRight &= w.model()->rowCount() == Large - Moved && s.prompter.errors.isEmpty()
-            && store.ReadNoteIndex(OtherGroup).size() == Moved;
+            && store.readNoteIndex(OtherGroup).size() == Moved;
         restore(movedIds);
         const double files = millis([&] {
             for (const auto &[from, to] : moves)
-                MoveNoteFile(from, to, false);
+                moveNoteFile(from, to, false);
         });
         move = std::min(move, command);
         moveFilesOnly = std::min(moveFilesOnly, files);
@@ -750,18 +759,18 @@ void measureDeleteAndMove(Session &s, const StoreFolder &folder, const QByteArra
 
     const double deleteRest = std::max(0.0, del - removeOnly);
     const double moveRest = std::max(0.0, move - moveFilesOnly);
-    section(6, QStringLiteral("Delete and move in a group of 100,000 notes, %1 (baseline: one WriteNoteIndex)").arg(where));
-    ratioLine(QStringLiteral("DeleteNote, 50,000 selected rows (every other)"), del, rewrite, 3.0, deleteRight);
+    section(6, QStringLiteral("Delete and move in a group of 100,000 notes, %1 (baseline: one writeNoteIndex)").arg(where));
+    ratioLine(QStringLiteral("deleteSelectedNotes, 50,000 selected rows (every other)"), del, rewrite, 3.0, deleteRight);
     infoLine(QStringLiteral("  QFile::remove of the same 50,000 files alone"), ms(removeOnly), ms(rewrite),
              times(removeOnly / rewrite));
-    infoLine(QStringLiteral("  the rest, approx. (DeleteNote minus the removals)"), ms(deleteRest), ms(rewrite),
+    infoLine(QStringLiteral("  the rest, approx. (the command minus the removals)"), ms(deleteRest), ms(rewrite),
              times(deleteRest / rewrite));
-    infoLine(QStringLiteral("  DeleteNote vs the removals alone + one rewrite"), ms(del), ms(removeOnly + rewrite),
+    infoLine(QStringLiteral("  the command vs the removals alone + one rewrite"), ms(del), ms(removeOnly + rewrite),
              times(del / (removeOnly + rewrite)));
-    ratioLine(QStringLiteral("MoveToGroupItemClick, 10,000 rows to \"Other\""), move, rewrite, 3.0, moveRight);
-    infoLine(QStringLiteral("  MoveNoteFile of the same 10,000 files alone"), ms(moveFilesOnly), ms(rewrite),
+    ratioLine(QStringLiteral("moveSelectedNotes, 10,000 rows to \"Other\""), move, rewrite, 3.0, moveRight);
+    infoLine(QStringLiteral("  moveNoteFile of the same 10,000 files alone"), ms(moveFilesOnly), ms(rewrite),
              times(moveFilesOnly / rewrite));
-    infoLine(QStringLiteral("  the rest, approx. (move minus MoveNoteFile)"), ms(moveRest), ms(rewrite),
+    infoLine(QStringLiteral("  the rest, approx. (move minus moveNoteFile)"), ms(moveRest), ms(rewrite),
              times(moveRest / rewrite));
     infoLine(QStringLiteral("  for comparison: read + write without fsync + remove"), ms(copyNoSync), ms(rewrite),
              times(copyNoSync / rewrite));
@@ -773,50 +782,52 @@ void measureDeleteAndMove(Session &s, const StoreFolder &folder, const QByteArra
 
 void measureMillion(Session &s, const StoreFolder &folder, const QStringList &titles)
 {
-    TQuillboxMF &w = *s.window;
+    MainWindow &w = *s.window;
+    NoteTable *table = noteList(w);
+    SearchBox *search = searchBox(w);
     progress(QStringLiteral("5. 1,000,000 notes: writing the index"));
     const QByteArray bytes = noteIndexBytes(titles, Huge);
     folder.setDefaultIndex(bytes);
-    w.btn12->setText(QString());
+    search->setText(QString());
 
-    progress(QStringLiteral("5. 1,000,000 notes: FillTListView"));
+    progress(QStringLiteral("5. 1,000,000 notes: reloadNoteList"));
     const QString index = folder.defaultIndexPath();
     const double base = best(3, noSetup, [&] { g_sink = readAndSplit(index); });
-    const double fill = best(3, noSetup, [&] { w.FillTListView(false); });
+    const double fill = best(3, noSetup, [&] { w.reloadNoteList(false); });
     const bool filled = w.model()->rowCount() == Huge;
     QApplication::processEvents();
 
     progress(QStringLiteral("5. 1,000,000 notes: search"));
-    const QList<QString> list = titlesOf(s.state.GroupNotes);
+    const QList<QString> list = titlesOf(w.notebook().notes());
     const QString needle = QStringLiteral("ab");
     const double scan = best(3, noSetup, [&] { g_sink = qsizetype(plainScan(list, needle).size()); });
     const double key = best(
         3,
         [&] {
-            w.btn12->setText(QString());
+            search->setText(QString());
             QApplication::processEvents();
         },
-        [&] { w.btn12->setText(needle); });
-    const size_t hits = s.state.ShownNotes.hits.size();
+        [&] { search->setText(needle); });
+    const size_t hits = w.notebook().shown().hits.size();
     const bool searched = hits > 0 && w.model()->rowCount() == int(hits);
     QApplication::processEvents();
 
     progress(QStringLiteral("5. 1,000,000 notes: scrolling"));
-    w.btn12->setText(QString());
+    search->setText(QString());
     QApplication::processEvents();
     bool scrolled = true;
     const double scroll = best(
         3,
         [&] {
-            w.lv1->scrollToTop();
+            table->scrollToTop();
             QApplication::processEvents();
         },
-        [&] { scrolled &= runUntilPainted(w.lv1->viewport(), [&] { w.lv1->scrollToBottom(); }); });
-    const int lastVisible = w.lv1->rowAt(w.lv1->viewport()->height() - 2);
+        [&] { scrolled &= runUntilPainted(table->viewport(), [&] { table->scrollToBottom(); }); });
+    const int lastVisible = table->rowAt(table->viewport()->height() - 2);
     scrolled &= lastVisible == Huge - 1 && w.model()->index(lastVisible, 0).data().toString() == u"1";
 
     section(5, QStringLiteral("1,000,000 notes in one group (%1 index)").arg(mib(double(bytes.size()))));
-    worksLine(QStringLiteral("FillTListView (baseline: read + split)"), fill, ms(base), times(fill / base), filled);
+    worksLine(QStringLiteral("reloadNoteList (baseline: read + split)"), fill, ms(base), times(fill / base), filled);
     worksLine(QStringLiteral("search keystroke \"ab\", %1 hits (baseline: contains())").arg(hits), key, ms(scan),
               times(key / scan), searched);
     worksLine(QStringLiteral("scrollToBottom + paint"), scroll, {}, {}, scrolled);

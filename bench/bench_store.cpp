@@ -2,7 +2,9 @@
 // writing the same bytes with plain QFile calls in the same run, and the
 // memory that a loaded note list takes compared with its index file.
 
-#include "store/helper.h"
+#include "fileaccess.h"
+#include "noteindex.h"
+#include "store.h"
 
 #include <QByteArrayView>
 #include <QCoreApplication>
@@ -131,10 +133,10 @@ int main(int argc, char **argv)
 
     {
         std::mt19937 rng(20240601);
-        NArray notes;
+        NoteIndex notes;
         for (int id = 1; id <= NoteCount; ++id)
             notes.append(QString::number(id), makeTitle(rng));
-        store.WriteNoteIndex(group, notes);
+        store.writeNoteIndex(group, notes);
     }
     const qint64 fileSize = QFileInfo(indexFile).size();
     std::printf("note index: %d notes, %lld bytes\n", NoteCount, fileSize);
@@ -142,14 +144,14 @@ int main(int argc, char **argv)
     // Memory first, while the heap holds nothing else of size.
     trimHeap();
     const qint64 rssBefore = residentBytes();
-    const NArray loaded = store.ReadNoteIndex(group);
+    const NoteIndex loaded = store.readNoteIndex(group);
     const qint64 rssAfter = residentBytes();
     // The same, once the buffers freed during the load have gone back to the
     // system: what the list itself holds.
     trimHeap();
     const qint64 rssTrimmed = residentBytes();
     if (loaded.size() != NoteCount)
-        std::printf("WARNING: ReadNoteIndex gave %lld notes\n", qlonglong(loaded.size()));
+        std::printf("WARNING: readNoteIndex gave %lld notes\n", qlonglong(loaded.size()));
 
     qsizetype baselineLines = 0;
     const double baseRead = bestMs([&] {
@@ -162,9 +164,9 @@ int main(int argc, char **argv)
         std::printf("WARNING: the baseline counted %lld lines\n", qlonglong(baselineLines));
 
     qsizetype readCount = 0;
-    const double readIndex = bestMs([&] { readCount = store.ReadNoteIndex(group).size(); });
+    const double readIndex = bestMs([&] { readCount = store.readNoteIndex(group).size(); });
 
-    const double writeIndex = bestMs([&] { store.WriteNoteIndex(group, loaded); });
+    const double writeIndex = bestMs([&] { store.writeNoteIndex(group, loaded); });
 
     const QByteArray bytes = loaded.toIndexBytes();
     const QString plainFile = dir.path() + QStringLiteral("/Notes/Bench/plain.txt");
@@ -174,7 +176,7 @@ int main(int argc, char **argv)
             f.write(bytes);
     });
 
-    // Where WriteNoteIndex spends its time: building the bytes, and the safe
+    // Where writeNoteIndex spends its time: building the bytes, and the safe
     // write (temporary file, flush to disk, rename) that keeps the old file
     // whole when a write fails.
     const double encode = bestMs([&] { loaded.toIndexBytes(); });
@@ -187,10 +189,10 @@ int main(int argc, char **argv)
 
     std::printf("best of %d runs each\n", Repetitions);
     std::printf("  baseline read (readAll + line split): %8.2f ms\n", baseRead);
-    std::printf("  ReadNoteIndex:                        %8.2f ms   ratio %.2fx (aim <= 3x)\n", readIndex,
+    std::printf("  readNoteIndex:                        %8.2f ms   ratio %.2fx (aim <= 3x)\n", readIndex,
                 readIndex / baseRead);
     std::printf("  baseline write (QFile write):         %8.2f ms\n", baseWrite);
-    std::printf("  WriteNoteIndex:                       %8.2f ms   ratio %.2fx (aim <= 3x)\n", writeIndex,
+    std::printf("  writeNoteIndex:                       %8.2f ms   ratio %.2fx (aim <= 3x)\n", writeIndex,
                 writeIndex / baseWrite);
     std::printf("    of which building the bytes:        %8.2f ms\n", encode);
     std::printf("    the same bytes through QSaveFile:   %8.2f ms   ratio %.2fx to the QFile write\n", safeWrite,

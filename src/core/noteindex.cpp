@@ -136,7 +136,7 @@ QByteArray NoteIndex::toIndexBytes() const
         const QStringView entryId = id(i);
         const QStringView entryTitle = title(i);
         if (holdsLineBreak(entryId) || holdsLineBreak(entryTitle))
-            throw FsError(QStringLiteral("The note \"%1\" has a line break in its title; the note index "
+            throw FsError(QStringLiteral("The note \"%1\" has a line break in its id or title; the note index "
                                          "was not written.")
                               .arg(entryId));
         p = utf8.appendToBuffer(p, entryId);

@@ -588,6 +588,7 @@ void MainWindow::openEditor(NoteEditor &editor)
     m_editor = &editor;
     const auto forget = qScopeGuard([this] { m_editor = nullptr; });
     connect(&editor, &NoteEditor::noteSaved, this, [this](bool newNote) { refreshNoteList(newNote); });
+    connect(&editor, &NoteEditor::saveFailed, this, [this] { refreshNoteList(false); });
     editor.exec();
 }
 

@@ -307,10 +307,10 @@ void NoteEditor::titleChanged()
 {
     const QString text = m_title->text();
     if (hasLineBreak(text)) {
-        const int cursor = m_title->cursorPosition();
-        const QString oneLine = titleOnOneLine(text);
-        m_title->setText(oneLine);
-        m_title->setCursorPosition(std::min(cursor, int(oneLine.size())));
+        // The caret stays after what stood before it: a CR LF became one space.
+        const int cursor = int(titleOnOneLine(text.left(m_title->cursorPosition())).size());
+        m_title->setText(titleOnOneLine(text));
+        m_title->setCursorPosition(cursor);
         return; // setText() comes back here with the text on one line
     }
     textChanged();
@@ -488,6 +488,8 @@ bool NoteEditor::store(ChangedNote ifChanged)
         emit noteSaved(result.addedNew);
     }
     if (!result.error.isEmpty()) {
+        if (result.id.isEmpty())
+            emit saveFailed();
         m_prompter.error(this, result.error);
         return false;
     }

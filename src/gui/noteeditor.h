@@ -63,6 +63,8 @@ public:
 signals:
     // The note was stored; newNote when it was added to the group.
     void noteSaved(bool newNote);
+    // A save failed; the notebook holds what the files say now.
+    void saveFailed();
 
 protected:
     void showEvent(QShowEvent *e) override;

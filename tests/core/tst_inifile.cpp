@@ -1,12 +1,13 @@
 // The settings file: how values read, what a write changes and keeps, its
 // encodings and line ends, failed saves, and the preferences stored in it.
 
-#include "settings/inifile.h"
-#include "settings/preferences.h"
-#include "store/errors.h"
-#include "support/describepreferences.h"
-#include "support/readonlyfolder.h"
-#include "support/tempstore.h"
+#include "describepreferences.h"
+#include "failingfiles.h"
+#include "fileaccess.h"
+#include "fserror.h"
+#include "inifile.h"
+#include "settings.h"
+#include "tempstore.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,8 +18,8 @@
 #include <QTest>
 
 using namespace qb;
-using qb::test::ReadOnlyFolder;
 using qb::test::describe;
+using qb::test::FailingFiles;
 
 namespace {
 
@@ -190,8 +191,7 @@ void TestIniFile::readingNeverCreatesTheFile()
         const IniFile ini(dir.settingsPath());
         QCOMPARE(ini.readInteger(u"Editor", u"EditorFontSize", 11), 11);
         QCOMPARE(ini.readString(u"General", u"DefaultDir", QStringLiteral("Notes\\")), QStringLiteral("Notes\\"));
-        Preferences p;
-        readPreferences(ini, p);
+        (void)readPreferences(ini);
     }
     QVERIFY(!dir.exists(QStringLiteral("Quillbox.ini")));
 }
@@ -301,25 +301,25 @@ void TestIniFile::newFileUsesCrLf()
 
 void TestIniFile::failedSave_data()
 {
-    QTest::addColumn<bool>("readOnlyFolder"); // else: the folder is missing
-    QTest::newRow("read-only folder") << true;
+    QTest::addColumn<bool>("refused"); // the system refuses the write; else: the folder is missing
+    QTest::newRow("refused write") << true;
     QTest::newRow("missing folder") << false;
 }
 
+// A save that fails raises, leaves the old file as it was and keeps the
+// changes, so that a later save can still store them.
 void TestIniFile::failedSave()
 {
-    QFETCH(bool, readOnlyFolder);
+    QFETCH(bool, refused);
 
     test::TempStore dir;
     const QString folder = dir.path(QStringLiteral("bin"));
     const QString path = folder + QStringLiteral("/Quillbox.ini");
     const QByteArray old = "[General]\r\nRememberMWS=1\r\n; keep\r\n";
-    std::unique_ptr<ReadOnlyFolder> guard;
-    if (readOnlyFolder) {
+    FailingFiles faults;
+    if (refused) {
         dir.write(QStringLiteral("bin/Quillbox.ini"), old);
-        guard = std::make_unique<ReadOnlyFolder>(folder);
-        if (!guard->effective)
-            QSKIP("The folder's mode does not stop writes for this user (root).");
+        faults.fail(FileOperation::Write, QStringLiteral("bin/Quillbox.ini"));
     }
 
     IniFile ini(path);
@@ -333,29 +333,35 @@ void TestIniFile::failedSave()
     }
     QCOMPARE(message, QStringLiteral("Unable to write to ")
                           + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
-    if (readOnlyFolder) {
-        QCOMPARE(dir.read(QStringLiteral("bin/Quillbox.ini")), old);
-        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("Quillbox.ini")});
-    } else {
+    if (!refused) {
         QVERIFY(!QFileInfo::exists(folder));
+        return;
     }
+    QCOMPARE(faults.failed().size(), 1);
+    QCOMPARE(dir.read(QStringLiteral("bin/Quillbox.ini")), old);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Quillbox.ini")});
+    QCOMPARE(ini.bytes(), QByteArray("[General]\r\nRememberMWS=0\r\nMinimizeST=1\r\n; keep\r\n"));
+
+    faults.clear();
+    ini.save();
+    QCOMPARE(dir.read(QStringLiteral("bin/Quillbox.ini")), ini.bytes());
+    QCOMPARE(IniFile(path).readBool(u"General", u"MinimizeST", false), true);
 }
 
 void TestIniFile::preferenceDefaults()
 {
     test::TempStore dir;
-    Preferences p;
-    readPreferences(IniFile(dir.settingsPath()), p);
-    QCOMPARE(p.RememberMWS, false);
-    QCOMPARE(p.RememberMWP, false);
-    QCOMPARE(p.MinimizeST, false);
-    QCOMPARE(p.RememberEWS, false);
-    QCOMPARE(p.RememberEWP, false);
-    QCOMPARE(p.DefaultDir, QStringLiteral("Notes\\"));
-    QCOMPARE(p.ActiveGroup, 0);
-    QCOMPARE(p.EditorFontSize, 11);
-    QCOMPARE(p.AutoSave, false);
-    QCOMPARE(p.WordWrap, true);
+    const Preferences p = readPreferences(IniFile(dir.settingsPath()));
+    QCOMPARE(p.rememberMainSize, false);
+    QCOMPARE(p.rememberMainPosition, false);
+    QCOMPARE(p.minimizeToTray, false);
+    QCOMPARE(p.rememberEditorSize, false);
+    QCOMPARE(p.rememberEditorPosition, false);
+    QCOMPARE(p.storeRoot, QStringLiteral("Notes\\"));
+    QCOMPARE(p.activeGroup, 0);
+    QCOMPARE(p.editorFontSize, 11);
+    QCOMPARE(p.autoSave, false);
+    QCOMPARE(p.wordWrap, true);
 }
 
 void TestIniFile::preferenceForms_data()
@@ -389,9 +395,7 @@ void TestIniFile::preferenceForms()
 
     test::TempStore dir;
     dir.write(QStringLiteral("Quillbox.ini"), file);
-    Preferences p;
-    readPreferences(IniFile(dir.settingsPath()), p);
-    QCOMPARE(describe(p), expected);
+    QCOMPARE(describe(readPreferences(IniFile(dir.settingsPath()))), expected);
 }
 
 void TestIniFile::preferencesRoundTrip_data()
@@ -420,24 +424,23 @@ void TestIniFile::preferencesRoundTrip()
     dir.write(QStringLiteral("Quillbox.ini"), foreign);
 
     Preferences p;
-    p.RememberMWS = flags;
-    p.RememberMWP = !flags;
-    p.MinimizeST = flags;
-    p.RememberEWS = !flags;
-    p.RememberEWP = flags;
-    p.DefaultDir = defaultDir;
-    p.ActiveGroup = activeGroup;
-    p.EditorFontSize = fontSize;
-    p.AutoSave = !flags;
-    p.WordWrap = flags;
+    p.rememberMainSize = flags;
+    p.rememberMainPosition = !flags;
+    p.minimizeToTray = flags;
+    p.rememberEditorSize = !flags;
+    p.rememberEditorPosition = flags;
+    p.storeRoot = defaultDir;
+    p.activeGroup = activeGroup;
+    p.editorFontSize = fontSize;
+    p.autoSave = !flags;
+    p.wordWrap = flags;
     {
         IniFile ini(dir.settingsPath());
         writeGeneralPreferences(ini, p);
         writeEditorPreferences(ini, p);
         ini.save();
     }
-    Preferences back;
-    readPreferences(IniFile(dir.settingsPath()), back);
+    const Preferences back = readPreferences(IniFile(dir.settingsPath()));
     QCOMPARE(describe(back), describe(p));
     // Keys and sections the program does not use survive.
     const QByteArray bytes = dir.read(QStringLiteral("Quillbox.ini"));
@@ -447,8 +450,7 @@ void TestIniFile::preferencesRoundTrip()
 void TestIniFile::firstExitWritesTenKeys()
 {
     test::TempStore dir;
-    Preferences p;
-    readPreferences(IniFile(dir.settingsPath()), p);
+    const Preferences p = readPreferences(IniFile(dir.settingsPath()));
     IniFile ini(dir.settingsPath());
     writeGeneralPreferences(ini, p);
     writeEditorPreferences(ini, p);
@@ -459,5 +461,5 @@ void TestIniFile::firstExitWritesTenKeys()
                         "[Editor]\r\nEditorFontSize=11\r\nAutoSave=0\r\nWordWrap=1\r\n"));
 }
 
-QTEST_MAIN(TestIniFile)
+QTEST_GUILESS_MAIN(TestIniFile)
 #include "tst_inifile.moc"

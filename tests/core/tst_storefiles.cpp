@@ -1,24 +1,29 @@
-// The store on disk: reading and writing the index and note files, failed
-// writes, creating the store and its group folders, moving note files, and
-// the paths the store builds.
+// The store on disk: reading and writing the index and note files, refused
+// reads and writes, creating the store and its group folders, moving note
+// files, removing folders, and the paths the store builds.
 
-#include "store/helper.h"
-#include "support/readonlyfolder.h"
-#include "support/tempstore.h"
+#include "failingfiles.h"
+#include "fileaccess.h"
+#include "fserror.h"
+#include "noteids.h"
+#include "noteindex.h"
+#include "store.h"
+#include "tempstore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
 
-#include <memory>
+#include <functional>
 
 using namespace qb;
-using qb::test::ReadOnlyFolder;
+using qb::test::FailingFiles;
+using qb::test::TempStore;
 
 namespace {
 
-QStringList entries(const NArray &notes)
+QStringList entries(const NoteIndex &notes)
 {
     QStringList out;
     for (qsizetype i = 0; i < notes.size(); ++i)
@@ -26,7 +31,7 @@ QStringList entries(const NArray &notes)
     return out;
 }
 
-QString shown(const test::TempStore &dir, const QString &relative)
+QString shown(const TempStore &dir, const QString &relative)
 {
     return QDir::toNativeSeparators(QFileInfo(dir.path(relative)).absoluteFilePath());
 }
@@ -39,6 +44,28 @@ QString raisedBy(const std::function<void()> &operation)
         return e.text();
     }
     return QStringLiteral("<nothing raised>");
+}
+
+// Every file and folder below the folder, with each file's bytes, so that a
+// comparison shows anything added, removed or changed.
+QStringList contents(const QString &folder)
+{
+    QStringList out;
+    const QDir root(folder);
+    const QFileInfoList items =
+        root.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name | QDir::DirsFirst);
+    for (const QFileInfo &fi : items) {
+        if (fi.isDir()) {
+            out << fi.fileName() + u'/';
+            for (const QString &inner : contents(fi.absoluteFilePath()))
+                out << fi.fileName() + u'/' + inner;
+        } else {
+            QFile f(fi.absoluteFilePath());
+            (void)f.open(QIODevice::ReadOnly);
+            out << fi.fileName() + u'=' + QString::fromLatin1(f.readAll().toHex());
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -55,14 +82,23 @@ private slots:
     void noteFiles();
     void failedWrite_data();
     void failedWrite();
+    void lineBreakInTitleKeepsOldIndex();
+    void refusedRead_data();
+    void refusedRead();
 
-    void checkDefault_data();
-    void checkDefault();
-    void checkDefaultKeepsExistingIndex();
+    void createIfMissing_data();
+    void createIfMissing();
+    void createIfMissingKeepsExistingIndex();
+    void createIfMissingRefused_data();
+    void createIfMissingRefused();
     void ensureGroupFolders();
+    void ensureGroupFoldersGoesOnAfterARefusal();
 
     void moveNoteFile_data();
     void moveNoteFile();
+    void refusedFileOperations_data();
+    void refusedFileOperations();
+    void removeFolderRecursively();
 
     void notePath_data();
     void notePath();
@@ -74,48 +110,48 @@ private slots:
 
 void TestStoreFiles::missingNoteIndexReadsEmpty()
 {
-    test::TempStore dir;
-    const Store store(test::TempStore::defaultDir());
-    QVERIFY(store.ReadNoteIndex(QStringLiteral("Nowhere")).isEmpty());
+    TempStore dir;
+    const Store store(TempStore::defaultDir());
+    QVERIFY(store.readNoteIndex(QStringLiteral("Nowhere")).isEmpty());
     QDir().mkpath(dir.path(QStringLiteral("Notes/Work")));
-    QVERIFY(store.ReadNoteIndex(QStringLiteral("Work")).isEmpty());
+    QVERIFY(store.readNoteIndex(QStringLiteral("Work")).isEmpty());
     QVERIFY(!dir.exists(QStringLiteral("Notes/Work/Index.txt")));
-    QCOMPARE(NextNoteId(store.ReadNoteIndex(QStringLiteral("Work"))), QStringLiteral("1"));
+    QCOMPARE(nextFreeNoteId(store.readNoteIndex(QStringLiteral("Work"))), QStringLiteral("1"));
 }
 
 void TestStoreFiles::missingGroupIndexRaises()
 {
-    test::TempStore dir;
-    const Store store(test::TempStore::defaultDir());
-    const QString message = raisedBy([&] { store.ReadGroupIndex(); });
+    TempStore dir;
+    const Store store(TempStore::defaultDir());
+    const QString message = raisedBy([&] { store.readGroupIndex(); });
     QVERIFY2(message.startsWith(QStringLiteral("Cannot open file \"%1\"").arg(shown(dir, "Notes/Index.txt"))),
              qPrintable(message));
 }
 
 void TestStoreFiles::noteIndexRoundTrip()
 {
-    test::TempStore dir;
-    const Store store(test::TempStore::defaultDir());
+    TempStore dir;
+    const Store store(TempStore::defaultDir());
     QDir().mkpath(dir.path(QStringLiteral("Notes/Work")));
 
-    NArray notes;
+    NoteIndex notes;
     notes.append(u"1", u"Shopping");
     notes.append(u"12", u"Re: a:b");
     notes.append(u"13", QString::fromUtf8("\xC3\xA9t\xC3\xA9"));
-    store.WriteNoteIndex(QStringLiteral("Work"), notes);
+    store.writeNoteIndex(QStringLiteral("Work"), notes);
     QCOMPARE(dir.read(QStringLiteral("Notes/Work/Index.txt")),
              QByteArray("1:Shopping\r\n12:Re: a:b\r\n13:\xC3\xA9t\xC3\xA9\r\n"));
-    QCOMPARE(entries(store.ReadNoteIndex(QStringLiteral("Work"))), entries(notes));
+    QCOMPARE(entries(store.readNoteIndex(QStringLiteral("Work"))), entries(notes));
 
-    // The whole file is replaced, and an empty list leaves zero bytes.
-    store.WriteNoteIndex(QStringLiteral("Work"), NArray());
+    // The whole file is replaced, and an empty index leaves zero bytes.
+    store.writeNoteIndex(QStringLiteral("Work"), NoteIndex());
     QCOMPARE(dir.read(QStringLiteral("Notes/Work/Index.txt")), QByteArray());
-    QVERIFY(store.ReadNoteIndex(QStringLiteral("Work")).isEmpty());
+    QVERIFY(store.readNoteIndex(QStringLiteral("Work")).isEmpty());
     QCOMPARE(QDir(dir.path(QStringLiteral("Notes/Work"))).entryList(QDir::Files), QStringList{"Index.txt"});
 
     // Written by another editor: LF line ends and a byte-order mark.
     dir.write(QStringLiteral("Notes/Work/Index.txt"), "\xEF\xBB\xBF" "1:Shopping\n12:Re: a:b\n");
-    QCOMPARE(entries(store.ReadNoteIndex(QStringLiteral("Work"))), QStringList({"1|Shopping", "12|Re: a:b"}));
+    QCOMPARE(entries(store.readNoteIndex(QStringLiteral("Work"))), QStringList({"1|Shopping", "12|Re: a:b"}));
 }
 
 void TestStoreFiles::groupIndexLines_data()
@@ -138,50 +174,63 @@ void TestStoreFiles::groupIndexLines()
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, groups);
 
-    test::TempStore dir;
+    TempStore dir;
     dir.write(QStringLiteral("Notes/Index.txt"), bytes);
-    const Store store(test::TempStore::defaultDir());
-    QCOMPARE(store.ReadGroupIndex(), groups);
+    const Store store(TempStore::defaultDir());
+    QCOMPARE(store.readGroupIndex(), groups);
 
-    store.WriteGroupIndex(groups);
+    store.writeGroupIndex(groups);
     QByteArray written;
     for (const QString &g : groups)
         written += g.toUtf8() + "\r\n";
     QCOMPARE(dir.read(QStringLiteral("Notes/Index.txt")), written);
-    QCOMPARE(store.ReadGroupIndex(), groups);
+    QCOMPARE(store.readGroupIndex(), groups);
 }
 
 void TestStoreFiles::noteFiles()
 {
-    test::TempStore dir;
-    const Store store(test::TempStore::defaultDir());
+    TempStore dir;
+    const Store store(TempStore::defaultDir());
     QDir().mkpath(dir.path(QStringLiteral("Notes/Default")));
-    const QString path = store.notePath(QStringLiteral("Default"), u"1");
-    QCOMPARE(path, QStringLiteral("Notes\\Default\\1"));
+    QCOMPARE(store.notePath(QStringLiteral("Default"), u"1"), QStringLiteral("Notes\\Default\\1"));
 
-    store.WriteNoteFile(path, u"a\nb");
+    store.writeNote(QStringLiteral("Default"), u"1", u"a\nb");
     QCOMPARE(dir.read(QStringLiteral("Notes/Default/1")), QByteArray("\xEF\xBB\xBF\x61\x0D\x0A\x62"));
-    QCOMPARE(store.ReadNoteFile(path), QStringLiteral("a\nb"));
-    store.WriteNoteFile(path, u"");
+    QCOMPARE(store.readNote(QStringLiteral("Default"), u"1"), QStringLiteral("a\nb"));
+    store.writeNote(QStringLiteral("Default"), u"1", u"");
     QCOMPARE(dir.read(QStringLiteral("Notes/Default/1")), QByteArray("\xEF\xBB\xBF"));
 
     dir.write(QStringLiteral("Notes/Default/2"), "a\nb");
-    QCOMPARE(store.ReadNoteFile(store.notePath(QStringLiteral("Default"), u"2")), QStringLiteral("a\nb"));
+    QCOMPARE(store.readNote(QStringLiteral("Default"), u"2"), QStringLiteral("a\nb"));
 
-    const QString message = raisedBy([&] { store.ReadNoteFile(QStringLiteral("Notes\\Default\\3")); });
+    // An id with leading zeros names its own file.
+    dir.write(QStringLiteral("Notes/Default/002"), "\xEF\xBB\xBFzero two");
+    QCOMPARE(store.readNote(QStringLiteral("Default"), u"002"), QStringLiteral("zero two"));
+    QCOMPARE(store.readNote(QStringLiteral("Default"), u"2"), QStringLiteral("a\nb"));
+
+    const QString message = raisedBy([&] { store.readNote(QStringLiteral("Default"), u"3"); });
     QVERIFY2(message.startsWith(QStringLiteral("Cannot open file \"%1\"").arg(shown(dir, "Notes/Default/3"))),
              qPrintable(message));
+
+    // Text that is no note id never reaches the file system.
+    QVERIFY(raisedBy([&] { store.writeNote(QStringLiteral("Default"), u"..\\Index.txt", u"x"); })
+                .contains(QStringLiteral("\"..\\Index.txt\"")));
+    QVERIFY(raisedBy([&] { store.readNote(QStringLiteral("Default"), u"Index.txt"); })
+                .contains(QStringLiteral("\"Index.txt\"")));
+    QCOMPARE(QDir(dir.path(QStringLiteral("Notes/Default"))).entryList(QDir::Files),
+             QStringList({"002", "1", "2"}));
+    QVERIFY(!dir.exists(QStringLiteral("Notes/Index.txt")));
 }
 
 void TestStoreFiles::failedWrite_data()
 {
-    QTest::addColumn<QString>("file");      // relative to the working folder
-    QTest::addColumn<bool>("readOnly");     // else: the folder is missing
-    QTest::addColumn<int>("which");         // 0 group index, 1 note index, 2 note file
+    QTest::addColumn<QString>("file");  // relative to the working folder
+    QTest::addColumn<bool>("refused");  // the system refuses the write; else: the folder is missing
+    QTest::addColumn<int>("which");     // 0 group index, 1 note index, 2 note file
 
-    QTest::newRow("group index, read-only folder") << "Notes/Index.txt" << true << 0;
-    QTest::newRow("note index, read-only folder") << "Notes/Work/Index.txt" << true << 1;
-    QTest::newRow("note file, read-only folder") << "Notes/Work/4" << true << 2;
+    QTest::newRow("group index, refused") << "Notes/Index.txt" << true << 0;
+    QTest::newRow("note index, refused") << "Notes/Work/Index.txt" << true << 1;
+    QTest::newRow("note file, refused") << "Notes/Work/4" << true << 2;
     QTest::newRow("group index, missing folder") << "Notes/Index.txt" << false << 0;
     QTest::newRow("note index, missing folder") << "Notes/Work/Index.txt" << false << 1;
     QTest::newRow("note file, missing folder") << "Notes/Work/4" << false << 2;
@@ -192,49 +241,115 @@ void TestStoreFiles::failedWrite_data()
 void TestStoreFiles::failedWrite()
 {
     QFETCH(QString, file);
-    QFETCH(bool, readOnly);
+    QFETCH(bool, refused);
     QFETCH(int, which);
 
-    test::TempStore dir;
+    TempStore dir;
     const QString folder = QFileInfo(dir.path(file)).absolutePath();
     const QByteArray old = "old content\r\n";
-    std::unique_ptr<ReadOnlyFolder> guard;
-    if (readOnly) {
+    FailingFiles faults;
+    if (refused) {
         dir.write(file, old);
-        guard = std::make_unique<ReadOnlyFolder>(folder);
-        if (!guard->effective)
-            QSKIP("The folder's mode does not stop writes for this user (root).");
+        faults.fail(FileOperation::Write, file);
     }
 
-    const Store store(test::TempStore::defaultDir());
-    NArray notes;
+    const Store store(TempStore::defaultDir());
+    NoteIndex notes;
     notes.append(u"1", u"new");
     const QString message = raisedBy([&] {
         switch (which) {
         case 0:
-            store.WriteGroupIndex({QStringLiteral("Default"), QStringLiteral("Work")});
+            store.writeGroupIndex({QStringLiteral("Default"), QStringLiteral("Work")});
             break;
         case 1:
-            store.WriteNoteIndex(QStringLiteral("Work"), notes);
+            store.writeNoteIndex(QStringLiteral("Work"), notes);
             break;
         default:
-            store.WriteNoteFile(store.notePath(QStringLiteral("Work"), u"4"), u"new body");
+            store.writeNote(QStringLiteral("Work"), u"4", u"new body");
         }
     });
-    QVERIFY2(message.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(shown(dir, file))),
-             qPrintable(message));
-    if (readOnly) {
+    const QString start = QStringLiteral("Cannot create file \"%1\". ").arg(shown(dir, file));
+    QVERIFY2(message.startsWith(start), qPrintable(message));
+    if (refused) {
+        QCOMPARE(message, start + FailingFiles::reason());
         QCOMPARE(dir.read(file), old);
         QCOMPARE(QDir(folder).entryList(QDir::Files).filter(QFileInfo(file).fileName()),
                  QStringList{QFileInfo(file).fileName()});
     } else {
+        QVERIFY(message.size() > start.size()); // the system's reason follows
         QVERIFY(!QFileInfo::exists(folder));
     }
 }
 
-void TestStoreFiles::checkDefault_data()
+// An index whose title holds a line break is not written: the old index
+// stays as it was.
+void TestStoreFiles::lineBreakInTitleKeepsOldIndex()
 {
-    QTest::addColumn<QString>("defaultDir");
+    TempStore dir;
+    const QByteArray old = "1:first\r\n2:second\r\n";
+    dir.write(QStringLiteral("Notes/Work/Index.txt"), old);
+    const Store store(TempStore::defaultDir());
+
+    NoteIndex notes = store.readNoteIndex(QStringLiteral("Work"));
+    notes.append(u"3", u"two\r\nlines");
+    const QString message = raisedBy([&] { store.writeNoteIndex(QStringLiteral("Work"), notes); });
+    QVERIFY2(message.contains(QStringLiteral("\"3\"")), qPrintable(message));
+    QCOMPARE(dir.read(QStringLiteral("Notes/Work/Index.txt")), old);
+    QCOMPARE(QDir(dir.path(QStringLiteral("Notes/Work"))).entryList(QDir::Files), QStringList{"Index.txt"});
+    QCOMPARE(entries(store.readNoteIndex(QStringLiteral("Work"))), QStringList({"1|first", "2|second"}));
+}
+
+void TestStoreFiles::refusedRead_data()
+{
+    QTest::addColumn<QString>("file"); // relative to the working folder
+    QTest::addColumn<int>("which");    // 0 group index, 1 note index, 2 note file, 3 any file
+
+    QTest::newRow("group index") << "Notes/Index.txt" << 0;
+    QTest::newRow("note index") << "Notes/Work/Index.txt" << 1;
+    QTest::newRow("note file") << "Notes/Work/4" << 2;
+    QTest::newRow("readWholeFile") << "Notes/Work/Index.txt" << 3;
+}
+
+// A read that the system refuses raises an error naming the file and the
+// reason; nothing is read as empty in its place.
+void TestStoreFiles::refusedRead()
+{
+    QFETCH(QString, file);
+    QFETCH(int, which);
+
+    TempStore dir;
+    dir.write(file, "4:kept\r\n");
+    FailingFiles faults;
+    faults.fail(FileOperation::Read, file);
+    const Store store(TempStore::defaultDir());
+    const QString message = raisedBy([&] {
+        switch (which) {
+        case 0:
+            store.readGroupIndex();
+            break;
+        case 1:
+            store.readNoteIndex(QStringLiteral("Work"));
+            break;
+        case 2:
+            store.readNote(QStringLiteral("Work"), u"4");
+            break;
+        default:
+            readWholeFile(QStringLiteral("Notes\\Work\\Index.txt"));
+        }
+    });
+    QCOMPARE(message, QStringLiteral("Cannot open file \"%1\". %2").arg(shown(dir, file), FailingFiles::reason()));
+    QCOMPARE(faults.failed().size(), 1);
+    QVERIFY(faults.failed().front().endsWith(file));
+    QCOMPARE(dir.read(file), QByteArray("4:kept\r\n"));
+
+    // The same read works once the system allows it.
+    faults.clear();
+    QCOMPARE(readWholeFile(dir.path(file)), QByteArray("4:kept\r\n"));
+}
+
+void TestStoreFiles::createIfMissing_data()
+{
+    QTest::addColumn<QString>("root");
     QTest::addColumn<QString>("indexFile"); // relative to the working folder
 
     QTest::newRow("default store") << "Notes\\" << "Notes/Index.txt";
@@ -243,43 +358,77 @@ void TestStoreFiles::checkDefault_data()
     QTest::newRow("absolute") << "<abs>Elsewhere\\Store\\" << "Elsewhere/Store/Index.txt";
 }
 
-void TestStoreFiles::checkDefault()
+void TestStoreFiles::createIfMissing()
 {
-    QFETCH(QString, defaultDir);
+    QFETCH(QString, root);
     QFETCH(QString, indexFile);
 
-    test::TempStore dir;
-    if (defaultDir.startsWith(QStringLiteral("<abs>")))
-        defaultDir = dir.path() + u'/' + defaultDir.sliced(5);
-    const Store store(defaultDir);
-    QVERIFY(store.CheckDefault());
+    TempStore dir;
+    if (root.startsWith(QStringLiteral("<abs>")))
+        root = dir.path() + u'/' + root.sliced(5);
+    const Store store(root);
+    QVERIFY(store.createIfMissing());
     QCOMPARE(dir.read(indexFile), QByteArray("Default\r\n"));
-    QCOMPARE(store.ReadGroupIndex(), QStringList{"Default"});
+    QCOMPARE(store.readGroupIndex(), QStringList{"Default"});
     // The group's folder comes later, with the other group folders.
     QVERIFY(!dir.exists(QFileInfo(indexFile).path() + QStringLiteral("/Default")));
-    store.EnsureGroupFolders(store.ReadGroupIndex());
+    store.ensureGroupFolders(store.readGroupIndex());
     QVERIFY(QFileInfo(dir.path(QFileInfo(indexFile).path() + QStringLiteral("/Default"))).isDir());
 }
 
-void TestStoreFiles::checkDefaultKeepsExistingIndex()
+void TestStoreFiles::createIfMissingKeepsExistingIndex()
 {
-    test::TempStore dir;
+    TempStore dir;
     const QByteArray groups = "Work\nPrivate";
     dir.write(QStringLiteral("Notes/Index.txt"), groups);
-    const Store store(test::TempStore::defaultDir());
-    QVERIFY(!store.CheckDefault());
+    const Store store(TempStore::defaultDir());
+    QVERIFY(!store.createIfMissing());
     QCOMPARE(dir.read(QStringLiteral("Notes/Index.txt")), groups);
     QCOMPARE(QDir(dir.path(QStringLiteral("Notes"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{"Index.txt"});
 }
 
+void TestStoreFiles::createIfMissingRefused_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<QString>("pathEnd");
+    QTest::addColumn<bool>("folderMade");
+
+    QTest::newRow("store folder refused") << int(FileOperation::CreateFolder) << "Notes/" << false;
+    QTest::newRow("group index refused") << int(FileOperation::Write) << "Notes/Index.txt" << true;
+}
+
+// A store that cannot be made raises the error of its group index, and no
+// index is left behind.
+void TestStoreFiles::createIfMissingRefused()
+{
+    QFETCH(int, operation);
+    QFETCH(QString, pathEnd);
+    QFETCH(bool, folderMade);
+
+    TempStore dir;
+    FailingFiles faults;
+    faults.fail(FileOperation(operation), pathEnd);
+    const Store store(TempStore::defaultDir());
+    const QString message = raisedBy([&] { store.createIfMissing(); });
+    QVERIFY2(message.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(shown(dir, "Notes/Index.txt"))),
+             qPrintable(message));
+    QVERIFY(!dir.exists(QStringLiteral("Notes/Index.txt")));
+    QCOMPARE(QFileInfo(dir.path(QStringLiteral("Notes"))).isDir(), folderMade);
+
+    // Tried again once the system allows it.
+    faults.clear();
+    QVERIFY(store.createIfMissing());
+    QCOMPARE(dir.read(QStringLiteral("Notes/Index.txt")), QByteArray("Default\r\n"));
+}
+
 void TestStoreFiles::ensureGroupFolders()
 {
-    test::TempStore dir;
+    TempStore dir;
     dir.write(QStringLiteral("Notes/Work/Index.txt"), "1:kept\r\n");
     dir.write(QStringLiteral("Notes/Work/1"), "\xEF\xBB\xBFkept");
-    const Store store(test::TempStore::defaultDir());
-    store.EnsureGroupFolders({QStringLiteral("Default"), QStringLiteral("Work"),
+    const Store store(TempStore::defaultDir());
+    store.ensureGroupFolders({QStringLiteral("Default"), QStringLiteral("Work"),
                               QString::fromUtf8("Pr\xC3\xA1""ce")});
     QVERIFY(QFileInfo(dir.path(QStringLiteral("Notes/Default"))).isDir());
     QVERIFY(QFileInfo(dir.path(QString::fromUtf8("Notes/Pr\xC3\xA1""ce"))).isDir());
@@ -289,40 +438,144 @@ void TestStoreFiles::ensureGroupFolders()
     QVERIFY(QDir(dir.path(QStringLiteral("Notes/Default"))).isEmpty());
 }
 
+// A folder that cannot be made neither stops the others nor raises; the
+// next write into it tells.
+void TestStoreFiles::ensureGroupFoldersGoesOnAfterARefusal()
+{
+    TempStore dir;
+    FailingFiles faults;
+    faults.fail(FileOperation::CreateFolder, QStringLiteral("Notes/Work"));
+    const Store store(TempStore::defaultDir());
+    store.ensureGroupFolders({QStringLiteral("Default"), QStringLiteral("Work"), QStringLiteral("Private")});
+    QCOMPARE(faults.failed().size(), 1);
+    QVERIFY(QFileInfo(dir.path(QStringLiteral("Notes/Default"))).isDir());
+    QVERIFY(QFileInfo(dir.path(QStringLiteral("Notes/Private"))).isDir());
+    QVERIFY(!dir.exists(QStringLiteral("Notes/Work")));
+
+    NoteIndex notes;
+    notes.append(u"1", u"a");
+    const QString message = raisedBy([&] { store.writeNoteIndex(QStringLiteral("Work"), notes); });
+    QVERIFY2(message.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(shown(dir, "Notes/Work/Index.txt"))),
+             qPrintable(message));
+}
+
 void TestStoreFiles::moveNoteFile_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("failIfExists");
+    QTest::addColumn<bool>("refuseRename");
     QTest::addColumn<bool>("result");
     QTest::addColumn<bool>("sourceLeft");
     QTest::addColumn<QByteArray>("targetAfter"); // "<missing>" when there is none
 
     const QByteArray body = "\xEF\xBB\xBFsource body";
-    QTest::newRow("to a new file") << "Notes\\Work\\7" << false << true << false << body;
-    QTest::newRow("overwrites an existing target") << "Notes\\Work\\3" << false << true << false << body;
-    QTest::newRow("fail-if-exists keeps both") << "Notes\\Work\\3" << true << false << true << QByteArray("old target");
-    QTest::newRow("missing target folder") << "Notes\\Gone\\1" << false << false << true << QByteArray("<missing>");
-    QTest::newRow("onto itself") << "Notes\\Default\\5" << false << false << true << body;
+    QTest::newRow("to a new file") << "Notes\\Work\\7" << false << false << true << false << body;
+    QTest::newRow("overwrites an existing target") << "Notes\\Work\\3" << false << false << true << false << body;
+    QTest::newRow("fail-if-exists keeps both") << "Notes\\Work\\3" << true << false << false << true
+                                               << QByteArray("old target");
+    QTest::newRow("missing target folder") << "Notes\\Gone\\1" << false << false << false << true
+                                           << QByteArray("<missing>");
+    QTest::newRow("onto itself") << "Notes\\Default\\5" << false << false << false << true << body;
+    QTest::newRow("rename refused, new target") << "Notes\\Work\\7" << false << true << false << true
+                                                << QByteArray("<missing>");
+    QTest::newRow("rename refused, existing target") << "Notes\\Work\\3" << false << true << false << true
+                                                     << QByteArray("old target");
 }
 
 void TestStoreFiles::moveNoteFile()
 {
     QFETCH(QString, target);
     QFETCH(bool, failIfExists);
+    QFETCH(bool, refuseRename);
     QFETCH(bool, result);
     QFETCH(bool, sourceLeft);
     QFETCH(QByteArray, targetAfter);
 
-    test::TempStore dir;
+    TempStore dir;
     const QByteArray body = "\xEF\xBB\xBFsource body";
     dir.write(QStringLiteral("Notes/Default/5"), body);
     dir.write(QStringLiteral("Notes/Work/3"), "old target");
+    FailingFiles faults;
+    if (refuseRename)
+        faults.fail(FileOperation::Rename, QStringLiteral("Notes/Default/5"));
 
-    const bool moved = MoveNoteFile(QStringLiteral("Notes\\Default\\5"), target, failIfExists);
+    const bool moved = qb::moveNoteFile(QStringLiteral("Notes\\Default\\5"), target, failIfExists);
     QCOMPARE(dir.read(QStringLiteral("Notes/Default/5")), sourceLeft ? body : QByteArray("<missing>"));
     QCOMPARE(moved, result);
     QCOMPARE(dir.read(qb::nativePath(target)), targetAfter);
     QVERIFY(!dir.exists(QStringLiteral("Notes/Gone")));
+    // Nothing else appears beside the note files (no copy, no temporary file).
+    QCOMPARE(QDir(dir.path(QStringLiteral("Notes/Work"))).entryList(QDir::Files),
+             target == QStringLiteral("Notes\\Work\\7") && moved ? QStringList({"3", "7"}) : QStringList{"3"});
+    QCOMPARE(QDir(dir.path(QStringLiteral("Notes/Default"))).entryList(QDir::Files),
+             sourceLeft ? QStringList{"5"} : QStringList{});
+}
+
+void TestStoreFiles::refusedFileOperations_data()
+{
+    QTest::addColumn<QString>("function");
+
+    QTest::newRow("renameFile") << "renameFile";
+    QTest::newRow("removeFile") << "removeFile";
+    QTest::newRow("removeFolderRecursively") << "removeFolderRecursively";
+    QTest::newRow("createFolders") << "createFolders";
+}
+
+// Operations that report failure by their result: the seam's reason comes
+// back, and nothing on disk changes.
+void TestStoreFiles::refusedFileOperations()
+{
+    QFETCH(QString, function);
+
+    TempStore dir;
+    dir.write(QStringLiteral("Notes/Work/1"), "one");
+    dir.write(QStringLiteral("Notes/Work/Sub/2"), "two");
+    const QStringList before = contents(dir.path());
+
+    FailingFiles faults;
+    QString reason = QStringLiteral("<no reason given>");
+    bool ok = true;
+    if (function == u"renameFile") {
+        faults.fail(FileOperation::Rename, QStringLiteral("Notes/Work/1"));
+        ok = renameFile(QStringLiteral("Notes\\Work\\1"), QStringLiteral("Notes\\Work\\9"), &reason);
+    } else if (function == u"removeFile") {
+        faults.fail(FileOperation::Remove, QStringLiteral("Notes/Work/1"));
+        ok = removeFile(QStringLiteral("Notes\\Work\\1"), &reason);
+    } else if (function == u"removeFolderRecursively") {
+        faults.fail(FileOperation::Remove, QStringLiteral("Notes/Work"));
+        ok = qb::removeFolderRecursively(QStringLiteral("Notes\\Work"), &reason);
+    } else {
+        faults.fail(FileOperation::CreateFolder, QStringLiteral("Notes/Work/New"));
+        ok = createFolders(QStringLiteral("Notes\\Work\\New"));
+    }
+    QVERIFY(!ok);
+    if (function != u"createFolders") // which reports no reason
+        QCOMPARE(reason, FailingFiles::reason());
+    QCOMPARE(faults.failed().size(), 1);
+    QCOMPARE(contents(dir.path()), before);
+}
+
+void TestStoreFiles::removeFolderRecursively()
+{
+    TempStore dir;
+    dir.write(QStringLiteral("Notes/Old/Index.txt"), "1:a\r\n");
+    dir.write(QStringLiteral("Notes/Old/1"), "a");
+    dir.write(QStringLiteral("Notes/Old/Deeper/x"), "x");
+    dir.write(QStringLiteral("Notes/Kept/1"), "kept");
+
+    QString reason = QStringLiteral("untouched");
+    QVERIFY(qb::removeFolderRecursively(QStringLiteral("Notes\\Old"), &reason));
+    QVERIFY(!dir.exists(QStringLiteral("Notes/Old")));
+    QCOMPARE(contents(dir.path(QStringLiteral("Notes"))),
+             QStringList({"Kept/", "Kept/1=" + QString::fromLatin1(QByteArray("kept").toHex())}));
+
+    // A folder that is not there: false, and the reason names it.
+    QVERIFY(!qb::removeFolderRecursively(QStringLiteral("Notes\\Old"), &reason));
+    QCOMPARE(reason, QStringLiteral("The folder \"%1\" does not exist.").arg(shown(dir, "Notes/Old")));
+    // Nor is a file a folder.
+    QVERIFY(!qb::removeFolderRecursively(QStringLiteral("Notes\\Kept\\1"), &reason));
+    QCOMPARE(dir.read(QStringLiteral("Notes/Kept/1")), QByteArray("kept"));
+    QVERIFY(!qb::removeFolderRecursively(QStringLiteral("Notes\\Gone"))); // no reason wanted
 }
 
 void TestStoreFiles::notePath_data()
@@ -332,9 +585,9 @@ void TestStoreFiles::notePath_data()
 
     QTest::newRow("1") << "1" << "Notes\\Work\\1";
     QTest::newRow("large") << "123456789012345678" << "Notes\\Work\\123456789012345678";
+    QTest::newRow("zero") << "0" << "Notes\\Work\\0";
+    QTest::newRow("leading zero") << "07" << "Notes\\Work\\07";
     QTest::newRow("empty") << "" << "";
-    QTest::newRow("zero") << "0" << "";
-    QTest::newRow("leading zero") << "07" << "";
     QTest::newRow("negative") << "-1" << "";
     QTest::newRow("plus sign") << "+1" << "";
     QTest::newRow("blank") << " 1" << "";
@@ -351,8 +604,8 @@ void TestStoreFiles::notePath()
     QFETCH(QString, id);
     QFETCH(QString, path);
 
-    const Store store(test::TempStore::defaultDir());
-    QCOMPARE(isValidNoteId(id), !path.isEmpty());
+    const Store store(TempStore::defaultDir());
+    QCOMPARE(isNoteId(id), !path.isEmpty());
     if (!path.isEmpty()) {
         QCOMPARE(store.notePath(QStringLiteral("Work"), id), path);
         return;
@@ -385,7 +638,7 @@ void TestStoreFiles::nativePath()
 
 void TestStoreFiles::isInsideStore_data()
 {
-    QTest::addColumn<QString>("defaultDir");
+    QTest::addColumn<QString>("root");
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("inside");
 
@@ -407,16 +660,16 @@ void TestStoreFiles::isInsideStore_data()
 
 void TestStoreFiles::isInsideStore()
 {
-    QFETCH(QString, defaultDir);
+    QFETCH(QString, root);
     QFETCH(QString, path);
     QFETCH(bool, inside);
 
-    test::TempStore dir;
+    TempStore dir;
     const QString abs = dir.path() + u'/';
-    defaultDir.replace(QStringLiteral("<abs>"), abs);
+    root.replace(QStringLiteral("<abs>"), abs);
     path.replace(QStringLiteral("<abs>"), abs);
-    QCOMPARE(Store(defaultDir).isInsideStore(path), inside);
+    QCOMPARE(Store(root).isInsideStore(path), inside);
 }
 
-QTEST_MAIN(TestStoreFiles)
+QTEST_GUILESS_MAIN(TestStoreFiles)
 #include "tst_storefiles.moc"

@@ -1,17 +1,23 @@
 // The store's formats in memory: splitting index lines, reading and writing
-// index and note file bytes, editing a note list, and the rule for new ids.
+// index and note file bytes, editing a note index, titles on one line, and
+// note ids with the rule for new ones.
 
-#include "store/helper.h"
+#include "fserror.h"
+#include "noteids.h"
+#include "noteindex.h"
+#include "storeformats.h"
 
 #include <QStringEncoder>
 #include <QTest>
+
+#include <functional>
 
 using namespace qb;
 
 namespace {
 
-// "id|title" per entry, so that a failed comparison shows the whole list.
-QStringList entries(const NArray &notes)
+// "id|title" per entry, so that a failed comparison shows the whole index.
+QStringList entries(const NoteIndex &notes)
 {
     QStringList out;
     for (qsizetype i = 0; i < notes.size(); ++i)
@@ -19,14 +25,24 @@ QStringList entries(const NArray &notes)
     return out;
 }
 
-NArray listOf(const QStringList &idBarTitle)
+NoteIndex indexOf(const QStringList &idBarTitle)
 {
-    NArray notes;
+    NoteIndex notes;
     for (const QString &e : idBarTitle) {
         const qsizetype bar = e.indexOf(u'|');
         notes.append(QStringView(e).first(bar), QStringView(e).sliced(bar + 1));
     }
     return notes;
+}
+
+// What a line of a note index holds: the id before its first ':' and the
+// title after it; a line without ':' is all title.
+QString idBarTitleOf(const QString &line)
+{
+    const qsizetype colon = line.indexOf(u':');
+    if (colon < 0)
+        return u'|' + line;
+    return line.first(colon) + u'|' + line.sliced(colon + 1);
 }
 
 QByteArray utf16(QStringConverter::Encoding encoding, const QString &text)
@@ -35,66 +51,85 @@ QByteArray utf16(QStringConverter::Encoding encoding, const QString &text)
     return QByteArray(enc(text));
 }
 
+QString raisedBy(const std::function<void()> &operation)
+{
+    try {
+        operation();
+    } catch (const FsError &e) {
+        return e.text();
+    }
+    return QStringLiteral("<nothing raised>");
+}
+
+const QString Nines18 = QString(18, u'9');
+
 } // namespace
 
 class TestStoreFormats : public QObject {
     Q_OBJECT
 
 private slots:
-    void splitAtSeparator_data();
-    void splitAtSeparator();
+    void indexEntry_data();
+    void indexEntry();
     void indexLines_data();
     void indexLines();
     void indexBytes_data();
     void indexBytes();
+    void lineBreakInEntryRaises_data();
+    void lineBreakInEntryRaises();
     void groupIndexBytes_data();
     void groupIndexBytes();
     void noteFileBytes_data();
     void noteFileBytes();
     void noteTextFromBytes_data();
     void noteTextFromBytes();
+    void titleOnOneLine_data();
+    void titleOnOneLine();
 
     void appendAndSetTitle();
     void removePositions_data();
     void removePositions();
 
-    void nextNoteId_data();
-    void nextNoteId();
+    void isNoteId_data();
+    void isNoteId();
     void nextFreeNoteId_data();
     void nextFreeNoteId();
+    void idSequence_data();
+    void idSequence();
     void badLastIdRaises_data();
     void badLastIdRaises();
 };
 
-void TestStoreFormats::splitAtSeparator_data()
+// How one line of a note index splits into id and title.
+void TestStoreFormats::indexEntry_data()
 {
     QTest::addColumn<QString>("line");
-    QTest::addColumn<QString>("separator");
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("title");
 
-    QTest::newRow("id and title") << "12:Shopping list" << ":" << "12" << "Shopping list";
-    QTest::newRow("colons in the title") << "12:Re: a:b:c" << ":" << "12" << "Re: a:b:c";
-    QTest::newRow("no separator") << "just a title" << ":" << "" << "just a title";
-    QTest::newRow("empty line") << "" << ":" << "" << "";
-    QTest::newRow("separator only") << ":" << ":" << "" << "";
-    QTest::newRow("empty id") << ":title" << ":" << "" << "title";
-    QTest::newRow("empty title") << "12:" << ":" << "12" << "";
-    QTest::newRow("non-ASCII") << QString::fromUtf8("7:\xC3\xA9t\xC3\xA9 \xE2\x98\x80") << ":" << "7"
+    QTest::newRow("id and title") << "12:Shopping list" << "12" << "Shopping list";
+    QTest::newRow("colons in the title") << "12:Re: a:b:c" << "12" << "Re: a:b:c";
+    QTest::newRow("no separator") << "just a title" << "" << "just a title";
+    QTest::newRow("empty line") << "" << "" << "";
+    QTest::newRow("separator only") << ":" << "" << "";
+    QTest::newRow("empty id") << ":title" << "" << "title";
+    QTest::newRow("empty title") << "12:" << "12" << "";
+    QTest::newRow("double separator") << "12::a::b" << "12" << ":a::b";
+    QTest::newRow("non-ASCII") << QString::fromUtf8("7:\xC3\xA9t\xC3\xA9 \xE2\x98\x80") << "7"
                                << QString::fromUtf8("\xC3\xA9t\xC3\xA9 \xE2\x98\x80");
-    QTest::newRow("longer separator") << "12::a::b" << "::" << "12" << "a::b";
 }
 
-void TestStoreFormats::splitAtSeparator()
+void TestStoreFormats::indexEntry()
 {
     QFETCH(QString, line);
-    QFETCH(QString, separator);
     QFETCH(QString, id);
     QFETCH(QString, title);
 
-    const NoteEntry e = SplitAtSeparator(line, separator);
-    QCOMPARE(e.id, id);
-    QCOMPARE(e.title, title);
+    // Alone with its line end, and between two other lines.
+    const NoteIndex alone = NoteIndex::fromIndexText(line + QStringLiteral("\r\n"));
+    QCOMPARE(entries(alone), QStringList{id + u'|' + title});
+    const NoteIndex amid = NoteIndex::fromIndexText(QStringLiteral("1:a\r\n") + line + QStringLiteral("\n2:b"));
+    QCOMPARE(entries(amid), QStringList({"1|a", id + u'|' + title, "2|b"}));
 }
 
 // One table for both index readers: the group index's lines and the note
@@ -131,6 +166,16 @@ void TestStoreFormats::indexLines_data()
     QTest::newRow("UTF-16BE byte-order mark")
         << QByteArray("\xFE\xFF") + utf16(QStringConverter::Utf16BE, "1:" + e + "\r2:b")
         << QStringList{"1:" + e, "2:b"};
+    // Long enough for the line-end scan to run over whole blocks of text,
+    // with line ends at every place within a block.
+    QByteArray longLines;
+    QStringList longExpected;
+    for (int n = 0; n < 20; ++n) {
+        const QByteArray line = QByteArray::number(n + 1) + ':' + QByteArray(n, 'x');
+        longLines += line + (n % 3 == 0 ? "\r\n" : n % 3 == 1 ? "\n" : "\r");
+        longExpected << QString::fromLatin1(line);
+    }
+    QTest::newRow("lines of every length") << longLines << longExpected;
 }
 
 void TestStoreFormats::indexLines()
@@ -142,11 +187,9 @@ void TestStoreFormats::indexLines()
     QCOMPARE(splitLines(text), lines);
 
     QStringList expected;
-    for (const QString &line : lines) {
-        const NoteEntry e = SplitAtSeparator(line, u":");
-        expected << e.id + u'|' + e.title;
-    }
-    QCOMPARE(entries(NArray::fromIndexText(text)), expected);
+    for (const QString &line : lines)
+        expected << idBarTitleOf(line);
+    QCOMPARE(entries(NoteIndex::fromIndexText(text)), expected);
 }
 
 void TestStoreFormats::indexBytes_data()
@@ -154,7 +197,7 @@ void TestStoreFormats::indexBytes_data()
     QTest::addColumn<QStringList>("notes");
     QTest::addColumn<QByteArray>("bytes");
 
-    QTest::newRow("empty list, zero bytes") << QStringList{} << QByteArray();
+    QTest::newRow("empty index, zero bytes") << QStringList{} << QByteArray();
     QTest::newRow("one note") << QStringList{"1|Shopping"} << QByteArray("1:Shopping\r\n");
     QTest::newRow("colon in the title") << QStringList{"12|Re: a:b", "13|x"} << QByteArray("12:Re: a:b\r\n13:x\r\n");
     QTest::newRow("UTF-8 without byte-order mark")
@@ -164,19 +207,56 @@ void TestStoreFormats::indexBytes_data()
     QTest::newRow("empty entry") << QStringList{"|"} << QByteArray(":\r\n");
 }
 
-// Bytes written by the store read back to the same list and write again to
+// Bytes written by the store read back to the same index and write again to
 // the same bytes.
 void TestStoreFormats::indexBytes()
 {
     QFETCH(QStringList, notes);
     QFETCH(QByteArray, bytes);
 
-    const NArray list = listOf(notes);
-    QCOMPARE(list.toIndexBytes(), bytes);
-    const NArray back = NArray::fromIndexText(decodeIndexBytes(bytes));
-    if (QByteArray(QTest::currentDataTag()) != "entry read from a line without colon")
+    const NoteIndex index = indexOf(notes);
+    QCOMPARE(index.toIndexBytes(), bytes);
+    const NoteIndex back = NoteIndex::fromIndexText(decodeIndexBytes(bytes));
+    if (QByteArray(QTest::currentDataTag()) != "entry read from a line without colon") {
         QCOMPARE(entries(back), notes);
+        QVERIFY(back == index);
+    }
     QCOMPARE(back.toIndexBytes(), bytes);
+}
+
+// A line break in an entry would make two entries of one; the index is not
+// turned into bytes at all.
+void TestStoreFormats::lineBreakInEntryRaises_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("LF in the title") << "2" << "a\nb";
+    QTest::newRow("CR in the title") << "2" << "a\rb";
+    QTest::newRow("CR LF in the title") << "2" << "a\r\nb";
+    QTest::newRow("title ends with LF") << "2" << "a\n";
+    QTest::newRow("title is one CR") << "2" << "\r";
+    QTest::newRow("line break far into a long title") << "2" << QString(40, u'x') + u'\n' + QString(9, u'y');
+    QTest::newRow("LF in the id") << "2\n3" << "a";
+}
+
+void TestStoreFormats::lineBreakInEntryRaises()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, title);
+
+    NoteIndex notes;
+    notes.append(u"1", u"fine");
+    notes.append(id, title);
+    notes.append(u"9", u"fine too");
+    const QString message = raisedBy([&] { notes.toIndexBytes(); });
+    QVERIFY2(message.contains(u'"' + id + u'"'), qPrintable(message));
+
+    // The same entry, its title made one line, is written.
+    notes.setTitle(1, qb::titleOnOneLine(title));
+    if (!hasLineBreak(id))
+        QCOMPARE(notes.toIndexBytes(),
+                 "1:fine\r\n" + id.toUtf8() + ':' + qb::titleOnOneLine(title).toUtf8() + "\r\n9:fine too\r\n");
 }
 
 void TestStoreFormats::groupIndexBytes_data()
@@ -245,9 +325,35 @@ void TestStoreFormats::noteTextFromBytes()
     QCOMPARE(qb::noteTextFromBytes(bytes), text);
 }
 
+void TestStoreFormats::titleOnOneLine_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("oneLine");
+
+    QTest::newRow("one line, unchanged") << "Shopping: milk" << "Shopping: milk";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("LF") << "a\nb" << "a b";
+    QTest::newRow("CR LF is one break") << "a\r\nb" << "a b";
+    QTest::newRow("CR") << "a\rb" << "a b";
+    QTest::newRow("LF CR is two breaks") << "a\n\rb" << "a  b";
+    QTest::newRow("CR CR LF is two breaks") << "a\r\r\nb" << "a  b";
+    QTest::newRow("breaks at both ends") << "\r\na\n" << " a ";
+    QTest::newRow("tab and form feed are no breaks") << "a\tb\fc" << "a\tb\fc";
+}
+
+void TestStoreFormats::titleOnOneLine()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, oneLine);
+
+    QCOMPARE(hasLineBreak(title), title != oneLine);
+    QCOMPARE(qb::titleOnOneLine(title), oneLine);
+    QVERIFY(!hasLineBreak(qb::titleOnOneLine(title)));
+}
+
 void TestStoreFormats::appendAndSetTitle()
 {
-    NArray notes = NArray::fromIndexText(QStringLiteral("1:alpha\r\n2:beta\r\n3:gamma\r\n"));
+    NoteIndex notes = NoteIndex::fromIndexText(QStringLiteral("1:alpha\r\n2:beta\r\n3:gamma\r\n"));
     notes.append(u"4", u"delta");
     QCOMPARE(entries(notes), QStringList({"1|alpha", "2|beta", "3|gamma", "4|delta"}));
 
@@ -259,7 +365,7 @@ void TestStoreFormats::appendAndSetTitle()
     notes.setTitle(2, u"");
     notes.setTitle(3, u"DELTA+");
     QCOMPARE(entries(notes), QStringList({"1|alpha", "2|a much longer title: with a colon", "3|", "4|DELTA+"}));
-    // A title taken from another entry of the same list.
+    // A title taken from another entry of the same index.
     notes.setTitle(0, notes.title(1));
     notes.setTitle(3, notes.title(1).first(6));
     QCOMPARE(entries(notes), QStringList({"1|a much longer title: with a colon", "2|a much longer title: with a colon",
@@ -267,9 +373,16 @@ void TestStoreFormats::appendAndSetTitle()
     notes.append(u"5", u"epsilon");
     QCOMPARE(notes.toIndexBytes(), QByteArray("1:a much longer title: with a colon\r\n"
                                               "2:a much longer title: with a colon\r\n3:\r\n4:a much\r\n5:epsilon\r\n"));
+    // Ids are found after their entries moved within the buffer.
+    QCOMPARE(notes.positionOfId(u"1"), 0);
+    QCOMPARE(notes.positionOfId(u"2"), 1);
+    QCOMPARE(notes.positionOfId(u"5"), 4);
+    QCOMPARE(notes.positionOfId(u"6"), -1);
+    QCOMPARE(notes.positionOfId(u"a much"), -1);
 
-    NArray empty;
+    NoteIndex empty;
     QVERIFY(empty.isEmpty());
+    QCOMPARE(empty.positionOfId(u""), -1);
     empty.append(u"1", QString::fromUtf8("\xC3\xA9"));
     QCOMPARE(empty.size(), 1);
     QCOMPARE(empty.toIndexBytes(), QByteArray("1:\xC3\xA9\r\n"));
@@ -293,7 +406,7 @@ void TestStoreFormats::removePositions()
     QFETCH(std::vector<qsizetype>, positions);
     QFETCH(QStringList, left);
 
-    NArray notes = NArray::fromIndexText(QStringLiteral("1:t1\r\n2:t2\r\n3:t3\r\n4:t4\r\n5:t5\r\n"));
+    NoteIndex notes = NoteIndex::fromIndexText(QStringLiteral("1:t1\r\n2:t2\r\n3:t3\r\n4:t4\r\n5:t5\r\n"));
     notes.removePositions(positions);
     QStringList expected;
     QByteArray bytes;
@@ -305,25 +418,46 @@ void TestStoreFormats::removePositions()
     QCOMPARE(notes.toIndexBytes(), bytes);
 }
 
-void TestStoreFormats::nextNoteId_data()
+void TestStoreFormats::isNoteId_data()
 {
-    QTest::addColumn<QString>("index");
-    QTest::addColumn<QString>("next");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<qint64>("value"); // -1: not a note id
 
-    QTest::newRow("empty list") << "" << "1";
-    QTest::newRow("one note") << "1:a\r\n" << "2";
-    QTest::newRow("the last id, not the largest") << "12:a\r\n3:b\r\n7:c\r\n" << "8";
-    QTest::newRow("carry") << "99:a\r\n" << "100";
-    QTest::newRow("large") << "2147483647:a\r\n" << "2147483648";
-    QTest::newRow("leading zero") << "007:a\r\n" << "8";
-    QTest::newRow("broken earlier line ignored") << "abc\r\n5:x\r\n" << "6";
+    QTest::newRow("1") << "1" << qint64(1);
+    QTest::newRow("several digits") << "4711" << qint64(4711);
+    QTest::newRow("zero") << "0" << qint64(0);
+    QTest::newRow("leading zeros") << "007" << qint64(7);
+    QTest::newRow("zeros only") << "000" << qint64(0);
+    QTest::newRow("eighteen nines") << Nines18 << qint64(MaxNoteId);
+    QTest::newRow("eighteen nines after a zero") << u'0' + Nines18 << qint64(MaxNoteId);
+    QTest::newRow("long form of 1") << QString(40, u'0') + u'1' << qint64(1);
+    QTest::newRow("leading zeros, eighteen digits after them") << QString(10, u'0') + "123456789012345678"
+                                                               << qint64(123456789012345678LL);
+    QTest::newRow("empty") << "" << qint64(-1);
+    QTest::newRow("nineteen nines") << QString(19, u'9') << qint64(-1);
+    QTest::newRow("one more than the largest") << "1000000000000000000" << qint64(-1);
+    QTest::newRow("leading zeros, nineteen digits after them") << "0001000000000000000000" << qint64(-1);
+    QTest::newRow("trailing letter") << "12a" << qint64(-1);
+    QTest::newRow("colon inside") << "1:2" << qint64(-1);
+    QTest::newRow("negative") << "-1" << qint64(-1);
+    QTest::newRow("plus sign") << "+1" << qint64(-1);
+    QTest::newRow("blank before") << " 1" << qint64(-1);
+    QTest::newRow("blank after") << "1 " << qint64(-1);
+    QTest::newRow("Arabic-Indic digit") << QString::fromUtf8("\xD9\xA3") << qint64(-1);
+    QTest::newRow("fullwidth digit") << QString::fromUtf8("\xEF\xBC\x91") << qint64(-1);
+    QTest::newRow("parent folder") << ".." << qint64(-1);
 }
 
-void TestStoreFormats::nextNoteId()
+void TestStoreFormats::isNoteId()
 {
-    QFETCH(QString, index);
-    QFETCH(QString, next);
-    QCOMPARE(NextNoteId(NArray::fromIndexText(index)), next);
+    QFETCH(QString, id);
+    QFETCH(qint64, value);
+
+    QCOMPARE(qb::isNoteId(id), value >= 0);
+    const std::optional<quint64> parsed = noteIdValue(id);
+    QCOMPARE(parsed.has_value(), value >= 0);
+    if (parsed)
+        QCOMPARE(*parsed, quint64(value));
 }
 
 void TestStoreFormats::nextFreeNoteId_data()
@@ -331,17 +465,66 @@ void TestStoreFormats::nextFreeNoteId_data()
     QTest::addColumn<QString>("index");
     QTest::addColumn<QString>("next");
 
-    QTest::newRow("empty list") << "" << "1";
+    QTest::newRow("empty index") << "" << "1";
+    QTest::newRow("one note") << "1:a\r\n" << "2";
     QTest::newRow("ids in order") << "1:a\r\n2:b\r\n" << "3";
-    QTest::newRow("largest id not last, unused next") << "12:a\r\n3:b\r\n7:c\r\n" << "8";
+    QTest::newRow("the last id, not the largest") << "12:a\r\n3:b\r\n7:c\r\n" << "8";
     QTest::newRow("next id already listed") << "8:a\r\n9:b\r\n7:c\r\n" << "10";
+    QTest::newRow("carry") << "99:a\r\n" << "100";
+    QTest::newRow("beyond 32 bits") << "2147483647:a\r\n" << "2147483648";
+    QTest::newRow("leading zeros") << "007:a\r\n" << "8";
+    QTest::newRow("zero") << "0:a\r\n" << "1";
+    QTest::newRow("broken earlier line ignored") << "abc\r\n5:x\r\n" << "6";
+    QTest::newRow("one below the largest") << "999999999999999998:a\r\n" << Nines18;
 }
 
 void TestStoreFormats::nextFreeNoteId()
 {
     QFETCH(QString, index);
     QFETCH(QString, next);
-    QCOMPARE(NextFreeNoteId(NArray::fromIndexText(index)), next);
+    QCOMPARE(qb::nextFreeNoteId(NoteIndex::fromIndexText(index)), next);
+}
+
+// The ids handed out one after another for notes added together.
+void TestStoreFormats::idSequence_data()
+{
+    QTest::addColumn<QString>("index");
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<bool>("thenRaises"); // the call after the last id
+
+    QTest::newRow("empty group") << "" << QStringList{"1", "2", "3"} << false;
+    QTest::newRow("skips every used id") << "9:a\r\n6:b\r\n4:c\r\n" << QStringList{"5", "7", "8", "10"} << false;
+    QTest::newRow("an id with leading zeros names another file") << "08:a\r\n7:b\r\n" << QStringList{"8", "9"}
+                                                                 << false;
+    QTest::newRow("last id is the largest") << Nines18 + ":a\r\n" << QStringList{} << true;
+    QTest::newRow("last id is the largest, with a leading zero") << u'0' + Nines18 + ":a\r\n" << QStringList{} << true;
+    QTest::newRow("one id left") << "999999999999999998:a\r\n" << QStringList{Nines18} << true;
+    QTest::newRow("the largest used earlier") << Nines18 + ":a\r\n999999999999999997:b\r\n"
+                                              << QStringList{"999999999999999998"} << true;
+}
+
+void TestStoreFormats::idSequence()
+{
+    QFETCH(QString, index);
+    QFETCH(QStringList, ids);
+    QFETCH(bool, thenRaises);
+
+    NoteIdSequence sequence(NoteIndex::fromIndexText(index));
+    QStringList got;
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        const QString id = sequence.next();
+        QVERIFY2(qb::isNoteId(id), qPrintable(id));
+        got << id;
+    }
+    QCOMPARE(got, ids);
+    if (thenRaises) {
+        // Raised again on every later call: never an id of nineteen digits.
+        for (int i = 0; i < 2; ++i) {
+            const QString message = raisedBy([&] { got << sequence.next(); });
+            QVERIFY2(message.contains(Nines18), qPrintable(message));
+        }
+        QCOMPARE(got, ids);
+    }
 }
 
 void TestStoreFormats::badLastIdRaises_data()
@@ -355,6 +538,7 @@ void TestStoreFormats::badLastIdRaises_data()
     QTest::newRow("trailing letters") << "12abc:b\r\n" << "12abc";
     QTest::newRow("negative") << "-3:b\r\n" << "-3";
     QTest::newRow("blank") << " 5:b\r\n" << " 5";
+    QTest::newRow("nineteen digits") << "1000000000000000000:b\r\n" << "1000000000000000000";
     QTest::newRow("too large") << "99999999999999999999:b\r\n" << "99999999999999999999";
 }
 
@@ -363,16 +547,11 @@ void TestStoreFormats::badLastIdRaises()
     QFETCH(QString, index);
     QFETCH(QString, lastId);
 
-    const NArray notes = NArray::fromIndexText(index);
-    QString message;
-    try {
-        NextNoteId(notes);
-    } catch (const FsError &e) {
-        message = e.text();
-    }
-    QVERIFY2(!message.isEmpty(), "no error raised");
+    const NoteIndex notes = NoteIndex::fromIndexText(index);
+    const QString message = raisedBy([&] { NoteIdSequence sequence(notes); });
     QVERIFY2(message.contains(u'\'' + lastId + u'\''), qPrintable(message));
+    QCOMPARE(raisedBy([&] { qb::nextFreeNoteId(notes); }), message);
 }
 
-QTEST_MAIN(TestStoreFormats)
+QTEST_APPLESS_MAIN(TestStoreFormats)
 #include "tst_storeformats.moc"

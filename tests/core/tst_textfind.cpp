@@ -1,6 +1,6 @@
 // The find dialog's search, without any widget.
 
-#include "editor/textfind.h"
+#include "textfind.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -1,16 +1,21 @@
 #pragma once
 
-// A main window over a store in a private folder, with a scripted prompter.
+// A main window over a store in a private folder, with a scripted prompter,
+// and its widgets found by their names.
 
-#include "app/mainwindow.h"
-#include "app/notelistmodel.h"
-#include "app/state.h"
-#include "support/fakeprompter.h"
-#include "support/tempstore.h"
+#include "fakeprompter.h"
+#include "mainwindow.h"
+#include "noteeditor.h"
+#include "notelistmodel.h"
+#include "notetable.h"
+#include "tempstore.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSystemTrayIcon>
 #include <QTest>
 
 #include <memory>
@@ -21,10 +26,7 @@ class MainWindowFixture {
 public:
     TempStore dir;
     FakePrompter prompter;
-    AppState state;
-    std::unique_ptr<TQuillboxMF> window;
-
-    MainWindowFixture() { state.settingsPath = dir.settingsPath(); }
+    std::unique_ptr<MainWindow> window;
 
     // Writes a group index with the given names and their folders.
     void groups(const QStringList &names) const
@@ -50,22 +52,75 @@ public:
     }
     void settings(const QByteArray &ini) const { dir.write(QStringLiteral("Quillbox.ini"), ini); }
 
-    TQuillboxMF &open(bool trayAvailable = false)
+    MainWindow &open(bool trayAvailable = false)
     {
-        window = std::make_unique<TQuillboxMF>(state, prompter);
+        window = std::make_unique<MainWindow>(dir.settingsPath(), prompter);
         window->setTrayAvailable(trayAvailable);
         return *window;
     }
 
     // The window on screen, ready for keys and clicks.
-    TQuillboxMF &openShown()
+    MainWindow &openShown()
     {
-        TQuillboxMF &w = open();
+        MainWindow &w = open();
         w.show();
         if (!QTest::qWaitForWindowExposed(&w))
             qWarning("the main window was not exposed");
         return w;
     }
+
+    // --- the window's widgets --------------------------------------------------------
+
+    template <class T>
+    T *child(const char *name) const
+    {
+        T *found = window->findChild<T *>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("the main window has no %s named \"%s\"", T::staticMetaObject.className(), name);
+        return found;
+    }
+    NoteTable *table() const { return child<NoteTable>("lv1"); }
+    SearchBox *searchBox() const { return child<SearchBox>("btn12"); }
+    QMenu *menu(const char *name) const { return child<QMenu>(name); }
+    QAction *action(const char *name) const { return child<QAction>(name); }
+    QSystemTrayIcon *trayIcon() const { return child<QSystemTrayIcon>("trycn1"); }
+    QString statusLine() const { return child<QLabel>("pnl3")->text(); }
+    QStringList groupMenuCaptions() const
+    {
+        QStringList out;
+        for (QAction *a : menu("pm1")->actions())
+            out << a->text();
+        return out;
+    }
+
+    // The list menu as a right click in the list prepares it (with the
+    // "Move to Group" items rebuilt); it is closed again at once.
+    QMenu *preparedListMenu() const
+    {
+        QMenu *list = menu("pm3");
+        emit table()->rightPressed(table()->viewport()->mapToGlobal(QPoint(4, 4)));
+        list->hide();
+        return list;
+    }
+    // The "Move to Group" items, prepared as for a right click.
+    QList<QAction *> moveTargets() const
+    {
+        preparedListMenu();
+        return menu("MovetoGroup1")->actions();
+    }
+
+    // The open editor's title and body boxes, or null without an editor.
+    QLineEdit *editorTitle() const
+    {
+        return window->editor() ? window->editor()->findChild<QLineEdit *>(QStringLiteral("edt1")) : nullptr;
+    }
+    QPlainTextEdit *editorBody() const
+    {
+        return window->editor() ? window->editor()->findChild<QPlainTextEdit *>(QStringLiteral("RichEdit1"))
+                                : nullptr;
+    }
+
+    // --- the list ------------------------------------------------------------------------
 
     // The rows as "number:title", top to bottom.
     QStringList rows() const
@@ -78,22 +133,21 @@ public:
     }
     void selectNumbers(const QList<int> &numbers) const
     {
-        window->lv1->clearSelection();
+        NoteTable *list = table();
+        list->clearSelection();
         NoteListModel *m = window->model();
         for (int n : numbers)
-            window->lv1->selectionModel()->select(m->index(m->rowOfDisplayNumber(n), 0),
-                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            list->selectionModel()->select(m->index(m->rowOfDisplayNumber(n), 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     QList<int> selectedNumbers() const
     {
         QList<int> out;
-        for (const QModelIndex &i : window->lv1->selectionModel()->selectedRows())
+        for (const QModelIndex &i : table()->selectionModel()->selectedRows())
             out << window->model()->displayNumber(i.row());
         std::sort(out.begin(), out.end(), std::greater<int>());
         return out;
     }
-    QAction *action(const char *name) const { return window->findChild<QAction *>(QString::fromLatin1(name)); }
-    QString statusLine() const { return window->pnl3->text(); }
 };
 
 } // namespace qb::test

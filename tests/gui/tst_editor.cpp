@@ -1,13 +1,14 @@
 // The note editor: its life from creation to close, saving, the context
 // menu and its keys, and find.
 
-#include "app/state.h"
-#include "editor/editorwindow.h"
-#include "editor/finddialog.h"
-#include "editor/noteshost.h"
-#include "settings/inifile.h"
-#include "support/fakeprompter.h"
-#include "support/tempstore.h"
+#include "fakeprompter.h"
+#include "failingfiles.h"
+#include "finddialog.h"
+#include "inifile.h"
+#include "notebook.h"
+#include "noteeditor.h"
+#include "settings.h"
+#include "tempstore.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,85 +33,110 @@ namespace {
 
 const QByteArray Bom("\xEF\xBB\xBF");
 
-// The main window as far as the editor sees it: it reloads the active
-// group's note index like the real list does.
-struct FakeHost : NotesHost {
-    AppState *state = nullptr;
-    QList<bool> fills; // IgnoreSearchActive of every call
-
-    void FillTListView(bool IgnoreSearchActive) override
-    {
-        fills.append(IgnoreSearchActive);
-        state->GroupNotes = state->store().ReadNoteIndex(state->activeGroupName());
-        if (IgnoreSearchActive || !state->SearchActive) {
-            state->SearchActive = false;
-            state->ShownNotes = ShownList{};
-        }
-    }
-};
-
-// A store with the group "Default" in a private folder, the shared state
-// and the seams.
+// A store with the group "Default" in a private folder, the notebook over
+// it, the preferences the editor reads and the seams.
 struct Fixture {
     TempStore temp;
-    AppState state;
     FakePrompter prompter;
-    FakeHost host;
+    Preferences prefs;
+    Notebook notebook;
+    QList<bool> saves; // newNote of every noteSaved, from every editor
 
     Fixture()
     {
-        state.settingsPath = temp.settingsPath();
-        state.prefs.DefaultDir = TempStore::defaultDir();
-        state.prefs.EditorFontSize = 11;
-        state.prefs.WordWrap = true;
-        const Store store = state.store();
-        store.CheckDefault();
-        state.Groups = store.ReadGroupIndex();
-        store.EnsureGroupFolders(state.Groups);
-        store.WriteNoteIndex(group(), NArray());
-        state.GroupNotes = store.ReadNoteIndex(group());
-        host.state = &state;
+        prefs.storeRoot = TempStore::defaultDir();
+        prefs.editorFontSize = 11;
+        prefs.wordWrap = true;
+        notebook.setStoreRoot(prefs.storeRoot);
+        notebook.createStoreIfMissing();
+        notebook.loadGroups();
+        notebook.ensureGroupFolders();
+        notebook.store().writeNoteIndex(group(), NoteIndex());
+        notebook.loadNotes();
     }
 
     static QString group() { return QStringLiteral("Default"); }
+    QString settingsPath() const { return temp.settingsPath(); }
     QByteArray index() const { return temp.read(QStringLiteral("Notes/Default/Index.txt")); }
     QByteArray noteFile(const QString &id) const { return temp.read(QStringLiteral("Notes/Default/") + id); }
+    // The note index as stored, read again.
+    NoteIndex storedIndex() const { return notebook.store().readNoteIndex(group()); }
 
-    // Notes as the index and note files hold them; GroupNotes follows.
+    // Notes as the index and note files hold them; the notebook reads them.
     void addNotes(const QList<std::pair<QString, QString>> &notes)
     {
-        NArray list;
+        NoteIndex list;
         for (const auto &[id, title] : notes) {
             list.append(id, title);
-            state.store().WriteNoteFile(state.store().notePath(group(), id), QStringLiteral("body of ") + id);
+            notebook.store().writeNote(group(), id, QStringLiteral("body of ") + id);
         }
-        state.store().WriteNoteIndex(group(), list);
-        state.GroupNotes = state.store().ReadNoteIndex(group());
+        notebook.store().writeNoteIndex(group(), list);
+        notebook.loadNotes();
     }
 
-    std::unique_ptr<TForm2> create() { return std::make_unique<TForm2>(state, prompter, host); }
+    std::unique_ptr<NoteEditor> create(const EditorRequest &request = {})
+    {
+        auto editor = std::make_unique<NoteEditor>(request, notebook, prefs, settingsPath(), prompter);
+        QObject::connect(editor.get(), &NoteEditor::noteSaved, editor.get(),
+                         [this](bool newNote) { saves.append(newNote); });
+        return editor;
+    }
 
     // An editor for a new note, shown.
-    std::unique_ptr<TForm2> openNew()
+    std::unique_ptr<NoteEditor> openNew(bool pasteClipboard = false)
     {
-        auto editor = create();
+        EditorRequest request;
+        request.pasteClipboard = pasteClipboard;
+        auto editor = create(request);
         editor->show();
         return editor;
     }
 
-    // The editor for the row with the given display number, filled the way
-    // the main window does it, then shown.
-    std::unique_ptr<TForm2> openExisting(int displayNumber)
+    // The editor for the row with the given display number, asked for the
+    // way the main window does it, then shown.
+    std::unique_ptr<NoteEditor> openExisting(int displayNumber)
     {
-        auto editor = create();
-        state.EditingExisting = true;
-        state.SelectedNumber = displayNumber;
-        const qsizetype p = state.SearchActive ? state.ShownNotes.positionOf(displayNumber) : displayNumber - 1;
-        editor->edt1->setText(state.GroupNotes.title(p).toString());
-        editor->RichEdit1->setPlainText(
-            state.store().ReadNoteFile(state.store().notePath(group(), state.GroupNotes.id(p))));
+        EditorRequest request;
+        request.position = notebook.positionOf(displayNumber);
+        request.noteId = notebook.notes().id(request.position).toString();
+        request.title = notebook.notes().title(request.position).toString();
+        request.body = notebook.readNoteBody(request.position, &request.file);
+        auto editor = create(request);
         editor->show();
         return editor;
+    }
+};
+
+// An editor's widgets and menu items, found by their names.
+struct EditorUi {
+    explicit EditorUi(const NoteEditor &editor)
+        : window(editor),
+          title(lookup<QLineEdit>("edt1")),
+          body(lookup<QPlainTextEdit>("RichEdit1")),
+          saveButton(lookup<QToolButton>("btn1")),
+          findButton(lookup<QToolButton>("btn2")),
+          menu(lookup<QMenu>("pm1")),
+          findDialog(lookup<FindDialog>("dlgFind1"))
+    {
+    }
+    QAction *action(const char *name) const { return lookup<QAction>(name); }
+
+    const NoteEditor &window;
+    QLineEdit *title;
+    QPlainTextEdit *body;
+    QToolButton *saveButton; // "Save"
+    QToolButton *findButton;
+    QMenu *menu;
+    FindDialog *findDialog;
+
+private:
+    template <class T>
+    T *lookup(const char *name) const
+    {
+        T *found = window.findChild<T *>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("the editor has no %s named \"%s\"", T::staticMetaObject.className(), name);
+        return found;
     }
 };
 
@@ -153,7 +179,7 @@ private slots:
     void unchangedEditorClosesWithoutAsking();
     void autoSaveOnClose_data();
     void autoSaveOnClose();
-    void destroyingClearsShowingAndSavesNothing();
+    void destroyingSavesNothing();
     void programEndClosesWithoutHandling();
     void windowFlags();
     void fontAndWrapping_data();
@@ -171,7 +197,10 @@ private slots:
     void newNoteSavedTwiceIsOneNote();
     void existingNote();
     void existingNoteDuringSearch();
-    void newNoteDuringSearchShowsTheWholeGroup();
+    void noteChangedByAnotherProgram_data();
+    void noteChangedByAnotherProgram();
+    void autoSaveKeepsAnotherProgramsText();
+    void newNoteDuringSearchAsksForTheWholeGroup();
     void emptyNoteAndSeparatorInTitle();
     void failingFirstSave_data();
     void failingFirstSave();
@@ -180,6 +209,8 @@ private slots:
     void failingSaveFromClose();
     void invalidLastId();
     void bodyKeepsEveryCharacter();
+    void titleStaysOnOneLine_data();
+    void titleStaysOnOneLine();
 
     // commands, keys and find
     void menuItems();
@@ -207,13 +238,15 @@ void TestEditor::openingTracksNoChange()
     Fixture f;
     f.addNotes({{"1", "first"}});
     auto editor = f.openExisting(1);
+    const EditorUi ui(*editor);
     QCOMPARE(editor->windowTitle(), QStringLiteral("Edit - Quillbox"));
-    QCOMPARE(editor->edt1->text(), QStringLiteral("first"));
-    QCOMPARE(editor->RichEdit1->toPlainText(), QStringLiteral("body of 1"));
-    QCOMPARE(editor->btn1->text(), QStringLiteral("Save"));
-    QVERIFY(!f.state.Modified);
-    QVERIFY(f.state.EditorShowing);
-    QCOMPARE(editor->focusWidget(), editor->RichEdit1);
+    QCOMPARE(ui.title->text(), QStringLiteral("first"));
+    QCOMPARE(ui.body->toPlainText(), QStringLiteral("body of 1"));
+    QCOMPARE(ui.saveButton->text(), QStringLiteral("Save"));
+    QVERIFY(!editor->isModified());
+    QCOMPARE(editor->noteId(), QStringLiteral("1"));
+    QVERIFY(!editor->isNewNoteSaved());
+    QCOMPARE(editor->focusWidget(), ui.body);
 }
 
 // The title keeps its caret when tabbed into; Tab types a tab in the body.
@@ -221,16 +254,17 @@ void TestEditor::titleAndBodyKeys()
 {
     Fixture f;
     auto editor = f.openNew();
-    editor->edt1->setText(QStringLiteral("abc"));
-    editor->edt1->setCursorPosition(1);
-    QVERIFY(activate(editor->RichEdit1));
-    editor->edt1->setFocus(Qt::TabFocusReason);
-    QVERIFY(!editor->edt1->hasSelectedText());
-    QCOMPARE(editor->edt1->cursorPosition(), 1);
-    QVERIFY(activate(editor->RichEdit1));
-    QTest::keyClick(editor->RichEdit1, Qt::Key_Tab);
-    QCOMPARE(editor->RichEdit1->toPlainText(), QStringLiteral("\t"));
-    QCOMPARE(QApplication::focusWidget(), editor->RichEdit1);
+    const EditorUi ui(*editor);
+    ui.title->setText(QStringLiteral("abc"));
+    ui.title->setCursorPosition(1);
+    QVERIFY(activate(ui.body));
+    ui.title->setFocus(Qt::TabFocusReason);
+    QVERIFY(!ui.title->hasSelectedText());
+    QCOMPARE(ui.title->cursorPosition(), 1);
+    QVERIFY(activate(ui.body));
+    QTest::keyClick(ui.body, Qt::Key_Tab);
+    QCOMPARE(ui.body->toPlainText(), QStringLiteral("\t"));
+    QCOMPARE(QApplication::focusWidget(), ui.body);
 }
 
 void TestEditor::changesMarkTheSaveButton_data()
@@ -250,11 +284,12 @@ void TestEditor::changesMarkTheSaveButton()
     QFETCH(bool, inTitle);
     QFETCH(QString, caption);
     Fixture f;
-    f.state.prefs.AutoSave = autoSave;
+    f.prefs.autoSave = autoSave;
     auto editor = f.openNew();
-    type(inTitle ? static_cast<QWidget *>(editor->edt1) : editor->RichEdit1, QStringLiteral("x"));
-    QCOMPARE(editor->btn1->text(), caption);
-    QCOMPARE(f.state.Modified, !autoSave);
+    const EditorUi ui(*editor);
+    type(inTitle ? static_cast<QWidget *>(ui.title) : ui.body, QStringLiteral("x"));
+    QCOMPARE(ui.saveButton->text(), caption);
+    QCOMPARE(editor->isModified(), !autoSave);
 }
 
 void TestEditor::fromClipboard_data()
@@ -272,15 +307,18 @@ void TestEditor::fromClipboard()
     QFETCH(QString, body);
     QFETCH(QString, caption);
     Fixture f;
-    f.state.FromClipboard = true;
     f.prompter.clipboard = clipboard;
-    auto editor = f.openNew();
-    QCOMPARE(editor->RichEdit1->toPlainText(), body);
-    QCOMPARE(editor->btn1->text(), caption);
-    QVERIFY(!f.state.FromClipboard);
+    auto editor = f.openNew(true);
+    const EditorUi ui(*editor);
+    QCOMPARE(ui.body->toPlainText(), body);
+    QCOMPARE(ui.saveButton->text(), caption);
+    // Pasted once: showing the editor again adds nothing.
+    editor->hide();
+    editor->show();
+    QCOMPARE(ui.body->toPlainText(), body);
     // One edit: a single undo takes it back.
-    editor->RichEdit1->undo();
-    QCOMPARE(editor->RichEdit1->toPlainText(), QString());
+    ui.body->undo();
+    QCOMPARE(ui.body->toPlainText(), QString());
 }
 
 void TestEditor::closeQuestion_data()
@@ -300,7 +338,8 @@ void TestEditor::closeQuestion()
     QFETCH(QByteArray, index);
     Fixture f;
     auto editor = f.openNew();
-    type(editor->edt1, QStringLiteral("title"));
+    const EditorUi ui(*editor);
+    type(ui.title, QStringLiteral("title"));
     f.prompter.answers = {answer};
     editor->close();
     QCOMPARE(f.prompter.shown.size(), 1);
@@ -311,12 +350,12 @@ void TestEditor::closeQuestion()
     QCOMPARE(editor->isVisible(), !closed);
     QCOMPARE(f.index(), index);
     if (closed) {
-        QVERIFY(!f.state.Modified);
-        QVERIFY(!f.state.NewNoteSaved);
+        QVERIFY(!editor->isModified());
+        QVERIFY(!editor->isNewNoteSaved());
     } else {
-        QCOMPARE(editor->btn1->text(), QStringLiteral("*Save"));
-        QVERIFY(f.state.Modified);
-        QCOMPARE(editor->edt1->text(), QStringLiteral("title"));
+        QCOMPARE(ui.saveButton->text(), QStringLiteral("*Save"));
+        QVERIFY(editor->isModified());
+        QCOMPARE(ui.title->text(), QStringLiteral("title"));
     }
 }
 
@@ -330,9 +369,10 @@ void TestEditor::unchangedEditorClosesWithoutAsking()
 
     // After a save, closing asks nothing until the next change.
     auto second = f.openNew();
-    type(second->RichEdit1, QStringLiteral("x"));
-    second->btn1->click();
-    QCOMPARE(second->btn1->text(), QStringLiteral("Save"));
+    const EditorUi ui2(*second);
+    type(ui2.body, QStringLiteral("x"));
+    ui2.saveButton->click();
+    QCOMPARE(ui2.saveButton->text(), QStringLiteral("Save"));
     QVERIFY(second->close());
     QVERIFY(f.prompter.shown.isEmpty());
 }
@@ -344,13 +384,15 @@ void TestEditor::autoSaveOnClose_data()
     QTest::addColumn<QString>("body");
     QTest::addColumn<QByteArray>("index");
     QTest::addColumn<QByteArray>("file"); // of note 1
-    QTest::newRow("new, empty: no note") << false << "" << "" << QByteArray() << QByteArray("<missing>");
-    QTest::newRow("new, title only") << false << "t" << "" << QByteArray("1:t\r\n") << Bom;
-    QTest::newRow("new, body only") << false << "" << "b" << QByteArray("1:\r\n") << Bom + "b";
+    QTest::addColumn<QList<bool>>("saves");
+    QTest::newRow("new, empty: no note") << false << "" << "" << QByteArray() << QByteArray("<missing>")
+                                         << QList<bool>{};
+    QTest::newRow("new, title only") << false << "t" << "" << QByteArray("1:t\r\n") << Bom << QList<bool>{true};
+    QTest::newRow("new, body only") << false << "" << "b" << QByteArray("1:\r\n") << Bom + "b" << QList<bool>{true};
     QTest::newRow("existing, unchanged: written again")
-        << true << "first" << "body of 1" << QByteArray("1:first\r\n") << Bom + "body of 1";
+        << true << "first" << "body of 1" << QByteArray("1:first\r\n") << Bom + "body of 1" << QList<bool>{false};
     QTest::newRow("existing, emptied: stored note kept")
-        << true << "" << "" << QByteArray("1:first\r\n") << QByteArray("changed on disk");
+        << true << "" << "" << QByteArray("1:first\r\n") << Bom + "body of 1" << QList<bool>{};
 }
 
 void TestEditor::autoSaveOnClose()
@@ -360,37 +402,40 @@ void TestEditor::autoSaveOnClose()
     QFETCH(QString, body);
     QFETCH(QByteArray, index);
     QFETCH(QByteArray, file);
+    QFETCH(QList<bool>, saves);
     Fixture f;
-    f.state.prefs.AutoSave = true;
-    std::unique_ptr<TForm2> editor;
+    f.prefs.autoSave = true;
+    std::unique_ptr<NoteEditor> editor;
     if (existing) {
         f.addNotes({{"1", "first"}});
         editor = f.openExisting(1);
-        // Shows whether the close wrote the file again.
-        f.temp.write(QStringLiteral("Notes/Default/1"), "changed on disk");
     } else {
         editor = f.openNew();
     }
-    editor->edt1->setText(title);
-    editor->RichEdit1->setPlainText(body);
-    QCOMPARE(editor->btn1->text(), QStringLiteral("Save"));
+    const EditorUi ui(*editor);
+    ui.title->setText(title);
+    ui.body->setPlainText(body);
+    QCOMPARE(ui.saveButton->text(), QStringLiteral("Save"));
     QVERIFY(editor->close());
     QVERIFY(f.prompter.shown.isEmpty());
     QCOMPARE(f.index(), index);
     QCOMPARE(f.noteFile(QStringLiteral("1")), file);
+    QCOMPARE(f.saves, saves); // whether the close stored the note
 }
 
-void TestEditor::destroyingClearsShowingAndSavesNothing()
+// An editor destroyed without a close (its command ended) asks, saves and
+// stores nothing, also with automatic save on.
+void TestEditor::destroyingSavesNothing()
 {
     Fixture f;
-    f.state.prefs.AutoSave = true;
-    f.state.prefs.RememberEWP = true;
+    f.prefs.autoSave = true;
+    f.prefs.rememberEditorPosition = true;
     {
         auto editor = f.openNew();
-        type(editor->edt1, QStringLiteral("unsaved"));
-        QVERIFY(f.state.EditorShowing);
+        const EditorUi ui(*editor);
+        type(ui.title, QStringLiteral("unsaved"));
     }
-    QVERIFY(!f.state.EditorShowing);
+    QVERIFY(f.saves.isEmpty());
     QVERIFY(f.prompter.shown.isEmpty());
     QCOMPARE(f.index(), QByteArray());
     QVERIFY(!f.temp.exists(QStringLiteral("Quillbox.ini")));
@@ -401,12 +446,13 @@ void TestEditor::destroyingClearsShowingAndSavesNothing()
 void TestEditor::programEndClosesWithoutHandling()
 {
     Fixture f;
-    f.state.prefs.RememberEWP = true;
+    f.prefs.rememberEditorPosition = true;
     auto editor = f.create();
+    const EditorUi ui(*editor);
     bool loopEnded = false;
     QTimer::singleShot(0, [&] {
         QTimer::singleShot(0, [&] {
-            type(editor->edt1, QStringLiteral("unsaved"));
+            type(ui.title, QStringLiteral("unsaved"));
             QCoreApplication::quit();
         });
         editor->exec();
@@ -418,7 +464,7 @@ void TestEditor::programEndClosesWithoutHandling()
     QVERIFY(f.prompter.shown.isEmpty());
     QCOMPARE(f.index(), QByteArray());
     QVERIFY(!f.temp.exists(QStringLiteral("Quillbox.ini")));
-    QVERIFY(f.state.Modified);
+    QVERIFY(editor->isModified());
 }
 
 void TestEditor::windowFlags()
@@ -446,26 +492,27 @@ void TestEditor::fontAndWrapping()
     QFETCH(int, fontSize);
     QFETCH(bool, wordWrap);
     Fixture f;
-    f.state.prefs.EditorFontSize = fontSize;
-    f.state.prefs.WordWrap = wordWrap;
+    f.prefs.editorFontSize = fontSize;
+    f.prefs.wordWrap = wordWrap;
     auto editor = f.openNew();
-    QCOMPARE(editor->RichEdit1->font().pointSize(), fontSize);
-    QCOMPARE(editor->RichEdit1->lineWrapMode(), wordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-    QCOMPARE(editor->RichEdit1->horizontalScrollBarPolicy(),
+    const EditorUi ui(*editor);
+    QCOMPARE(ui.body->font().pointSize(), fontSize);
+    QCOMPARE(ui.body->lineWrapMode(), wordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    QCOMPARE(ui.body->horizontalScrollBarPolicy(),
              wordWrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-    QCOMPARE(editor->RichEdit1->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    QCOMPARE(ui.body->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
 }
 
 void TestEditor::positionNotRemembered()
 {
     Fixture f;
-    f.state.prefs.RememberEWS = true;
+    f.prefs.rememberEditorSize = true;
     f.temp.write(QStringLiteral("Quillbox.ini"), "[Editor]\r\nETop=50\r\nELeft=70\r\n");
     auto editor = f.openNew();
     const QRect desktop = QGuiApplication::primaryScreen()->geometry();
     QCOMPARE(editor->frameGeometry().center(), desktop.center());
     QVERIFY(editor->close());
-    IniFile ini(f.state.settingsPath);
+    IniFile ini(f.settingsPath());
     QCOMPARE(ini.readInteger(u"Editor", u"ETop", 0), 50);
     QCOMPARE(ini.readInteger(u"Editor", u"ELeft", 0), 70);
 }
@@ -483,14 +530,14 @@ void TestEditor::positionRemembered()
     QFETCH(QByteArray, settings);
     QFETCH(QPoint, topLeft);
     Fixture f;
-    f.state.prefs.RememberEWP = true;
+    f.prefs.rememberEditorPosition = true;
     if (!settings.isEmpty())
         f.temp.write(QStringLiteral("Quillbox.ini"), settings);
     auto editor = f.openNew();
     QCOMPARE(editor->frameGeometry().topLeft(), topLeft);
     editor->move(30, 40);
     QVERIFY(editor->close());
-    IniFile ini(f.state.settingsPath);
+    IniFile ini(f.settingsPath());
     QCOMPARE(ini.readInteger(u"Editor", u"ETop", -1), 40);
     QCOMPARE(ini.readInteger(u"Editor", u"ELeft", -1), 30);
     QVERIFY(!ini.value(u"Editor", u"EWidth"));
@@ -499,7 +546,7 @@ void TestEditor::positionRemembered()
 void TestEditor::sizeRememberedWithoutCreep()
 {
     Fixture f;
-    f.state.prefs.RememberEWS = true;
+    f.prefs.rememberEditorSize = true;
     QSize outer;
     {
         auto editor = f.openNew();
@@ -508,7 +555,7 @@ void TestEditor::sizeRememberedWithoutCreep()
         QVERIFY(editor->close());
         outer = editor->frameGeometry().size();
     }
-    IniFile ini(f.state.settingsPath);
+    IniFile ini(f.settingsPath());
     QCOMPARE(ini.readInteger(u"Editor", u"EWidth", -1), outer.width());
     QCOMPARE(ini.readInteger(u"Editor", u"EHeight", -1), outer.height());
     QCOMPARE(ini.readBool(u"Editor", u"WindowState", true), false);
@@ -518,7 +565,7 @@ void TestEditor::sizeRememberedWithoutCreep()
         QCOMPARE(editor->size(), QSize(884, 561));
         QVERIFY(editor->close());
     }
-    IniFile after(f.state.settingsPath);
+    IniFile after(f.settingsPath());
     QCOMPARE(after.readInteger(u"Editor", u"EWidth", -1), outer.width());
     QCOMPARE(after.readInteger(u"Editor", u"EHeight", -1), outer.height());
 }
@@ -526,8 +573,8 @@ void TestEditor::sizeRememberedWithoutCreep()
 void TestEditor::maximizedRemembered()
 {
     Fixture f;
-    f.state.prefs.RememberEWS = true;
-    f.state.prefs.RememberEWP = true;
+    f.prefs.rememberEditorSize = true;
+    f.prefs.rememberEditorPosition = true;
     QRect maximized;
     {
         auto editor = f.openNew();
@@ -536,7 +583,7 @@ void TestEditor::maximizedRemembered()
         maximized = editor->frameGeometry();
         QVERIFY(editor->close());
     }
-    IniFile ini(f.state.settingsPath);
+    IniFile ini(f.settingsPath());
     QCOMPARE(ini.readBool(u"Editor", u"WindowState", false), true);
     QCOMPARE(ini.readInteger(u"Editor", u"EWidth", -1), maximized.width());
     QCOMPARE(ini.readInteger(u"Editor", u"EHeight", -1), maximized.height());
@@ -549,33 +596,38 @@ void TestEditor::maximizedRemembered()
 void TestEditor::settingsRefusedCancelsTheClose()
 {
     Fixture f;
-    f.state.prefs.AutoSave = true;
-    f.state.prefs.RememberEWP = true;
-    f.state.settingsPath = f.temp.path(QStringLiteral("missing/Quillbox.ini"));
+    f.prefs.autoSave = true;
+    f.prefs.rememberEditorPosition = true;
+    FailingFiles faults;
+    faults.fail(FileOperation::Write, QStringLiteral("/Quillbox.ini"));
     auto editor = f.openNew();
-    type(editor->edt1, QStringLiteral("kept"));
+    const EditorUi ui(*editor);
+    type(ui.title, QStringLiteral("kept"));
     QVERIFY(!editor->close());
     QVERIFY(editor->isVisible());
     QCOMPARE(f.prompter.errors().size(), 1);
     QVERIFY(f.prompter.errors()[0].startsWith(QStringLiteral("Unable to write to ")));
     // The note was stored by the close's save, and the editor knows it.
     QCOMPARE(f.index(), QByteArray("1:kept\r\n"));
-    QVERIFY(f.state.NewNoteSaved);
+    QVERIFY(editor->isNewNoteSaved());
+    QCOMPARE(editor->noteId(), QStringLiteral("1"));
 
-    f.state.settingsPath = f.temp.settingsPath();
+    faults.clear();
     QVERIFY(editor->close());
     QCOMPARE(f.index(), QByteArray("1:kept\r\n"));
-    QVERIFY(!f.state.NewNoteSaved);
+    QVERIFY(!editor->isNewNoteSaved());
+    QCOMPARE(f.saves, (QList<bool>{true, false})); // added once, then updated
 
     // Without automatic save, a refused close keeps the changes guarded.
-    f.state.prefs.AutoSave = false;
-    f.state.settingsPath = f.temp.path(QStringLiteral("missing/Quillbox.ini"));
+    f.prefs.autoSave = false;
+    faults.fail(FileOperation::Write, QStringLiteral("/Quillbox.ini"));
     auto second = f.openNew();
-    type(second->RichEdit1, QStringLiteral("x"));
+    const EditorUi ui2(*second);
+    type(ui2.body, QStringLiteral("x"));
     f.prompter.answers = {QMessageBox::No, QMessageBox::Cancel};
     QVERIFY(!second->close());
-    QVERIFY(f.state.Modified);
-    QCOMPARE(second->btn1->text(), QStringLiteral("*Save"));
+    QVERIFY(second->isModified());
+    QCOMPARE(ui2.saveButton->text(), QStringLiteral("*Save"));
     QVERIFY(!second->close());
     QCOMPARE(f.prompter.shown.last().kind, QStringLiteral("question"));
 }
@@ -599,36 +651,41 @@ void TestEditor::newNoteIds()
     Fixture f;
     if (!before.isEmpty()) {
         f.temp.write(QStringLiteral("Notes/Default/Index.txt"), before);
-        f.state.GroupNotes = f.state.store().ReadNoteIndex(Fixture::group());
+        f.notebook.loadNotes();
     }
     auto editor = f.openNew();
-    type(editor->edt1, QStringLiteral("new"));
-    type(editor->RichEdit1, QStringLiteral("line"));
-    QTest::keyClick(editor->RichEdit1, Qt::Key_Return);
-    type(editor->RichEdit1, QStringLiteral("next"));
-    editor->btn1->click();
+    const EditorUi ui(*editor);
+    type(ui.title, QStringLiteral("new"));
+    type(ui.body, QStringLiteral("line"));
+    QTest::keyClick(ui.body, Qt::Key_Return);
+    type(ui.body, QStringLiteral("next"));
+    ui.saveButton->click();
     QVERIFY(f.prompter.errors().isEmpty());
     QCOMPARE(f.index(), after);
     QCOMPARE(f.noteFile(id), Bom + "line\r\nnext");
-    QCOMPARE(f.host.fills, QList<bool>{true});
-    QCOMPARE(editor->btn1->text(), QStringLiteral("Save"));
-    QVERIFY(!f.state.Modified);
-    QVERIFY(f.state.NewNoteSaved);
+    QCOMPARE(f.saves, QList<bool>{true});
+    QCOMPARE(ui.saveButton->text(), QStringLiteral("Save"));
+    QVERIFY(!editor->isModified());
+    QVERIFY(editor->isNewNoteSaved());
+    QCOMPARE(editor->noteId(), id);
 }
 
 void TestEditor::newNoteSavedTwiceIsOneNote()
 {
     Fixture f;
     auto editor = f.openNew();
-    type(editor->edt1, QStringLiteral("first"));
-    editor->btn1->click();
-    type(editor->edt1, QStringLiteral(" title"));
-    type(editor->RichEdit1, QStringLiteral("body"));
-    editor->btn1->click();
+    const EditorUi ui(*editor);
+    type(ui.title, QStringLiteral("first"));
+    ui.saveButton->click();
+    type(ui.title, QStringLiteral(" title"));
+    type(ui.body, QStringLiteral("body"));
+    ui.saveButton->click();
     QCOMPARE(f.index(), QByteArray("1:first title\r\n"));
     QCOMPARE(f.noteFile(QStringLiteral("1")), Bom + "body");
     QVERIFY(!f.temp.exists(QStringLiteral("Notes/Default/2")));
-    QCOMPARE(f.host.fills, (QList<bool>{true, true}));
+    // Added by the first save, updated by the second.
+    QCOMPARE(f.saves, (QList<bool>{true, false}));
+    QCOMPARE(editor->noteId(), QStringLiteral("1"));
 }
 
 void TestEditor::existingNote()
@@ -636,123 +693,210 @@ void TestEditor::existingNote()
     Fixture f;
     f.addNotes({{"1", "a"}, {"2", "b"}});
     auto editor = f.openExisting(1); // the oldest note, shown at the bottom
-    editor->edt1->setText(QStringLiteral("renamed"));
-    editor->RichEdit1->setPlainText(QStringLiteral("new body"));
-    editor->btn1->click();
+    const EditorUi ui(*editor);
+    ui.title->setText(QStringLiteral("renamed"));
+    ui.body->setPlainText(QStringLiteral("new body"));
+    ui.saveButton->click();
     QCOMPARE(f.index(), QByteArray("1:renamed\r\n2:b\r\n"));
     QCOMPARE(f.noteFile(QStringLiteral("1")), Bom + "new body");
     QCOMPARE(f.noteFile(QStringLiteral("2")), Bom + "body of 2");
-    QCOMPARE(f.host.fills, QList<bool>{false});
-    QCOMPARE(f.state.GroupNotes.title(0), u"renamed");
+    QCOMPARE(f.saves, QList<bool>{false});
+    QCOMPARE(f.notebook.notes().title(0), u"renamed");
+}
+
+void TestEditor::noteChangedByAnotherProgram_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QByteArray>("file1");
+    QTest::addColumn<QByteArray>("index");
+    QTest::addColumn<bool>("stored");
+
+    const QByteArray theirs = "\xEF\xBB\xBF" "their text";
+    QTest::newRow("yes: overwrite") << int(QMessageBox::Yes) << QByteArray("\xEF\xBB\xBF" "my text")
+                                    << QByteArray("1:mine\r\n2:b\r\n") << true;
+    QTest::newRow("no: save as a new note") << int(QMessageBox::No) << theirs
+                                            << QByteArray("1:a\r\n2:b\r\n3:mine\r\n") << true;
+    QTest::newRow("cancel: go on editing") << int(QMessageBox::Cancel) << theirs << QByteArray("1:a\r\n2:b\r\n")
+                                           << false;
+}
+
+// Another program rewrote the open note's file: saving asks first, and
+// never overwrites it silently.
+void TestEditor::noteChangedByAnotherProgram()
+{
+    QFETCH(int, answer);
+    QFETCH(QByteArray, file1);
+    QFETCH(QByteArray, index);
+    QFETCH(bool, stored);
+
+    Fixture f;
+    f.addNotes({{"1", "a"}, {"2", "b"}});
+    auto editor = f.openExisting(1);
+    const EditorUi ui(*editor);
+    ui.title->setText(QStringLiteral("mine"));
+    ui.body->setPlainText(QStringLiteral("my text"));
+    f.temp.write(QStringLiteral("Notes/Default/1"), "\xEF\xBB\xBF" "their text");
+    f.prompter.answers = {QMessageBox::StandardButton(answer)};
+
+    QCOMPARE(editor->save(), stored);
+
+    QCOMPARE(f.prompter.shown.size(), 1);
+    QVERIFY(f.prompter.shown[0].text.startsWith(
+        QStringLiteral("This note was changed by another program since you opened it. Overwrite it?")));
+    QCOMPARE(f.prompter.shown[0].defaultButton, QMessageBox::No);
+    QCOMPARE(f.noteFile(QStringLiteral("1")), file1);
+    QCOMPARE(f.index(), index);
+    QCOMPARE(editor->isModified(), !stored);
+    if (answer == QMessageBox::No)
+        QCOMPARE(f.noteFile(QStringLiteral("3")), QByteArray("\xEF\xBB\xBF" "my text"));
+
+    // The next save asks nothing: it updates what this editor wrote.
+    if (stored) {
+        ui.body->setPlainText(QStringLiteral("more"));
+        QVERIFY(editor->save());
+        QCOMPARE(f.prompter.shown.size(), 1);
+    }
+}
+
+// Saving on close with automatic save on asks nothing and keeps both texts.
+void TestEditor::autoSaveKeepsAnotherProgramsText()
+{
+    Fixture f;
+    f.prefs.autoSave = true;
+    f.addNotes({{"1", "a"}});
+    auto editor = f.openExisting(1);
+    const EditorUi ui(*editor);
+    ui.body->setPlainText(QStringLiteral("my text"));
+    f.temp.write(QStringLiteral("Notes/Default/1"), "\xEF\xBB\xBF" "their text");
+    editor->close();
+    QVERIFY(!editor->isVisible());
+    QVERIFY(f.prompter.shown.isEmpty());
+    QCOMPARE(f.noteFile(QStringLiteral("1")), QByteArray("\xEF\xBB\xBF" "their text"));
+    QCOMPARE(f.noteFile(QStringLiteral("2")), QByteArray("\xEF\xBB\xBF" "my text"));
+    QCOMPARE(f.index(), QByteArray("1:a\r\n2:a\r\n"));
 }
 
 void TestEditor::existingNoteDuringSearch()
 {
     Fixture f;
     f.addNotes({{"1", "apple"}, {"2", "banana"}, {"3", "apricot"}});
-    f.state.SearchActive = true;
-    f.state.ShownNotes.whole = false;
-    f.state.ShownNotes.hits = {0, 2}; // "ap": display number 2 is "apricot"
+    f.notebook.search(u"ap"); // display number 2 is "apricot"
+    QCOMPARE(f.notebook.shown().hits, (std::vector<quint32>{0, 2}));
     auto editor = f.openExisting(2);
-    QCOMPARE(editor->edt1->text(), QStringLiteral("apricot"));
-    editor->edt1->setText(QStringLiteral("cherry"));
-    editor->btn1->click();
+    const EditorUi ui(*editor);
+    QCOMPARE(ui.title->text(), QStringLiteral("apricot"));
+    ui.title->setText(QStringLiteral("cherry"));
+    ui.saveButton->click();
     QCOMPARE(f.index(), QByteArray("1:apple\r\n2:banana\r\n3:cherry\r\n"));
-    QCOMPARE(f.host.fills, QList<bool>{false});
+    QCOMPARE(f.saves, QList<bool>{false});
     // The hits stay as they were, the saved one with its new title.
-    QVERIFY(f.state.SearchActive);
-    QCOMPARE(f.state.ShownNotes.hits, (std::vector<quint32>{0, 2}));
-    QCOMPARE(f.state.GroupNotes.title(f.state.ShownNotes.positionOf(2)), u"cherry");
+    QVERIFY(f.notebook.searchActive());
+    QCOMPARE(f.notebook.shown().hits, (std::vector<quint32>{0, 2}));
+    QCOMPARE(f.notebook.notes().title(f.notebook.positionOf(2)), u"cherry");
     // A second save from the same editor finds the same note.
-    editor->RichEdit1->setPlainText(QStringLiteral("again"));
-    editor->btn1->click();
+    ui.body->setPlainText(QStringLiteral("again"));
+    ui.saveButton->click();
     QCOMPARE(f.noteFile(QStringLiteral("3")), Bom + "again");
 }
 
-void TestEditor::newNoteDuringSearchShowsTheWholeGroup()
+// The editor tells that a note was added, so that the list shows the whole
+// group again (the main window's part: tst_notelist).
+void TestEditor::newNoteDuringSearchAsksForTheWholeGroup()
 {
     Fixture f;
     f.addNotes({{"1", "apple"}, {"2", "banana"}});
-    f.state.SearchActive = true;
-    f.state.ShownNotes.whole = false;
-    f.state.ShownNotes.hits = {1};
+    f.notebook.search(u"ban");
+    QVERIFY(f.notebook.searchActive());
     auto editor = f.openNew();
-    type(editor->edt1, QStringLiteral("cherry"));
-    editor->btn1->click();
-    QCOMPARE(f.host.fills, QList<bool>{true});
-    QVERIFY(!f.state.SearchActive);
+    const EditorUi ui(*editor);
+    type(ui.title, QStringLiteral("cherry"));
+    ui.saveButton->click();
+    QCOMPARE(f.saves, QList<bool>{true});
     QCOMPARE(f.index(), QByteArray("1:apple\r\n2:banana\r\n3:cherry\r\n"));
+    QCOMPARE(f.notebook.notes().size(), 3);
 }
 
 void TestEditor::emptyNoteAndSeparatorInTitle()
 {
     Fixture f;
     auto editor = f.openNew();
-    editor->btn1->click();
+    const EditorUi ui(*editor);
+    ui.saveButton->click();
     QCOMPARE(f.index(), QByteArray("1:\r\n"));
     QCOMPARE(f.noteFile(QStringLiteral("1")), Bom);
 
     auto second = f.openNew();
-    f.state.NewNoteSaved = false; // as the first editor's close would leave it
-    type(second->edt1, QStringLiteral("time: 10:30"));
-    second->btn1->click();
-    QCOMPARE(f.state.store().ReadNoteIndex(Fixture::group()).title(1), u"time: 10:30");
+    const EditorUi ui2(*second);
+    type(ui2.title, QStringLiteral("time: 10:30"));
+    ui2.saveButton->click();
+    QCOMPARE(f.index(), QByteArray("1:\r\n2:time: 10:30\r\n"));
+    QCOMPARE(f.storedIndex().title(1), u"time: 10:30");
 }
 
 void TestEditor::failingFirstSave_data()
 {
-    QTest::addColumn<QString>("cause");
-    QTest::newRow("missing group folder") << "missing";
-    QTest::newRow("read-only group folder") << "read-only";
+    QTest::addColumn<bool>("folderMissing"); // else: the note file cannot be written
+    QTest::addColumn<int>("notesAfterFailure");
+    QTest::addColumn<QByteArray>("indexAfter");
+    QTest::addColumn<QString>("newId");
+    // Without its folder the group reads as empty: the note is its first.
+    QTest::newRow("missing group folder") << true << 0 << QByteArray("1:new\r\n") << "1";
+    QTest::newRow("note file write refused") << false << 1 << QByteArray("1:old\r\n2:new\r\n") << "2";
 }
 
-// Nothing reaches the store, the list keeps its entries, the editor keeps
-// its text and its marker; the next save after the cause is gone stores the
-// note once.
+// Nothing reaches the store, the notes in memory are what the files say, the
+// editor keeps its text and its marker; the next save after the cause is
+// gone stores the note once.
 void TestEditor::failingFirstSave()
 {
-    QFETCH(QString, cause);
+    QFETCH(bool, folderMissing);
+    QFETCH(int, notesAfterFailure);
+    QFETCH(QByteArray, indexAfter);
+    QFETCH(QString, newId);
     Fixture f;
     f.addNotes({{"1", "old"}});
     const QString folder = f.temp.path(QStringLiteral("Notes/Default"));
-    if (cause == u"missing") {
+    FailingFiles faults;
+    if (folderMissing)
         QVERIFY(QDir(folder).removeRecursively());
-    } else {
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadUser | QFile::ExeUser);
-        if (QFileInfo(folder + QStringLiteral("/probe")).isWritable() || QFile(folder + "/probe").open(QIODevice::WriteOnly)) {
-            QFile::remove(folder + "/probe");
-            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            QSKIP("This user writes into read-only folders.");
-        }
-    }
+    else
+        faults.fail(FileOperation::Write, QStringLiteral("Notes/Default/2"));
     auto editor = f.openNew();
-    type(editor->edt1, QStringLiteral("new"));
-    type(editor->RichEdit1, QStringLiteral("typed"));
-    editor->btn1->click();
+    const EditorUi ui(*editor);
+    type(ui.title, QStringLiteral("new"));
+    type(ui.body, QStringLiteral("typed"));
+    ui.saveButton->click();
     QCOMPARE(f.prompter.errors().size(), 1);
     QVERIFY(f.prompter.errors()[0].contains(QStringLiteral("Notes")));
-    QCOMPARE(f.state.GroupNotes.size(), 1);
-    QVERIFY(!f.state.NewNoteSaved);
-    QVERIFY(f.state.Modified);
-    QCOMPARE(editor->btn1->text(), QStringLiteral("*Save"));
-    QVERIFY(f.host.fills.isEmpty());
-    QCOMPARE(editor->RichEdit1->toPlainText(), QStringLiteral("typed"));
+    QCOMPARE(f.notebook.notes().size(), notesAfterFailure);
+    QVERIFY(f.notebook.notes() == f.storedIndex());
+    QVERIFY(!editor->isNewNoteSaved());
+    QVERIFY(editor->noteId().isEmpty());
+    QVERIFY(editor->isModified());
+    QCOMPARE(ui.saveButton->text(), QStringLiteral("*Save"));
+    QVERIFY(f.saves.isEmpty());
+    QCOMPARE(ui.body->toPlainText(), QStringLiteral("typed"));
     QVERIFY(!f.temp.exists(QStringLiteral("Notes/Default/2")));
 
     // A second failure adds nothing either.
-    editor->btn1->click();
-    QCOMPARE(f.state.GroupNotes.size(), 1);
-
-    if (cause == u"missing") {
-        QVERIFY(QDir().mkpath(folder));
-        f.state.store().WriteNoteIndex(Fixture::group(), f.state.GroupNotes);
-    } else {
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ui.saveButton->click();
+    QCOMPARE(f.prompter.errors().size(), 2);
+    QCOMPARE(f.notebook.notes().size(), notesAfterFailure);
+    if (!folderMissing)
         QCOMPARE(f.index(), QByteArray("1:old\r\n"));
-    }
-    editor->btn1->click();
-    QCOMPARE(f.index(), QByteArray("1:old\r\n2:new\r\n"));
-    QCOMPARE(f.noteFile(QStringLiteral("2")), Bom + "typed");
+
+    if (folderMissing)
+        QVERIFY(QDir().mkpath(folder));
+    else
+        faults.clear();
+    ui.saveButton->click();
+    QCOMPARE(f.prompter.errors().size(), 2);
+    QCOMPARE(f.index(), indexAfter);
+    QCOMPARE(f.noteFile(newId), Bom + "typed");
+    QVERIFY(editor->isNewNoteSaved());
+    QCOMPARE(f.saves, QList<bool>{true});
+    ui.saveButton->click();
+    QCOMPARE(f.index(), indexAfter);
 }
 
 void TestEditor::failingIndexWriteAddsNoEntry()
@@ -760,21 +904,27 @@ void TestEditor::failingIndexWriteAddsNoEntry()
     Fixture f;
     f.addNotes({{"1", "old"}});
     // The note files can be written, the index cannot be replaced.
-    QFile::remove(f.temp.path(QStringLiteral("Notes/Default/Index.txt")));
-    QVERIFY(QDir().mkpath(f.temp.path(QStringLiteral("Notes/Default/Index.txt/blocker"))));
+    FailingFiles faults;
+    faults.fail(FileOperation::Write, QStringLiteral("Notes/Default/Index.txt"));
     auto editor = f.openNew();
-    type(editor->edt1, QStringLiteral("new"));
-    editor->btn1->click();
+    const EditorUi ui(*editor);
+    type(ui.title, QStringLiteral("new"));
+    ui.saveButton->click();
     QCOMPARE(f.prompter.errors().size(), 1);
-    QCOMPARE(f.state.GroupNotes.size(), 1);
-    QVERIFY(!f.state.NewNoteSaved);
-    QCOMPARE(editor->btn1->text(), QStringLiteral("*Save"));
+    QCOMPARE(f.notebook.notes().size(), 1);
+    QVERIFY(!editor->isNewNoteSaved());
+    QCOMPARE(ui.saveButton->text(), QStringLiteral("*Save"));
+    QCOMPARE(f.index(), QByteArray("1:old\r\n"));
+    // The note file written first is listed nowhere: it is not kept.
+    QVERIFY(!f.temp.exists(QStringLiteral("Notes/Default/2")));
+    QVERIFY(f.saves.isEmpty());
 
-    QVERIFY(QDir(f.temp.path(QStringLiteral("Notes/Default/Index.txt"))).removeRecursively());
-    editor->btn1->click();
+    faults.clear();
+    ui.saveButton->click();
     QCOMPARE(f.index(), QByteArray("1:old\r\n2:new\r\n"));
-    editor->btn1->click();
+    ui.saveButton->click();
     QCOMPARE(f.index(), QByteArray("1:old\r\n2:new\r\n"));
+    QCOMPARE(f.saves, (QList<bool>{true, false}));
 }
 
 void TestEditor::failingSaveFromClose_data()
@@ -788,31 +938,34 @@ void TestEditor::failingSaveFromClose()
 {
     QFETCH(bool, autoSave);
     Fixture f;
-    f.state.prefs.AutoSave = autoSave;
+    f.prefs.autoSave = autoSave;
     f.addNotes({{"1", "old"}});
     auto editor = f.openExisting(1);
-    type(editor->RichEdit1, QStringLiteral(" typed"));
+    const EditorUi ui(*editor);
+    type(ui.body, QStringLiteral(" typed"));
     QVERIFY(QDir(f.temp.path(QStringLiteral("Notes/Default"))).removeRecursively());
     f.prompter.answers = {QMessageBox::Yes};
     QVERIFY(!editor->close());
     QVERIFY(editor->isVisible());
     QCOMPARE(f.prompter.errors().size(), 1);
-    QCOMPARE(editor->RichEdit1->toPlainText(), QStringLiteral(" typedbody of 1"));
-    QCOMPARE(f.state.Modified, !autoSave);
+    QCOMPARE(ui.body->toPlainText(), QStringLiteral(" typedbody of 1"));
+    QCOMPARE(editor->isModified(), !autoSave);
 }
 
 void TestEditor::invalidLastId()
 {
     Fixture f;
     f.temp.write(QStringLiteral("Notes/Default/Index.txt"), "abc:odd\r\n");
-    f.state.GroupNotes = f.state.store().ReadNoteIndex(Fixture::group());
+    f.notebook.loadNotes();
     auto editor = f.openNew();
-    type(editor->edt1, QStringLiteral("new"));
-    editor->btn1->click();
+    const EditorUi ui(*editor);
+    type(ui.title, QStringLiteral("new"));
+    ui.saveButton->click();
     QCOMPARE(f.prompter.errors().size(), 1);
-    QCOMPARE(f.state.GroupNotes.size(), 1);
+    QCOMPARE(f.notebook.notes().size(), 1);
     QCOMPARE(f.index(), QByteArray("abc:odd\r\n"));
-    QVERIFY(!f.state.NewNoteSaved);
+    QVERIFY(!editor->isNewNoteSaved());
+    QVERIFY(f.saves.isEmpty());
 }
 
 // What the text control shows is what the file gets: no character is
@@ -821,12 +974,49 @@ void TestEditor::bodyKeepsEveryCharacter()
 {
     Fixture f;
     auto editor = f.openNew();
-    editor->RichEdit1->setPlainText(QStringLiteral("a\u00A0b\tc\n\nd"));
-    QTextCursor c = editor->RichEdit1->textCursor();
+    const EditorUi ui(*editor);
+    ui.body->setPlainText(QStringLiteral("a\u00A0b\tc\n\nd"));
+    QTextCursor c = ui.body->textCursor();
     c.movePosition(QTextCursor::End);
     c.insertText(QStringLiteral("\u2028e")); // what Shift+Enter types
-    editor->btn1->click();
+    ui.saveButton->click();
     QCOMPARE(f.noteFile(QStringLiteral("1")), Bom + QStringLiteral("a\u00A0b\tc\r\n\r\nd\r\ne").toUtf8());
+}
+
+// A title is one line: a line break put into the title box, by a paste or
+// otherwise, becomes a space where it stands, and the index gets one line.
+void TestEditor::titleStaysOnOneLine_data()
+{
+    QTest::addColumn<bool>("byPaste");
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("pasted CR LF") << true << "one\r\ntwo" << "aone twob";
+    QTest::newRow("pasted LF and CR") << true << "x\ny\rz" << "ax y zb";
+    QTest::newRow("set with a line break") << false << "p\nq" << "ap qb";
+}
+
+void TestEditor::titleStaysOnOneLine()
+{
+    QFETCH(bool, byPaste);
+    QFETCH(QString, inserted);
+    QFETCH(QString, title);
+    Fixture f;
+    auto editor = f.openNew();
+    const EditorUi ui(*editor);
+    ui.title->setText(QStringLiteral("ab"));
+    ui.title->setCursorPosition(1);
+    if (byPaste) {
+        QApplication::clipboard()->setText(inserted);
+        QVERIFY(activate(ui.title));
+        QTest::keyClick(ui.title, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        ui.title->insert(inserted);
+    }
+    QCOMPARE(ui.title->text(), title);
+    QCOMPARE(ui.title->cursorPosition(), title.size() - 1); // after the insert
+    QCOMPARE(ui.saveButton->text(), QStringLiteral("*Save"));
+    ui.saveButton->click();
+    QCOMPARE(f.index(), QByteArray("1:") + title.toUtf8() + "\r\n");
 }
 
 // --- commands, keys and find ------------------------------------------------------
@@ -835,7 +1025,8 @@ void TestEditor::menuItems()
 {
     Fixture f;
     auto editor = f.openNew();
-    const QList<QAction *> items = editor->pm1->actions();
+    const EditorUi ui(*editor);
+    const QList<QAction *> items = ui.menu->actions();
     struct Item { const char *name; const char *caption; QKeySequence key; };
     const Item expected[] = {
         {"Undo1", "Undo", QKeySequence(Qt::CTRL | Qt::Key_Z)},
@@ -866,116 +1057,121 @@ void TestEditor::enablingRule()
 {
     Fixture f;
     auto editor = f.openNew();
-    editor->RichEdit1->setPlainText(QStringLiteral("hello"));
-    const QList<QAction *> selectionItems = {editor->Cut1, editor->Copy1, editor->Delete1};
+    const EditorUi ui(*editor);
+    ui.body->setPlainText(QStringLiteral("hello"));
+    const QList<QAction *> selectionItems = {ui.action("Cut1"), ui.action("Copy1"), ui.action("Delete1")};
     for (QAction *a : selectionItems)
         QVERIFY(a->isEnabled()); // before the menu ever opened
     for (bool selected : {false, true, false}) {
-        select(editor->RichEdit1, 0, selected ? 3 : 0);
-        editor->pm1->popup(editor->mapToGlobal(QPoint(20, 60)));
+        select(ui.body, 0, selected ? 3 : 0);
+        ui.menu->popup(editor->mapToGlobal(QPoint(20, 60)));
         for (QAction *a : selectionItems)
             QCOMPARE(a->isEnabled(), selected);
-        for (QAction *a : {editor->Undo1, editor->Redo1, editor->Paste1, editor->Repeat1, editor->Clear1, editor->Find1})
-            QVERIFY(a->isEnabled());
-        editor->pm1->hide();
+        for (const char *name : {"Undo1", "Redo1", "Paste1", "Repeat1", "Clear1", "Find1"})
+            QVERIFY2(ui.action(name)->isEnabled(), name);
+        ui.menu->hide();
     }
     // The states stay until the menu opens again.
-    select(editor->RichEdit1, 0, 3);
-    QVERIFY(!editor->Cut1->isEnabled());
+    select(ui.body, 0, 3);
+    QVERIFY(!ui.action("Cut1")->isEnabled());
 }
 
 void TestEditor::disabledItemKeysDoNothing()
 {
     Fixture f;
     auto editor = f.openNew();
-    QVERIFY(activate(editor->RichEdit1));
-    editor->RichEdit1->setPlainText(QStringLiteral("hello"));
-    editor->pm1->popup(editor->mapToGlobal(QPoint(20, 60))); // nothing selected
-    editor->pm1->hide();
-    QVERIFY(activate(editor->RichEdit1));
+    const EditorUi ui(*editor);
+    QVERIFY(activate(ui.body));
+    ui.body->setPlainText(QStringLiteral("hello"));
+    ui.menu->popup(editor->mapToGlobal(QPoint(20, 60))); // nothing selected
+    ui.menu->hide();
+    QVERIFY(activate(ui.body));
     QApplication::clipboard()->setText(QStringLiteral("before"));
-    select(editor->RichEdit1, 0, 5);
-    QTest::keyClick(editor->RichEdit1, Qt::Key_X, Qt::ControlModifier);
-    QTest::keyClick(editor->RichEdit1, Qt::Key_C, Qt::ControlModifier);
-    QTest::keyClick(editor->RichEdit1, Qt::Key_Delete);
-    QCOMPARE(editor->RichEdit1->toPlainText(), QStringLiteral("hello"));
+    select(ui.body, 0, 5);
+    QTest::keyClick(ui.body, Qt::Key_X, Qt::ControlModifier);
+    QTest::keyClick(ui.body, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(ui.body, Qt::Key_Delete);
+    QCOMPARE(ui.body->toPlainText(), QStringLiteral("hello"));
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
 
     // Opened again with a selection, the keys work.
-    editor->pm1->popup(editor->mapToGlobal(QPoint(20, 60)));
-    editor->pm1->hide();
-    QVERIFY(activate(editor->RichEdit1));
-    select(editor->RichEdit1, 0, 2);
-    QTest::keyClick(editor->RichEdit1, Qt::Key_X, Qt::ControlModifier);
-    QCOMPARE(editor->RichEdit1->toPlainText(), QStringLiteral("llo"));
+    ui.menu->popup(editor->mapToGlobal(QPoint(20, 60)));
+    ui.menu->hide();
+    QVERIFY(activate(ui.body));
+    select(ui.body, 0, 2);
+    QTest::keyClick(ui.body, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(ui.body->toPlainText(), QStringLiteral("llo"));
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("he"));
-    select(editor->RichEdit1, 0, 1);
-    QTest::keyClick(editor->RichEdit1, Qt::Key_Delete);
-    QCOMPARE(editor->RichEdit1->toPlainText(), QStringLiteral("lo"));
+    select(ui.body, 0, 1);
+    QTest::keyClick(ui.body, Qt::Key_Delete);
+    QCOMPARE(ui.body->toPlainText(), QStringLiteral("lo"));
 }
 
 void TestEditor::menuKeysOnlyInTheBody()
 {
     Fixture f;
     auto editor = f.openNew();
-    editor->RichEdit1->setPlainText(QStringLiteral("body"));
+    const EditorUi ui(*editor);
+    ui.body->setPlainText(QStringLiteral("body"));
     f.prompter.clipboard = QStringLiteral("menu paste");
     QApplication::clipboard()->setText(QStringLiteral("system"));
-    QVERIFY(activate(editor->edt1));
-    type(editor->edt1, QStringLiteral("title"));
-    QTest::keyClick(editor->edt1, Qt::Key_A, Qt::ControlModifier);
-    QCOMPARE(editor->edt1->selectedText(), QStringLiteral("title"));
-    QVERIFY(!editor->RichEdit1->textCursor().hasSelection());
-    QTest::keyClick(editor->edt1, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(editor->edt1->text(), QStringLiteral("system"));
-    QCOMPARE(editor->RichEdit1->toPlainText(), QStringLiteral("body"));
+    QVERIFY(activate(ui.title));
+    type(ui.title, QStringLiteral("title"));
+    QTest::keyClick(ui.title, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(ui.title->selectedText(), QStringLiteral("title"));
+    QVERIFY(!ui.body->textCursor().hasSelection());
+    QTest::keyClick(ui.title, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(ui.title->text(), QStringLiteral("system"));
+    QCOMPARE(ui.body->toPlainText(), QStringLiteral("body"));
 
-    QVERIFY(activate(editor->RichEdit1));
-    QTest::keyClick(editor->RichEdit1, Qt::Key_A, Qt::ControlModifier);
-    QCOMPARE(editor->RichEdit1->textCursor().selectedText(), QStringLiteral("body"));
-    QTest::keyClick(editor->RichEdit1, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(editor->RichEdit1->toPlainText(), QStringLiteral("menu paste"));
+    QVERIFY(activate(ui.body));
+    QTest::keyClick(ui.body, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(ui.body->textCursor().selectedText(), QStringLiteral("body"));
+    QTest::keyClick(ui.body, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(ui.body->toPlainText(), QStringLiteral("menu paste"));
 }
 
 void TestEditor::pasteAndClearAndDelete()
 {
     Fixture f;
     auto editor = f.openNew();
-    QVERIFY(activate(editor->RichEdit1));
-    editor->RichEdit1->setPlainText(QStringLiteral("abc"));
+    const EditorUi ui(*editor);
+    QVERIFY(activate(ui.body));
+    ui.body->setPlainText(QStringLiteral("abc"));
 
     f.prompter.clipboard = QStringLiteral("X\r\nY");
-    select(editor->RichEdit1, 1, 2);
-    editor->Paste1->trigger();
-    QCOMPARE(editor->RichEdit1->toPlainText(), QStringLiteral("aX\nYc"));
-    editor->RichEdit1->undo();
-    QCOMPARE(editor->RichEdit1->toPlainText(), QStringLiteral("abc"));
+    select(ui.body, 1, 2);
+    ui.action("Paste1")->trigger();
+    QCOMPARE(ui.body->toPlainText(), QStringLiteral("aX\nYc"));
+    ui.body->undo();
+    QCOMPARE(ui.body->toPlainText(), QStringLiteral("abc"));
 
     f.prompter.clipboard.clear();
-    select(editor->RichEdit1, 1, 2);
-    editor->Paste1->trigger();
-    QCOMPARE(editor->RichEdit1->toPlainText(), QStringLiteral("ac"));
+    select(ui.body, 1, 2);
+    ui.action("Paste1")->trigger();
+    QCOMPARE(ui.body->toPlainText(), QStringLiteral("ac"));
 
-    select(editor->RichEdit1, 0, 0);
-    QTest::keyClick(editor->RichEdit1, Qt::Key_Delete);
-    QCOMPARE(editor->RichEdit1->toPlainText(), QStringLiteral("ac"));
+    select(ui.body, 0, 0);
+    QTest::keyClick(ui.body, Qt::Key_Delete);
+    QCOMPARE(ui.body->toPlainText(), QStringLiteral("ac"));
 
-    editor->Clear1->trigger();
-    QCOMPARE(editor->RichEdit1->toPlainText(), QString());
+    ui.action("Clear1")->trigger();
+    QCOMPARE(ui.body->toPlainText(), QString());
     QVERIFY(f.prompter.shown.isEmpty());
-    QCOMPARE(editor->btn1->text(), QStringLiteral("*Save"));
+    QCOMPARE(ui.saveButton->text(), QStringLiteral("*Save"));
 }
 
 void TestEditor::undoAndRedoKeys()
 {
     Fixture f;
     auto editor = f.openNew();
-    QVERIFY(activate(editor->RichEdit1));
-    type(editor->RichEdit1, QStringLiteral("abc"));
-    QTest::keyClick(editor->RichEdit1, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(editor->RichEdit1->toPlainText(), QString());
-    QTest::keyClick(editor->RichEdit1, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(editor->RichEdit1->toPlainText(), QStringLiteral("abc"));
+    const EditorUi ui(*editor);
+    QVERIFY(activate(ui.body));
+    type(ui.body, QStringLiteral("abc"));
+    QTest::keyClick(ui.body, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(ui.body->toPlainText(), QString());
+    QTest::keyClick(ui.body, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(ui.body->toPlainText(), QStringLiteral("abc"));
 }
 
 void TestEditor::saveAndCloseKeys_data()
@@ -990,13 +1186,14 @@ void TestEditor::saveAndCloseKeys()
     QFETCH(bool, inTitle);
     Fixture f;
     auto editor = f.openNew();
-    QWidget *box = inTitle ? static_cast<QWidget *>(editor->edt1) : editor->RichEdit1;
+    const EditorUi ui(*editor);
+    QWidget *box = inTitle ? static_cast<QWidget *>(ui.title) : ui.body;
     QVERIFY(activate(box));
     type(box, QStringLiteral("text"));
     QTest::keyClick(box, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(f.index(), inTitle ? QByteArray("1:text\r\n") : QByteArray("1:\r\n"));
-    QCOMPARE(editor->btn1->text(), QStringLiteral("Save"));
-    QCOMPARE(editor->edt1->text(), inTitle ? QStringLiteral("text") : QString());
+    QCOMPARE(ui.saveButton->text(), QStringLiteral("Save"));
+    QCOMPARE(ui.title->text(), inTitle ? QStringLiteral("text") : QString());
 
     type(box, QStringLiteral("more"));
     f.prompter.answers = {QMessageBox::Cancel};
@@ -1016,12 +1213,13 @@ void TestEditor::escapeInTheModalLoop()
 {
     Fixture f;
     auto editor = f.create();
+    const EditorUi ui(*editor);
     f.prompter.answers = {QMessageBox::Cancel, QMessageBox::Yes};
     QTimer::singleShot(0, [&] {
-        type(editor->RichEdit1, QStringLiteral("typed"));
-        QTest::keyClick(editor->RichEdit1, Qt::Key_Escape);
+        type(ui.body, QStringLiteral("typed"));
+        QTest::keyClick(ui.body, Qt::Key_Escape);
         QVERIFY(editor->isVisible());
-        QTest::keyClick(editor->edt1, Qt::Key_Escape);
+        QTest::keyClick(ui.title, Qt::Key_Escape);
     });
     QTimer::singleShot(10000, editor.get(), [&] { editor->done(2); }); // never hang
     QCOMPARE(editor->exec(), int(QDialog::Rejected));
@@ -1034,13 +1232,14 @@ void TestEditor::enterPressesNoButton()
 {
     Fixture f;
     auto editor = f.openNew();
-    editor->dlgFind1->showBeside(editor.get());
-    editor->dlgFind1->setFindText(QStringLiteral("x"));
-    QVERIFY(activate(editor->edt1));
-    QTest::keyClick(editor->edt1, Qt::Key_Return);
-    QTest::keyClick(editor->edt1, Qt::Key_Enter);
+    const EditorUi ui(*editor);
+    ui.findDialog->showBeside(editor.get());
+    ui.findDialog->setFindText(QStringLiteral("x"));
+    QVERIFY(activate(ui.title));
+    QTest::keyClick(ui.title, Qt::Key_Return);
+    QTest::keyClick(ui.title, Qt::Key_Enter);
     QVERIFY(editor->isVisible());
-    QVERIFY(f.host.fills.isEmpty());
+    QVERIFY(f.saves.isEmpty());
     QCOMPARE(f.prompter.beeps, 0);
 }
 
@@ -1062,18 +1261,19 @@ void TestEditor::findPreset()
     QFETCH(QString, findText);
     Fixture f;
     auto editor = f.openNew();
-    editor->RichEdit1->setPlainText(QStringLiteral("hello world"));
-    editor->dlgFind1->setFindText(QStringLiteral("earlier"));
-    QVERIFY(activate(editor->RichEdit1));
-    select(editor->RichEdit1, 0, selEnd);
+    const EditorUi ui(*editor);
+    ui.body->setPlainText(QStringLiteral("hello world"));
+    ui.findDialog->setFindText(QStringLiteral("earlier"));
+    QVERIFY(activate(ui.body));
+    select(ui.body, 0, selEnd);
     if (fromButton)
-        editor->btn2->click();
+        ui.findButton->click();
     else
-        QTest::keyClick(editor->RichEdit1, Qt::Key_F, Qt::ControlModifier);
-    QVERIFY(editor->dlgFind1->isVisible());
-    QCOMPARE(editor->dlgFind1->findText(), findText);
+        QTest::keyClick(ui.body, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(ui.findDialog->isVisible());
+    QCOMPARE(ui.findDialog->findText(), findText);
     // Modeless: the editor goes on taking input.
-    QVERIFY(!editor->dlgFind1->isModal());
+    QVERIFY(!ui.findDialog->isModal());
 }
 
 void TestEditor::findNext_data()
@@ -1107,15 +1307,16 @@ void TestEditor::findNext()
     QFETCH(int, expected);
     Fixture f;
     auto editor = f.openNew();
-    editor->RichEdit1->setPlainText(QStringLiteral("Word words word"));
-    editor->dlgFind1->showBeside(editor.get());
-    editor->dlgFind1->setFindText(QStringLiteral("word"));
-    editor->dlgFind1->chkMatchCase->setChecked(matchCase);
-    editor->dlgFind1->chkWholeWord->setChecked(wholeWord);
-    (down ? editor->dlgFind1->rbDown : editor->dlgFind1->rbUp)->setChecked(true);
-    select(editor->RichEdit1, selStart, selEnd);
-    editor->dlgFind1->btnFindNext->click();
-    const QTextCursor c = editor->RichEdit1->textCursor();
+    const EditorUi ui(*editor);
+    ui.body->setPlainText(QStringLiteral("Word words word"));
+    ui.findDialog->showBeside(editor.get());
+    ui.findDialog->setFindText(QStringLiteral("word"));
+    ui.findDialog->chkMatchCase->setChecked(matchCase);
+    ui.findDialog->chkWholeWord->setChecked(wholeWord);
+    (down ? ui.findDialog->rbDown : ui.findDialog->rbUp)->setChecked(true);
+    select(ui.body, selStart, selEnd);
+    ui.findDialog->btnFindNext->click();
+    const QTextCursor c = ui.body->textCursor();
     if (expected < 0) {
         QCOMPARE(f.prompter.beeps, 1);
         QCOMPARE(c.selectionStart(), selStart);
@@ -1124,7 +1325,7 @@ void TestEditor::findNext()
         QCOMPARE(f.prompter.beeps, 0);
         QCOMPARE(c.selectionStart(), expected);
         QCOMPARE(c.selectionEnd(), expected + 4);
-        QCOMPARE(editor->focusWidget(), editor->RichEdit1);
+        QCOMPARE(editor->focusWidget(), ui.body);
     }
 }
 
@@ -1132,38 +1333,40 @@ void TestEditor::findLongSelection()
 {
     Fixture f;
     auto editor = f.openNew();
+    const EditorUi ui(*editor);
     const QString run(300, u'a');
-    editor->RichEdit1->setPlainText(run + u' ' + run);
-    select(editor->RichEdit1, 0, 300);
-    editor->Find1->trigger();
-    QCOMPARE(editor->dlgFind1->findText(), QString(255, u'a'));
-    editor->dlgFind1->btnFindNext->click();
-    const QTextCursor c = editor->RichEdit1->textCursor();
+    ui.body->setPlainText(run + u' ' + run);
+    select(ui.body, 0, 300);
+    ui.action("Find1")->trigger();
+    QCOMPARE(ui.findDialog->findText(), QString(255, u'a'));
+    ui.findDialog->btnFindNext->click();
+    const QTextCursor c = ui.body->textCursor();
     QCOMPARE(c.selectionStart(), 301);
     QCOMPARE(c.selectionEnd(), 301 + 255);
     // A selection over a line break finds its copy.
-    editor->RichEdit1->setPlainText(QStringLiteral("one\ntwo\none\ntwo"));
-    select(editor->RichEdit1, 0, 7);
-    editor->Find1->trigger();
-    QCOMPARE(editor->dlgFind1->findText(), QStringLiteral("one\ntwo"));
-    editor->dlgFind1->btnFindNext->click();
-    QCOMPARE(editor->RichEdit1->textCursor().selectionStart(), 8);
-    QCOMPARE(editor->RichEdit1->textCursor().selectionEnd(), 15);
+    ui.body->setPlainText(QStringLiteral("one\ntwo\none\ntwo"));
+    select(ui.body, 0, 7);
+    ui.action("Find1")->trigger();
+    QCOMPARE(ui.findDialog->findText(), QStringLiteral("one\ntwo"));
+    ui.findDialog->btnFindNext->click();
+    QCOMPARE(ui.body->textCursor().selectionStart(), 8);
+    QCOMPARE(ui.body->textCursor().selectionEnd(), 15);
     // The find text itself holds no more.
-    editor->dlgFind1->edtFind->setText(QString(400, u'b'));
-    QCOMPARE(editor->dlgFind1->findText().size(), 255);
+    ui.findDialog->edtFind->setText(QString(400, u'b'));
+    QCOMPARE(ui.findDialog->findText().size(), 255);
 }
 
 void TestEditor::findOnlyFromTheBody()
 {
     Fixture f;
     auto editor = f.openNew();
-    QVERIFY(activate(editor->edt1));
-    QTest::keyClick(editor->edt1, Qt::Key_F, Qt::ControlModifier);
-    QVERIFY(!editor->dlgFind1->isVisible());
-    QVERIFY(activate(editor->RichEdit1));
-    QTest::keyClick(editor->RichEdit1, Qt::Key_F, Qt::ControlModifier);
-    QVERIFY(editor->dlgFind1->isVisible());
+    const EditorUi ui(*editor);
+    QVERIFY(activate(ui.title));
+    QTest::keyClick(ui.title, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(!ui.findDialog->isVisible());
+    QVERIFY(activate(ui.body));
+    QTest::keyClick(ui.body, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(ui.findDialog->isVisible());
 }
 
 QTEST_MAIN(TestEditor)

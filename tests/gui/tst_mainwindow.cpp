@@ -2,12 +2,15 @@
 
 #include "mainwindowfixture.h"
 
-#include "app/mainwindow.h"
+#include "preferencesdialog.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSignalSpy>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QToolBar>
 
 using namespace qb;
@@ -35,14 +38,14 @@ private slots:
 void TestMainWindow::firstStartCreatesStore()
 {
     MainWindowFixture f;
-    TQuillboxMF &w = f.open();
+    MainWindow &w = f.open();
     QCOMPARE(f.dir.read(QStringLiteral("Notes/Index.txt")), QByteArray("Default\r\n"));
     QVERIFY(QFileInfo(f.dir.path(QStringLiteral("Notes/Default"))).isDir());
     QCOMPARE(w.windowTitle(), QStringLiteral("Quillbox v1.3"));
     QCOMPARE(f.statusLine(), QStringLiteral("  DEFAULT [1/1]"));
-    QCOMPARE(w.pm1->actions().size(), 1);
-    QCOMPARE(w.pm1->actions().first()->text(), QStringLiteral("Default"));
-    QVERIFY(w.pm1->actions().first()->isChecked());
+    QCOMPARE(f.menu("pm1")->actions().size(), 1);
+    QCOMPARE(f.menu("pm1")->actions().first()->text(), QStringLiteral("Default"));
+    QVERIFY(f.menu("pm1")->actions().first()->isChecked());
     QCOMPARE(f.rows(), QStringList());
     QVERIFY(f.prompter.shown.isEmpty());
     QVERIFY2(!f.dir.exists(QStringLiteral("Quillbox.ini")), "no settings file before the first exit");
@@ -67,7 +70,7 @@ void TestMainWindow::menuItems()
     QFETCH(QStringList, captions);
     QFETCH(QStringList, shortcuts);
     MainWindowFixture f;
-    TQuillboxMF &w = f.open();
+    MainWindow &w = f.open();
     QMenu *found = nullptr;
     for (QAction *a : w.menuBar()->actions())
         if (a->text() == menu)
@@ -84,7 +87,7 @@ void TestMainWindow::menuItems()
 void TestMainWindow::toolbarButtons()
 {
     MainWindowFixture f;
-    TQuillboxMF &w = f.open();
+    MainWindow &w = f.open();
     auto *bar = w.findChild<QToolBar *>(QStringLiteral("tlb1"));
     QVERIFY(bar);
     QCOMPARE(bar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
@@ -94,14 +97,14 @@ void TestMainWindow::toolbarButtons()
     QCOMPARE(texts, (QStringList{"Add", "|", "View", "|", "Delete", "|", "Groups", "|", "+Group", "|", "-Group", "|", "Quit"}));
     for (QAction *a : bar->actions())
         QVERIFY(a->isSeparator() || !a->icon().isNull());
-    QCOMPARE(f.action("btn5")->menu(), w.pm1);
-    QCOMPARE(w.btn12->size(), QSize(224, 25));
+    QCOMPARE(f.action("btn5")->menu(), f.menu("pm1"));
+    QCOMPARE(f.searchBox()->size(), QSize(224, 25));
 }
 
 void TestMainWindow::minimumWidth()
 {
     MainWindowFixture f;
-    TQuillboxMF &w = f.open();
+    MainWindow &w = f.open();
     w.show();
     w.resize(500, 400);
     QCOMPARE(w.width(), 700);
@@ -127,8 +130,17 @@ void TestMainWindow::exitWritesSettings()
 {
     MainWindowFixture f;
     f.open();
-    f.state.prefs.EditorFontSize = 13;
-    QSignalSpy ended(f.window.get(), &TQuillboxMF::endProgram);
+    // A size chosen in the preferences dialog is kept in memory until the exit.
+    QTimer::singleShot(0, [] {
+        if (auto *dialog = qobject_cast<PreferencesDialog *>(QApplication::activeModalWidget())) {
+            dialog->findChild<QComboBox *>(QStringLiteral("cbb1"))->setCurrentText(QStringLiteral("13"));
+            dialog->findChild<QPushButton *>(QStringLiteral("btn3"))->click();
+        }
+    });
+    f.action("Preferences1")->trigger();
+    QCOMPARE(f.window->preferences().editorFontSize, 13);
+    QVERIFY(!f.dir.exists(QStringLiteral("Quillbox.ini")));
+    QSignalSpy ended(f.window.get(), &MainWindow::endProgram);
     f.action("Exit1")->trigger();
     QCOMPARE(ended.count(), 1);
     const QString ini = QString::fromUtf8(f.dir.read(QStringLiteral("Quillbox.ini")));
@@ -147,7 +159,7 @@ void TestMainWindow::exitWithUnwritableSettingsKeepsRunning()
     f.open();
     // A folder where the settings file should be makes every write fail.
     QDir().mkpath(f.dir.settingsPath());
-    QSignalSpy ended(f.window.get(), &TQuillboxMF::endProgram);
+    QSignalSpy ended(f.window.get(), &MainWindow::endProgram);
     f.action("btn14")->trigger();
     QCOMPARE(f.prompter.errors().size(), 1);
     QCOMPARE(f.prompter.errors().first(),
@@ -170,14 +182,14 @@ void TestMainWindow::rememberedGeometry()
 {
     MainWindowFixture f;
     f.settings("[General]\r\nRememberMWS=1\r\nRememberMWP=1\r\nMHeight=500\r\nMWidth=600\r\nMTop=40\r\nMLeft=30\r\n");
-    TQuillboxMF &w = f.open();
+    MainWindow &w = f.open();
     QCOMPARE(w.width(), 700); // a remembered width below the minimum is raised
     QCOMPARE(w.height(), 500);
     QCOMPARE(w.pos(), QPoint(30, 40));
 
     MainWindowFixture g;
     g.settings("[General]\r\nRememberMWS=0\r\nWindowState=1\r\nMHeight=300\r\n");
-    TQuillboxMF &v = g.open();
+    MainWindow &v = g.open();
     v.showAtStart();
     QVERIFY(!v.isMaximized());
     QCOMPARE(v.size(), QSize(984, 641));
@@ -199,7 +211,7 @@ void TestMainWindow::activeGroupOutOfRange()
     f.notes(QStringLiteral("Default"), {"one"});
     f.settings(QByteArray("[General]\r\nActiveGroup=") + QByteArray::number(stored) + "\r\n");
     f.open();
-    QCOMPARE(f.state.prefs.ActiveGroup, 0);
+    QCOMPARE(f.window->notebook().activeGroup(), 0);
     QCOMPARE(f.statusLine(), QStringLiteral("  DEFAULT [1/2]"));
     QCOMPARE(f.rows(), QStringList{"1:one"});
     QVERIFY(f.prompter.shown.isEmpty());
@@ -209,7 +221,7 @@ void TestMainWindow::emptyGroupIndex()
 {
     MainWindowFixture f;
     f.dir.write(QStringLiteral("Notes/Index.txt"), "");
-    TQuillboxMF &w = f.open();
+    MainWindow &w = f.open();
     QCOMPARE(f.rows(), QStringList());
     QCOMPARE(f.statusLine(), QStringLiteral("   [0/0]"));
     QCOMPARE(f.prompter.errors().size(), 1); // no group to list

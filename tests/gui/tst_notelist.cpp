@@ -2,24 +2,45 @@
 
 #include "mainwindowfixture.h"
 
-#include "app/search.h"
-#include "editor/editorwindow.h"
+#include "failingfiles.h"
+#include "titlesearch.h"
 
+#include <QAbstractItemModelTester>
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStyle>
-
-#include <QAbstractItemModelTester>
-#include <QLineEdit>
-#include <QMenu>
 #include <QTimer>
 
 using namespace qb;
 using namespace qb::test;
 
+namespace {
+
+// Every folder and file of the store with its bytes, sorted.
+QStringList storeContents(const TempStore &dir)
+{
+    QStringList out;
+    const QDir root(dir.path());
+    QDirIterator it(dir.path(QStringLiteral("Notes")), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        const QString name = root.relativeFilePath(entry.filePath());
+        out << (entry.isDir() ? name + u'/' : name + u'=' + QString::fromUtf8(dir.read(name)));
+    }
+    out.sort();
+    return out;
+}
+
+} // namespace
+
 class TestNoteList : public QObject {
     Q_OBJECT
 private slots:
+    void listFollowsAnotherProgram();
     void displayNumbers();
     void modelIsConsistent();
     void titleColumnLeavesRoomForScrollBar();
@@ -46,6 +67,10 @@ private slots:
     void moveNotes();
     void moveRefusedForBadTargetId();
     void moveNeverOverwritesIndexedFile();
+    void refusedWrites_data();
+    void refusedWrites();
+    void unusableIdRowStays_data();
+    void unusableIdRowStays();
     void listMenu();
 
     void keysInSearchBox();
@@ -53,7 +78,32 @@ private slots:
     void viewOpensSelectedNote();
     void viewMissingFileShowsError();
     void doubleClickViews();
+    void editorSaveRefreshesList_data();
+    void editorSaveRefreshesList();
+    void listFollowsFailedSave();
 };
+
+// Another program changes the store while the window is open: the list
+// and the Groups menu follow on their own, keeping the search and the
+// selected notes.
+void TestNoteList::listFollowsAnotherProgram()
+{
+    MainWindowFixture f;
+    f.groups({"Default"});
+    f.notes("Default", {"apple", "banana", "apricot"});
+    f.open();
+    f.searchBox()->setText(QStringLiteral("ap"));
+    QCOMPARE(f.rows(), (QStringList{"2:apricot", "1:apple"}));
+    f.selectNumbers({1}); // apple
+
+    // Another program puts a note above apple and adds one that matches.
+    f.dir.write("Notes/Default/Index.txt", "0:first apex\r\n1:apple\r\n2:banana\r\n3:apricot\r\n4:grape\r\n");
+    f.dir.write("Notes/Index.txt", "Default\r\nWork\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(f.rows(), (QStringList{"4:grape", "3:apricot", "2:apple", "1:first apex"}), 5000);
+    QCOMPARE(f.selectedNumbers(), QList<int>{2}); // still apple
+    QTRY_COMPARE_WITH_TIMEOUT(f.groupMenuCaptions().size(), 2, 5000);
+    QCOMPARE(f.statusLine(), QStringLiteral("  DEFAULT [1/2]"));
+}
 
 void TestNoteList::displayNumbers()
 {
@@ -69,12 +119,12 @@ void TestNoteList::modelIsConsistent()
     MainWindowFixture f;
     f.groups({"Default"});
     f.notes(QStringLiteral("Default"), {"Abc", "Notes", "xAB"});
-    TQuillboxMF &w = f.open();
+    MainWindow &w = f.open();
     QAbstractItemModelTester tester(w.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-    w.btn12->setText(QStringLiteral("ab"));
-    w.btn12->setText(QStringLiteral("abz"));
-    w.btn12->setText(QString());
-    w.FillTListView(false);
+    f.searchBox()->setText(QStringLiteral("ab"));
+    f.searchBox()->setText(QStringLiteral("abz"));
+    f.searchBox()->setText(QString());
+    w.reloadNoteList(false);
 }
 
 void TestNoteList::titleColumnLeavesRoomForScrollBar()
@@ -85,14 +135,14 @@ void TestNoteList::titleColumnLeavesRoomForScrollBar()
     for (int i = 0; i < 200; ++i)
         many << QStringLiteral("note %1").arg(i);
     f.notes(QStringLiteral("Default"), many);
-    TQuillboxMF &w = f.openShown();
-    const int full = w.lv1->width() - w.lv1->columnWidth(0) - 4;
-    QTRY_VERIFY(w.lv1->verticalScrollBar()->isVisible());
-    const int bar = w.lv1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, w.lv1);
-    QTRY_COMPARE(w.lv1->columnWidth(1), full - bar);
-    w.btn12->setText(QStringLiteral("note 199")); // one row: no scroll bar
-    QTRY_VERIFY(!w.lv1->verticalScrollBar()->isVisible());
-    QTRY_COMPARE(w.lv1->columnWidth(1), full);
+    MainWindow &w = f.openShown();
+    const int full = f.table()->width() - f.table()->columnWidth(0) - 4;
+    QTRY_VERIFY(f.table()->verticalScrollBar()->isVisible());
+    const int bar = f.table()->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, f.table());
+    QTRY_COMPARE(f.table()->columnWidth(1), full - bar);
+    f.searchBox()->setText(QStringLiteral("note 199")); // one row: no scroll bar
+    QTRY_VERIFY(!f.table()->verticalScrollBar()->isVisible());
+    QTRY_COMPARE(f.table()->columnWidth(1), full);
 }
 
 // Steps: text to put into the box, or "fill" / "fill!" for FillTListView(false/true).
@@ -124,19 +174,19 @@ void TestNoteList::search()
     MainWindowFixture f;
     f.groups({"Default"});
     f.notes(QStringLiteral("Default"), {"Abc", "Notes ", "xAB"});
-    TQuillboxMF &w = f.open();
+    MainWindow &w = f.open();
     for (const QString &s : steps) {
         if (s == u"fill")
-            w.FillTListView(false);
+            w.reloadNoteList(false);
         else if (s == u"fill!")
-            w.FillTListView(true);
+            w.reloadNoteList(true);
         else
-            w.btn12->setText(s);
+            f.searchBox()->setText(s);
     }
     QStringList shown = f.rows();
     QCOMPARE(shown, rows);
-    QCOMPARE(f.state.SearchActive, searchActive);
-    QCOMPARE(w.btn12->text(), box);
+    QCOMPARE(f.window->notebook().searchActive(), searchActive);
+    QCOMPARE(f.searchBox()->text(), box);
 }
 
 void TestNoteList::searchUpperCase_data()
@@ -158,7 +208,7 @@ void TestNoteList::searchUpperCase()
     QFETCH(QString, title);
     QFETCH(QString, text);
     QFETCH(bool, hit);
-    NArray notes;
+    NoteIndex notes;
     notes.append(u"1", title);
     QCOMPARE(!searchTitles(notes, text).empty(), hit);
 }
@@ -168,16 +218,16 @@ void TestNoteList::rightButtonEmptiesBox()
     MainWindowFixture f;
     f.groups({"Default"});
     f.notes(QStringLiteral("Default"), {"Abc", "Notes"});
-    TQuillboxMF &w = f.open();
+    MainWindow &w = f.open();
     auto *button = w.findChild<QAction *>(QStringLiteral("btn12RightButton"));
     QVERIFY(button);
     const QIcon glass = button->icon();
-    w.btn12->setText(QStringLiteral("ab"));
+    f.searchBox()->setText(QStringLiteral("ab"));
     QVERIFY(button->icon().cacheKey() != glass.cacheKey());
     button->trigger();
-    QCOMPARE(w.btn12->text(), QString());
+    QCOMPARE(f.searchBox()->text(), QString());
     QCOMPARE(f.rows(), (QStringList{"2:Notes", "1:Abc"}));
-    QVERIFY(!f.state.SearchActive);
+    QVERIFY(!f.window->notebook().searchActive());
     button->trigger(); // empty box: nothing changes
     QCOMPARE(f.rows(), (QStringList{"2:Notes", "1:Abc"}));
 }
@@ -188,15 +238,15 @@ void TestNoteList::groupSwitchEndsSearch()
     f.groups({"Default", "Work"});
     f.notes(QStringLiteral("Default"), {"Abc"});
     f.notes(QStringLiteral("Work"), {"w1", "w2"});
-    TQuillboxMF &w = f.open();
-    w.btn12->setText(QStringLiteral("ab"));
-    w.pm1->actions()[1]->trigger();
-    QCOMPARE(w.btn12->text(), QString());
+    MainWindow &w = f.open();
+    f.searchBox()->setText(QStringLiteral("ab"));
+    f.menu("pm1")->actions()[1]->trigger();
+    QCOMPARE(f.searchBox()->text(), QString());
     QCOMPARE(f.rows(), (QStringList{"2:w2", "1:w1"}));
-    QVERIFY(w.pm1->actions()[1]->isChecked());
-    QVERIFY(!w.pm1->actions()[0]->isChecked());
+    QVERIFY(f.menu("pm1")->actions()[1]->isChecked());
+    QVERIFY(!f.menu("pm1")->actions()[0]->isChecked());
     QCOMPARE(f.statusLine(), QStringLiteral("  WORK [2/2]"));
-    QCOMPARE(f.state.prefs.ActiveGroup, 1);
+    QCOMPARE(f.window->notebook().activeGroup(), 1);
 }
 
 void TestNoteList::addGroup_data()
@@ -226,7 +276,7 @@ void TestNoteList::addGroup()
     QFETCH(QString, created);
     MainWindowFixture f;
     f.groups({"Default"});
-    TQuillboxMF &w = f.open();
+    MainWindow &w = f.open();
     const QStringList before = QDir(f.dir.path(QStringLiteral("Notes"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     f.prompter.inputs << input;
     f.action("btn9")->trigger();
@@ -246,9 +296,9 @@ void TestNoteList::addGroup()
     QCOMPARE(f.prompter.shown.size(), 1);
     QCOMPARE(f.dir.read(QStringLiteral("Notes/Index.txt")), QByteArray("Default\r\n") + created.toUtf8() + "\r\n");
     QVERIFY(QFileInfo(f.dir.path(QStringLiteral("Notes/") + created)).isDir());
-    QCOMPARE(f.state.prefs.ActiveGroup, 1);
-    QCOMPARE(w.pm1->actions().last()->text().replace(QStringLiteral("&&"), QStringLiteral("&")), created);
-    QVERIFY(w.pm1->actions().last()->isChecked());
+    QCOMPARE(f.window->notebook().activeGroup(), 1);
+    QCOMPARE(f.menu("pm1")->actions().last()->text().replace(QStringLiteral("&&"), QStringLiteral("&")), created);
+    QVERIFY(f.menu("pm1")->actions().last()->isChecked());
     QCOMPARE(f.statusLine(), QStringLiteral("  %1 [2/2]").arg(QLocale::system().toUpper(created)));
 }
 
@@ -257,13 +307,13 @@ void TestNoteList::addGroupDuringSearch()
     MainWindowFixture f;
     f.groups({"Default"});
     f.notes(QStringLiteral("Default"), {"Abc"});
-    TQuillboxMF &w = f.open();
-    w.btn12->setText(QStringLiteral("ab"));
+    MainWindow &w = f.open();
+    f.searchBox()->setText(QStringLiteral("ab"));
     f.prompter.inputs << QStringLiteral("Work");
     f.action("Addanewgroup1")->trigger();
-    QCOMPARE(w.btn12->text(), QString());
+    QCOMPARE(f.searchBox()->text(), QString());
     QCOMPARE(f.rows(), QStringList());
-    QVERIFY(!f.state.SearchActive);
+    QVERIFY(!f.window->notebook().searchActive());
 }
 
 void TestNoteList::removeGroup_data()
@@ -301,8 +351,8 @@ void TestNoteList::removeGroup()
     f.prompter.inputs << input;
     f.prompter.answers << answer;
     f.action("btn11")->trigger();
-    QCOMPARE(f.state.Groups, groupsAfter);
-    QCOMPARE(f.state.prefs.ActiveGroup, activeAfter);
+    QCOMPARE(f.window->notebook().groups(), groupsAfter);
+    QCOMPARE(f.window->notebook().activeGroup(), activeAfter);
     QCOMPARE(f.dir.read(QStringLiteral("Notes/Index.txt")), (groupsAfter.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
     for (const QString g : {"A", "B", "C"})
         QCOMPARE(QFileInfo(f.dir.path(QStringLiteral("Notes/") + g)).isDir(), groupsAfter.contains(g));
@@ -327,7 +377,7 @@ void TestNoteList::removeGroupWithMissingFolderKeepsIt()
     f.prompter.answers << QMessageBox::Yes;
     f.action("Removegroup1")->trigger();
     QCOMPARE(f.prompter.errors().size(), 1);
-    QCOMPARE(f.state.Groups, (QStringList{"Default", "Work"}));
+    QCOMPARE(f.window->notebook().groups(), (QStringList{"Default", "Work"}));
     QCOMPARE(f.dir.read(QStringLiteral("Notes/Index.txt")), QByteArray("Default\r\nWork\r\n"));
 }
 
@@ -345,7 +395,7 @@ void TestNoteList::removeGroupNeverLeavesStore()
     f.action("btn11")->trigger();
     QCOMPARE(f.dir.read(QStringLiteral("outside/precious.txt")), QByteArray("keep"));
     QCOMPARE(f.prompter.errors().size(), 1);
-    QCOMPARE(f.state.Groups.size(), 2);
+    QCOMPARE(f.window->notebook().groups().size(), 2);
 }
 
 // Five notes "n1".."n5" with ids 1..5; rows are selected by display number.
@@ -383,8 +433,8 @@ void TestNoteList::deleteNotes()
     f.notes(QStringLiteral("Default"), {"n1", "n2", "n3", "n4", "n5"});
     for (int id : missingFiles)
         QFile::remove(f.dir.path(QStringLiteral("Notes/Default/%1").arg(id)));
-    TQuillboxMF &w = f.open();
-    w.btn12->setText(search);
+    MainWindow &w = f.open();
+    f.searchBox()->setText(search);
     f.selectNumbers(select);
     f.prompter.answers << QMessageBox::Yes;
     f.action("Deletenote1")->trigger();
@@ -413,7 +463,7 @@ void TestNoteList::deleteNotesDeclined()
     QCOMPARE(f.rows(), (QStringList{"2:n2", "1:n1"}));
     QVERIFY(f.dir.exists(QStringLiteral("Notes/Default/2")));
     // Nothing selected: nothing asked.
-    f.window->lv1->clearSelection();
+    f.table()->clearSelection();
     f.action("btn3")->trigger();
     QCOMPARE(f.prompter.shown.size(), 1);
 }
@@ -423,8 +473,8 @@ void TestNoteList::deleteHitsDuringSearch()
     MainWindowFixture f;
     f.groups({"Default"});
     f.notes(QStringLiteral("Default"), {"a1", "b2", "a3", "b4", "a5"});
-    TQuillboxMF &w = f.open();
-    w.btn12->setText(QStringLiteral("a"));
+    MainWindow &w = f.open();
+    f.searchBox()->setText(QStringLiteral("a"));
     QCOMPARE(f.rows(), (QStringList{"3:a5", "2:a3", "1:a1"}));
     f.selectNumbers({1, 2});
     f.prompter.answers << QMessageBox::Yes << QMessageBox::Yes;
@@ -437,7 +487,7 @@ void TestNoteList::deleteHitsDuringSearch()
     QCOMPARE(f.dir.read(QStringLiteral("Notes/Default/Index.txt")), QByteArray("2:b2\r\n4:b4\r\n"));
     QVERIFY(!f.dir.exists(QStringLiteral("Notes/Default/5")));
     QVERIFY(f.dir.exists(QStringLiteral("Notes/Default/4")));
-    QCOMPARE(w.btn12->text(), QStringLiteral("a"));
+    QCOMPARE(f.searchBox()->text(), QStringLiteral("a"));
 }
 
 void TestNoteList::moveNotes_data()
@@ -468,11 +518,10 @@ void TestNoteList::moveNotes()
     f.notes(QStringLiteral("Default"), {"n1", "n2", "n3", "n4", "n5"});
     if (targetLastId)
         f.notes(QStringLiteral("Work"), {QStringLiteral("t%1").arg(targetLastId)}, targetLastId);
-    TQuillboxMF &w = f.open();
-    w.btn12->setText(search);
+    MainWindow &w = f.open();
+    f.searchBox()->setText(search);
     f.selectNumbers(select);
-    w.pm3Popup();
-    const QList<QAction *> targets = w.MovetoGroup1->actions();
+    const QList<QAction *> targets = f.moveTargets();
     QCOMPARE(targets.size(), 2);
     QVERIFY(!targets[0]->isEnabled());
     targets[1]->trigger();
@@ -494,11 +543,10 @@ void TestNoteList::moveRefusedForBadTargetId()
     f.groups({"Default", "Work"});
     f.notes(QStringLiteral("Default"), {"n1", "n2"});
     f.dir.write(QStringLiteral("Notes/Work/Index.txt"), "1:a\r\nxyz:b\r\n");
-    TQuillboxMF &w = f.open();
+    MainWindow &w = f.open();
     f.selectNumbers({2, 1});
-    w.pm3Popup();
-    w.MovetoGroup1->actions()[1]->trigger();
-    QCOMPARE(f.prompter.errors(), QStringList{"'xyz' is not a valid integer value"});
+    f.moveTargets()[1]->trigger();
+    QCOMPARE(f.prompter.errors(), QStringList{"'xyz' is not a valid integer value\nNo note was moved."});
     QCOMPARE(f.dir.read(QStringLiteral("Notes/Default/Index.txt")), QByteArray("1:n1\r\n2:n2\r\n"));
     QVERIFY(f.dir.exists(QStringLiteral("Notes/Default/1")));
     QVERIFY(!f.dir.exists(QStringLiteral("Notes/Work/1")));
@@ -512,12 +560,104 @@ void TestNoteList::moveNeverOverwritesIndexedFile()
     // A hand-edited target index whose largest id is not on the last line.
     f.dir.write(QStringLiteral("Notes/Work/Index.txt"), "3:c\r\n2:b\r\n");
     f.dir.write(QStringLiteral("Notes/Work/3"), "keep");
-    TQuillboxMF &w = f.open();
+    MainWindow &w = f.open();
     f.selectNumbers({1});
-    w.pm3Popup();
-    w.MovetoGroup1->actions()[1]->trigger();
+    f.moveTargets()[1]->trigger();
     QCOMPARE(f.dir.read(QStringLiteral("Notes/Work/3")), QByteArray("keep"));
     QCOMPARE(f.dir.read(QStringLiteral("Notes/Work/Index.txt")), QByteArray("3:c\r\n2:b\r\n4:n1\r\n"));
+}
+
+// A command whose index write the system refuses: its error is shown, the
+// store keeps every file as it was, and the window shows what it showed,
+// the search and the rows of a note command still selected included.
+void TestNoteList::refusedWrites_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("refused"); // the end of the path whose write fails
+    QTest::addColumn<QString>("lastLine"); // of the error
+    QTest::newRow("add group") << "add group" << "Notes/Index.txt" << "The group \"Work2\" was not added.";
+    QTest::newRow("remove group") << "remove group" << "Notes/Index.txt" << "The group \"Work\" was not removed.";
+    QTest::newRow("delete") << "delete" << "Notes/Default/Index.txt" << "No note was deleted.";
+    QTest::newRow("move, target index") << "move" << "Notes/Work/Index.txt" << "No note was moved.";
+    QTest::newRow("move, source index") << "move" << "Notes/Default/Index.txt" << "No note was moved.";
+}
+
+void TestNoteList::refusedWrites()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, refused);
+    QFETCH(QString, lastLine);
+    MainWindowFixture f;
+    f.groups({"Default", "Work"});
+    f.notes(QStringLiteral("Default"), {"ab1", "x", "ab2"});
+    f.notes(QStringLiteral("Work"), {"w"});
+    MainWindow &w = f.open();
+    f.searchBox()->setText(QStringLiteral("ab"));
+    f.selectNumbers({2, 1});
+    const QStringList before = storeContents(f.dir);
+    FailingFiles faults;
+    faults.fail(FileOperation::Write, refused);
+    if (command == u"add group") {
+        f.prompter.inputs << QStringLiteral("Work2");
+        f.action("btn9")->trigger();
+    } else if (command == u"remove group") {
+        f.prompter.inputs << QStringLiteral("Work");
+        f.prompter.answers << QMessageBox::Yes;
+        f.action("btn11")->trigger();
+    } else if (command == u"delete") {
+        f.prompter.answers << QMessageBox::Yes;
+        f.action("btn3")->trigger();
+    } else {
+        f.moveTargets()[1]->trigger();
+    }
+    QCOMPARE(faults.failed().size(), 1);
+    QCOMPARE(f.prompter.errors().size(), 1);
+    QVERIFY2(f.prompter.errors()[0].endsWith(lastLine), qPrintable(f.prompter.errors()[0]));
+    QCOMPARE(storeContents(f.dir), before);
+    QCOMPARE(w.notebook().groups(), (QStringList{"Default", "Work"}));
+    QCOMPARE(w.notebook().activeGroup(), 0);
+    QCOMPARE(f.groupMenuCaptions(), (QStringList{"Default", "Work"}));
+    QCOMPARE(f.statusLine(), QStringLiteral("  DEFAULT [1/2]"));
+    QCOMPARE(f.searchBox()->text(), QStringLiteral("ab"));
+    QCOMPARE(f.rows(), (QStringList{"2:ab2", "1:ab1"}));
+    if (command == u"delete" || command == u"move")
+        QCOMPARE(f.selectedNumbers(), (QList<int>{2, 1}));
+}
+
+// A row whose id names no note file (a hand-edited index) stays where it is,
+// selected, and the error names its id; the other rows are done.
+void TestNoteList::unusableIdRowStays_data()
+{
+    QTest::addColumn<bool>("move"); // else: delete
+    QTest::addColumn<QByteArray>("workIndex");
+    QTest::newRow("delete") << false << QByteArray("<missing>");
+    QTest::newRow("move") << true << QByteArray("1:c\r\n2:a\r\n");
+}
+
+void TestNoteList::unusableIdRowStays()
+{
+    QFETCH(bool, move);
+    QFETCH(QByteArray, workIndex);
+    MainWindowFixture f;
+    f.groups({"Default", "Work"});
+    f.notes(QStringLiteral("Default"), {"a", "b", "c"});
+    f.dir.write(QStringLiteral("Notes/Default/Index.txt"), "1:a\r\nabc:b\r\n3:c\r\n");
+    f.open();
+    f.selectNumbers({3, 2, 1});
+    if (move) {
+        f.moveTargets()[1]->trigger();
+    } else {
+        f.prompter.answers << QMessageBox::Yes;
+        f.action("Deletenote1")->trigger();
+    }
+    QCOMPARE(f.prompter.errors().size(), 1);
+    QVERIFY2(f.prompter.errors()[0].contains(QStringLiteral("\"abc\"")), qPrintable(f.prompter.errors()[0]));
+    QCOMPARE(f.dir.read(QStringLiteral("Notes/Default/Index.txt")), QByteArray("abc:b\r\n"));
+    QCOMPARE(f.dir.read(QStringLiteral("Notes/Work/Index.txt")), workIndex);
+    QVERIFY(!f.dir.exists(QStringLiteral("Notes/Default/1")));
+    QVERIFY(!f.dir.exists(QStringLiteral("Notes/Default/3")));
+    QCOMPARE(f.rows(), QStringList{"1:b"});
+    QCOMPARE(f.selectedNumbers(), QList<int>{1});
 }
 
 void TestNoteList::listMenu()
@@ -525,22 +665,21 @@ void TestNoteList::listMenu()
     MainWindowFixture f;
     f.groups({"Default", "R&D", "default"});
     f.notes(QStringLiteral("Default"), {"n1", "n2"});
-    TQuillboxMF &w = f.open();
+    MainWindow &w = f.open();
     QStringList captions;
-    for (QAction *a : w.pm3->actions())
+    for (QAction *a : f.menu("pm3")->actions())
         captions << a->text();
     QCOMPARE(captions, (QStringList{"View\tEnter", "Delete\tDel", "Move to Group"}));
     f.selectNumbers({2, 1});
-    w.pm3Popup();
+    const QList<QAction *> targets = f.moveTargets();
     QVERIFY(!f.action("View1")->isEnabled());
     QVERIFY(f.action("Delete1")->isEnabled());
-    const QList<QAction *> targets = w.MovetoGroup1->actions();
     QCOMPARE(targets.size(), 3);
     QVERIFY(!targets[0]->isEnabled());
     QCOMPARE(targets[1]->text(), QStringLiteral("R&&D")); // shows "R&D"
     QVERIFY(targets[2]->isEnabled()); // "default" differs from "Default" in case
     f.selectNumbers({1});
-    w.pm3Popup();
+    f.preparedListMenu();
     QVERIFY(f.action("View1")->isEnabled());
 }
 
@@ -549,15 +688,15 @@ void TestNoteList::keysInSearchBox()
     MainWindowFixture f;
     f.groups({"Default"});
     f.notes(QStringLiteral("Default"), {"abc", "abd"});
-    TQuillboxMF &w = f.openShown();
+    MainWindow &w = f.openShown();
     w.activateWindow();
-    w.btn12->setFocus();
-    QTest::keyClicks(w.btn12, QStringLiteral("ab"));
+    f.searchBox()->setFocus();
+    QTest::keyClicks(f.searchBox(), QStringLiteral("ab"));
     f.selectNumbers({1});
-    w.btn12->setCursorPosition(0);
+    f.searchBox()->setCursorPosition(0);
     f.prompter.answers << QMessageBox::No;
-    QTest::keyClick(w.btn12, Qt::Key_Delete);
-    QCOMPARE(w.btn12->text(), QStringLiteral("ab")); // no character erased
+    QTest::keyClick(f.searchBox(), Qt::Key_Delete);
+    QCOMPARE(f.searchBox()->text(), QStringLiteral("ab")); // no character erased
     QCOMPARE(f.prompter.shown.size(), 1);
     QCOMPARE(f.prompter.shown.first().caption, QStringLiteral("Confirm"));
 }
@@ -567,20 +706,21 @@ void TestNoteList::keysInList()
     MainWindowFixture f;
     f.groups({"Default"});
     f.notes(QStringLiteral("Default"), {"n1", "n2", "n3"});
-    TQuillboxMF &w = f.openShown();
-    w.lv1->setFocus();
-    QTest::keyClick(w.lv1, Qt::Key_A, Qt::ControlModifier);
+    MainWindow &w = f.openShown();
+    f.table()->setFocus();
+    QTest::keyClick(f.table(), Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(f.selectedNumbers(), (QList<int>{3, 2, 1}));
     f.prompter.answers << QMessageBox::No;
-    QTest::keyClick(w.lv1, Qt::Key_Delete, Qt::ShiftModifier);
+    QTest::keyClick(f.table(), Qt::Key_Delete, Qt::ShiftModifier);
     QCOMPARE(f.prompter.shown.size(), 1);
     // A right press with a selection opens the list menu.
     bool opened = false;
     QTimer::singleShot(0, [&] {
-        opened = w.pm3->isVisible();
-        w.pm3->close();
+        opened = f.menu("pm3")->isVisible();
+        f.menu("pm3")->close();
     });
-    QTest::mouseClick(w.lv1->viewport(), Qt::RightButton, {}, w.lv1->visualRect(w.model()->index(0, 1)).center());
+    QTest::mouseClick(f.table()->viewport(), Qt::RightButton, {},
+                      f.table()->visualRect(w.model()->index(0, 1)).center());
     QTRY_VERIFY(opened);
 }
 
@@ -589,26 +729,27 @@ void TestNoteList::viewOpensSelectedNote()
     MainWindowFixture f;
     f.groups({"Default"});
     f.notes(QStringLiteral("Default"), {"n1", "n2"});
-    TQuillboxMF &w = f.openShown();
+    MainWindow &w = f.openShown();
     f.selectNumbers({1});
-    QString title, body;
-    bool existing = false;
+    QString title, body, id;
     QTimer::singleShot(0, [&] {
-        if (auto *editor = w.Form2) {
-            title = editor->edt1->text();
-            body = editor->RichEdit1->toPlainText();
-            existing = f.state.EditingExisting;
+        if (NoteEditor *editor = w.editor()) {
+            title = f.editorTitle()->text();
+            body = f.editorBody()->toPlainText();
+            id = editor->noteId();
             editor->close();
         }
     });
-    w.btn12->setFocus();
-    QTest::keyClick(w.btn12, Qt::Key_Return); // Enter in the search box views
+    f.searchBox()->setFocus();
+    QTest::keyClick(f.searchBox(), Qt::Key_Return); // Enter in the search box views
     QCOMPARE(title, QStringLiteral("n1"));
     QCOMPARE(body, QStringLiteral("body of n1"));
-    QVERIFY(existing);
-    QVERIFY(!f.state.EditingExisting);
-    QCOMPARE(f.state.SelectedNumber, 1);
-    QVERIFY(w.Form2 == nullptr);
+    QCOMPARE(id, QStringLiteral("1")); // the stored note, not a new one
+    QVERIFY(w.editor() == nullptr);
+    // Closed without changes: nothing asked, nothing written.
+    QVERIFY(f.prompter.shown.isEmpty());
+    QCOMPARE(f.dir.read(QStringLiteral("Notes/Default/Index.txt")), QByteArray("1:n1\r\n2:n2\r\n"));
+    QCOMPARE(f.dir.read(QStringLiteral("Notes/Default/1")), QByteArray("\xEF\xBB\xBF" "body of n1"));
 }
 
 void TestNoteList::viewMissingFileShowsError()
@@ -617,13 +758,12 @@ void TestNoteList::viewMissingFileShowsError()
     f.groups({"Default"});
     f.notes(QStringLiteral("Default"), {"n1"});
     QFile::remove(f.dir.path(QStringLiteral("Notes/Default/1")));
-    TQuillboxMF &w = f.open();
+    MainWindow &w = f.open();
     f.selectNumbers({1});
     f.action("btn7")->trigger();
     QCOMPARE(f.prompter.errors().size(), 1);
     QVERIFY(f.prompter.errors().first().startsWith(QStringLiteral("Cannot open file")));
-    QVERIFY(!f.state.EditingExisting);
-    QVERIFY(w.Form2 == nullptr);
+    QVERIFY(w.editor() == nullptr);
 }
 
 void TestNoteList::doubleClickViews()
@@ -631,17 +771,92 @@ void TestNoteList::doubleClickViews()
     MainWindowFixture f;
     f.groups({"Default"});
     f.notes(QStringLiteral("Default"), {"n1", "n2"});
-    TQuillboxMF &w = f.openShown();
+    MainWindow &w = f.openShown();
     QString title;
     QTimer::singleShot(0, [&] {
-        if (w.Form2) {
-            title = w.Form2->edt1->text();
-            w.Form2->close();
+        if (w.editor()) {
+            title = f.editorTitle()->text();
+            w.editor()->close();
         }
     });
     // On a row: that row is selected and opened.
-    QTest::mouseDClick(w.lv1->viewport(), Qt::LeftButton, {}, w.lv1->visualRect(w.model()->index(1, 1)).center());
+    QTest::mouseDClick(f.table()->viewport(), Qt::LeftButton, {},
+                       f.table()->visualRect(w.model()->index(1, 1)).center());
     QCOMPARE(title, QStringLiteral("n1"));
+}
+
+// The list while the editor is still open after a save: a new note ends a
+// search and shows the whole group; a changed note keeps the hits, its row
+// showing the new title.
+void TestNoteList::editorSaveRefreshesList_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("new note") << false << QStringList{"4:cherry", "3:apricot", "2:banana", "1:apple"} << "";
+    QTest::newRow("viewed note") << true << QStringList{"2:cherry", "1:apple"} << "ap";
+}
+
+void TestNoteList::editorSaveRefreshesList()
+{
+    QFETCH(bool, existing);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, box);
+    MainWindowFixture f;
+    f.groups({"Default"});
+    f.notes(QStringLiteral("Default"), {"apple", "banana", "apricot"});
+    MainWindow &w = f.open();
+    f.searchBox()->setText(QStringLiteral("ap"));
+    QCOMPARE(f.rows(), (QStringList{"2:apricot", "1:apple"}));
+    QStringList whileOpen;
+    QTimer::singleShot(0, [&] {
+        if (!w.editor())
+            return;
+        f.editorTitle()->setText(QStringLiteral("cherry"));
+        QVERIFY(w.editor()->save());
+        whileOpen = f.rows();
+        w.editor()->close();
+    });
+    if (existing) {
+        f.selectNumbers({2});
+        f.action("btn7")->trigger();
+    } else {
+        f.action("btn1")->trigger();
+    }
+    QVERIFY(w.editor() == nullptr);
+    QCOMPARE(whileOpen, rows);
+    QCOMPARE(f.rows(), rows);
+    QCOMPARE(f.searchBox()->text(), box);
+    QCOMPARE(w.notebook().searchActive(), !box.isEmpty());
+    QVERIFY(f.prompter.shown.isEmpty());
+}
+
+// A save that fails leaves the notes as the files hold them: the list shows
+// those, not rows the group no longer has.
+void TestNoteList::listFollowsFailedSave()
+{
+    MainWindowFixture f;
+    f.groups({"Default"});
+    f.notes(QStringLiteral("Default"), {"n1", "n2"});
+    MainWindow &w = f.open();
+    f.selectNumbers({1});
+    QStringList whileOpen;
+    QTimer::singleShot(0, [&] {
+        if (!w.editor())
+            return;
+        // The group's folder goes away while the note is open.
+        QDir(f.dir.path(QStringLiteral("Notes/Default"))).removeRecursively();
+        f.editorBody()->setPlainText(QStringLiteral("changed"));
+        QVERIFY(!w.editor()->save());
+        whileOpen = f.rows();
+        f.prompter.answers << QMessageBox::No;
+        w.editor()->close();
+    });
+    f.action("btn7")->trigger();
+    QCOMPARE(f.prompter.errors().size(), 1);
+    QCOMPARE(w.notebook().notes().size(), 0); // the files list no note
+    QCOMPARE(whileOpen, QStringList());
+    QCOMPARE(f.rows(), QStringList());
 }
 
 QTEST_MAIN(TestNoteList)

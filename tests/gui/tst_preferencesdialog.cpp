@@ -1,11 +1,11 @@
 // The preferences dialog: its controls, what it loads, what "OK" stores and
 // what every other way out leaves alone, and its keys.
 
-#include "settings/inifile.h"
-#include "settings/preferences.h"
-#include "settings/preferencesdialog.h"
-#include "support/describepreferences.h"
-#include "support/tempstore.h"
+#include "describepreferences.h"
+#include "inifile.h"
+#include "preferencesdialog.h"
+#include "settings.h"
+#include "tempstore.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,9 +26,7 @@ namespace {
 // The preferences of a program started without a settings file.
 Preferences defaults()
 {
-    Preferences p;
-    readPreferences(IniFile(QStringLiteral("/nonexistent/Quillbox.ini")), p);
-    return p;
+    return readPreferences(IniFile(QStringLiteral("/nonexistent/Quillbox.ini")));
 }
 
 const char *const CheckBoxes[] = {"chk1", "chk2", "chk3", "chk4", "chk5", "chk6", "chk7"};
@@ -36,8 +34,8 @@ const char *const CheckBoxes[] = {"chk1", "chk2", "chk3", "chk4", "chk5", "chk6"
 // The field behind each check box, in the order chk1..chk7.
 bool &fieldOf(Preferences &p, int box)
 {
-    bool *fields[] = {&p.RememberMWP, &p.RememberMWS, &p.MinimizeST, &p.RememberEWP,
-                      &p.RememberEWS, &p.AutoSave, &p.WordWrap};
+    bool *fields[] = {&p.rememberMainPosition, &p.rememberMainSize, &p.minimizeToTray, &p.rememberEditorPosition,
+                      &p.rememberEditorSize, &p.autoSave, &p.wordWrap};
     return *fields[box];
 }
 
@@ -77,7 +75,7 @@ private slots:
 void TestPreferencesDialog::window()
 {
     Preferences p = defaults();
-    TForm3 dlg(p);
+    PreferencesDialog dlg(p);
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Preferences - Quillbox"));
     QCOMPARE(dlg.minimumSize(), QSize(385, 313));
     QCOMPARE(dlg.maximumSize(), QSize(385, 313));
@@ -138,7 +136,7 @@ void TestPreferencesDialog::controls()
     QFETCH(QRect, geometry);
 
     Preferences p = defaults();
-    TForm3 dlg(p);
+    PreferencesDialog dlg(p);
     auto *w = dlg.findChild<QWidget *>(name);
     QVERIFY(w);
     QCOMPARE(w->parentWidget()->objectName(), parent);
@@ -166,7 +164,7 @@ void TestPreferencesDialog::tabOrder()
 {
     test::TempStore dir;
     Preferences p = defaults();
-    TForm3 dlg(p);
+    PreferencesDialog dlg(p);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("chk1"));
@@ -208,10 +206,10 @@ void TestPreferencesDialog::loads()
     Preferences p = defaults();
     for (int i = 0; i < 7; ++i)
         fieldOf(p, i) = checkedMask & (1 << i);
-    p.EditorFontSize = fontSize;
+    p.editorFontSize = fontSize;
     const QString before = describe(p);
 
-    TForm3 dlg(p);
+    PreferencesDialog dlg(p);
     for (int i = 0; i < 7; ++i)
         QVERIFY2(box(dlg, i)->isChecked() == bool(checkedMask & (1 << i)), CheckBoxes[i]);
     const auto *cbb1 = child<QComboBox>(dlg, "cbb1");
@@ -250,17 +248,17 @@ void TestPreferencesDialog::okStores()
     QFETCH(int, expectedFont);
 
     Preferences p = defaults();
-    p.DefaultDir = QStringLiteral("Elsewhere\\");
-    p.ActiveGroup = 3;
+    p.storeRoot = QStringLiteral("Elsewhere\\");
+    p.activeGroup = 3;
     for (int i = 0; i < 7; ++i)
         fieldOf(p, i) = startMask & (1 << i);
-    p.EditorFontSize = startFont;
+    p.editorFontSize = startFont;
     Preferences expected = p;
     for (int i = 0; i < 7; ++i)
         fieldOf(expected, i) = (startMask ^ toggleMask) & (1 << i);
-    expected.EditorFontSize = expectedFont;
+    expected.editorFontSize = expectedFont;
 
-    TForm3 dlg(p);
+    PreferencesDialog dlg(p);
     dlg.show();
     for (int i = 0; i < 7; ++i) {
         if (toggleMask & (1 << i))
@@ -286,11 +284,11 @@ void TestPreferencesDialog::cancelAndCloseBoxChangeNothing()
     QFETCH(bool, viaCloseBox);
 
     Preferences p = defaults();
-    p.RememberMWS = true;
-    p.AutoSave = true;
+    p.rememberMainSize = true;
+    p.autoSave = true;
     const QString before = describe(p);
     {
-        TForm3 dlg(p);
+        PreferencesDialog dlg(p);
         dlg.show();
         for (int i = 0; i < 7; ++i)
             QTest::mouseClick(box(dlg, i), Qt::LeftButton);
@@ -304,7 +302,7 @@ void TestPreferencesDialog::cancelAndCloseBoxChangeNothing()
     QCOMPARE(describe(p), before);
 
     // Opened again, the dialog shows the old values.
-    TForm3 again(p);
+    PreferencesDialog again(p);
     for (int i = 0; i < 7; ++i)
         QCOMPARE(box(again, i)->isChecked(), fieldOf(p, i));
     QCOMPARE(child<QComboBox>(again, "cbb1")->currentText(), QStringLiteral("11"));
@@ -344,10 +342,10 @@ void TestPreferencesDialog::keys()
     Preferences p = defaults();
     const QString before = describe(p);
     Preferences changed = p;
-    changed.RememberMWP = true;
-    changed.EditorFontSize = 13;
+    changed.rememberMainPosition = true;
+    changed.editorFontSize = 13;
 
-    TForm3 dlg(p);
+    PreferencesDialog dlg(p);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     box(dlg, 0)->setChecked(true);
@@ -377,7 +375,7 @@ void TestPreferencesDialog::modalFromMainWindow()
     QPoint dialogCenter;
     bool wasModal = false;
     QTimer::singleShot(0, [&] {
-        auto *dlg = qobject_cast<TForm3 *>(QApplication::activeModalWidget());
+        auto *dlg = qobject_cast<PreferencesDialog *>(QApplication::activeModalWidget());
         if (!dlg)
             return;
         wasModal = true;
@@ -386,9 +384,9 @@ void TestPreferencesDialog::modalFromMainWindow()
         child<QComboBox>(*dlg, "cbb1")->setCurrentText(QStringLiteral("12"));
         QTest::mouseClick(child<QPushButton>(*dlg, "btn3"), Qt::LeftButton);
     });
-    QPointer<TForm3> watch;
+    QPointer<PreferencesDialog> watch;
     {
-        TForm3 dlg(p, &mainWindow);
+        PreferencesDialog dlg(p, &mainWindow);
         watch = &dlg;
         dlg.exec();
     }
@@ -396,8 +394,8 @@ void TestPreferencesDialog::modalFromMainWindow()
     QVERIFY(!watch);
     QVERIFY2((dialogCenter - mainWindow.geometry().center()).manhattanLength() <= 2,
              qPrintable(QStringLiteral("dialog centre %1,%2").arg(dialogCenter.x()).arg(dialogCenter.y())));
-    QVERIFY(p.MinimizeST);
-    QCOMPARE(p.EditorFontSize, 12);
+    QVERIFY(p.minimizeToTray);
+    QCOMPARE(p.editorFontSize, 12);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 

@@ -1,6 +1,6 @@
 // One running copy per user, with the real program.
 
-#include "app/singleinstance.h"
+#include "singleinstance.h"
 
 #include <QLocalSocket>
 #include <QProcess>

@@ -3,7 +3,7 @@
 
 #include "mainwindowfixture.h"
 
-#include "editor/editorwindow.h"
+#include "inifile.h"
 
 #include <QMenu>
 #include <QSignalSpy>
@@ -30,7 +30,7 @@ private slots:
     void exitWhileEditorOpen();
 };
 
-static void waitState(TQuillboxMF &w)
+static void waitState()
 {
     QCoreApplication::processEvents();
     QTest::qWait(20);
@@ -52,27 +52,29 @@ void TestTray::minimizeGoesToTray()
     QFETCH(bool, maximizeFirst);
     QFETCH(QString, wayBack);
     MainWindowFixture f;
-    TQuillboxMF &w = f.open(true);
+    MainWindow &w = f.open(true);
     w.show();
     if (maximizeFirst)
         w.showMaximized();
-    waitState(w);
-    QCOMPARE(f.state.WasMaximized, maximizeFirst);
+    waitState();
     w.showMinimized();
-    waitState(w);
+    waitState();
     QVERIFY(w.isInTray());
     QVERIFY(!w.isVisible());
-    QVERIFY(w.trycn1->isVisible());
-    QCOMPARE(f.state.WasMaximized, maximizeFirst);
+    QVERIFY(f.trayIcon()->isVisible());
+    // In the tray the window keeps its state from before: the settings
+    // store it, and the way back restores it.
+    w.writeSettings();
+    QCOMPARE(IniFile(f.dir.settingsPath()).readBool(u"General", u"WindowState", !maximizeFirst), maximizeFirst);
     if (wayBack == u"click")
-        w.trycn1Click();
+        w.trayIconClicked();
     else if (wayBack == u"show")
         f.action("ShowWindow1")->trigger();
     else
-        w.WMApp();
-    waitState(w);
+        w.handOver();
+    waitState();
     QVERIFY(w.isVisible());
-    QVERIFY(!w.trycn1->isVisible());
+    QVERIFY(!f.trayIcon()->isVisible());
     QCOMPARE(w.isMaximized(), maximizeFirst);
     QVERIFY(!w.isInTray());
 }
@@ -81,40 +83,40 @@ void TestTray::closeWithTrayPreference()
 {
     MainWindowFixture f;
     f.settings("[General]\r\nMinimizeST=1\r\n");
-    TQuillboxMF &w = f.open(true);
+    MainWindow &w = f.open(true);
     w.show();
     w.showMaximized();
-    waitState(w);
+    waitState();
     QVERIFY(!w.close());
     QVERIFY(w.isInTray());
-    QVERIFY(w.trycn1->isVisible());
+    QVERIFY(f.trayIcon()->isVisible());
     QVERIFY(f.dir.read(QStringLiteral("Quillbox.ini")).contains("\r\nWindowState=1\r\n"));
     f.action("ShowWindow1")->trigger();
-    waitState(w);
+    waitState();
     QVERIFY(w.isMaximized());
 }
 
 void TestTray::closeWithoutTrayPreferenceEnds()
 {
     MainWindowFixture f;
-    TQuillboxMF &w = f.open(true);
+    MainWindow &w = f.open(true);
     w.show();
-    QSignalSpy ended(&w, &TQuillboxMF::endProgram);
+    QSignalSpy ended(&w, &MainWindow::endProgram);
     QVERIFY(w.close());
     QCOMPARE(ended.count(), 1);
     QVERIFY(f.dir.exists(QStringLiteral("Quillbox.ini")));
-    QVERIFY(!w.trycn1->isVisible());
+    QVERIFY(!f.trayIcon()->isVisible());
 }
 
 void TestTray::closeWithUnwritableSettingsStays()
 {
     MainWindowFixture f;
     f.settings("[General]\r\nMinimizeST=1\r\n");
-    TQuillboxMF &w = f.open(true);
+    MainWindow &w = f.open(true);
     w.show();
     QFile::remove(f.dir.settingsPath());
     QDir().mkpath(f.dir.settingsPath());
-    QSignalSpy ended(&w, &TQuillboxMF::endProgram);
+    QSignalSpy ended(&w, &MainWindow::endProgram);
     QVERIFY(!w.close());
     QVERIFY(w.isVisible());
     QVERIFY(!w.isInTray());
@@ -126,16 +128,16 @@ void TestTray::withoutTrayWindowStaysReachable()
 {
     MainWindowFixture f;
     f.settings("[General]\r\nMinimizeST=1\r\n");
-    TQuillboxMF &w = f.open(false);
+    MainWindow &w = f.open(false);
     w.show();
-    waitState(w);
+    waitState();
     w.showMinimized();
-    waitState(w);
+    waitState();
     QVERIFY(!w.isInTray());
-    QVERIFY(!w.trycn1->isVisible());
+    QVERIFY(!f.trayIcon()->isVisible());
     w.showNormal();
     // Closing acts as if the tray preference were off: the program ends.
-    QSignalSpy ended(&w, &TQuillboxMF::endProgram);
+    QSignalSpy ended(&w, &MainWindow::endProgram);
     QVERIFY(w.close());
     QCOMPARE(ended.count(), 1);
     QVERIFY(!w.isInTray());
@@ -144,14 +146,14 @@ void TestTray::withoutTrayWindowStaysReachable()
 void TestTray::exitFromTrayStoresWasMaximized()
 {
     MainWindowFixture f;
-    TQuillboxMF &w = f.open(true);
+    MainWindow &w = f.open(true);
     w.show();
     w.showMaximized();
-    waitState(w);
+    waitState();
     w.showMinimized();
-    waitState(w);
+    waitState();
     QVERIFY(w.isInTray());
-    QSignalSpy ended(&w, &TQuillboxMF::endProgram);
+    QSignalSpy ended(&w, &MainWindow::endProgram);
     f.action("Exit2")->trigger();
     QCOMPARE(ended.count(), 1);
     QVERIFY(f.dir.read(QStringLiteral("Quillbox.ini")).contains("\r\nWindowState=1\r\n"));
@@ -160,72 +162,85 @@ void TestTray::exitFromTrayStoresWasMaximized()
 void TestTray::trayMenu()
 {
     MainWindowFixture f;
-    TQuillboxMF &w = f.open(true);
+    MainWindow &w = f.open(true);
     QStringList captions;
-    for (QAction *a : w.pm2->actions())
+    for (QAction *a : f.menu("pm2")->actions())
         captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
     QCOMPARE(captions, (QStringList{"Show Window", "-", "Add Note", "Add from Clipboard", "-", "Exit"}));
     QVERIFY(f.action("ShowWindow1")->font().bold());
-    QCOMPARE(w.trycn1->contextMenu(), w.pm2);
-    QVERIFY(!w.trycn1->isVisible());
+    QCOMPARE(f.trayIcon()->contextMenu(), f.menu("pm2"));
+    QVERIFY(!f.trayIcon()->isVisible());
 }
 
 void TestTray::trayWaysBackWhileEditorOpen()
 {
     MainWindowFixture f;
-    TQuillboxMF &w = f.open(true);
+    MainWindow &w = f.open(true);
     w.show();
     w.showMinimized();
-    waitState(w);
+    waitState();
     QVERIFY(w.isInTray());
     bool stillHidden = false, editorOnly = false;
     QTimer::singleShot(0, [&] {
-        QVERIFY(w.Form2);
-        QVERIFY(f.state.EditorShowing);
-        w.trycn1Click();           // brings the editor forward only
+        NoteEditor *editor = w.editor();
+        QVERIFY(editor);
+        QVERIFY(editor->isVisible());
+        w.trayIconClicked();           // brings the editor forward only
         f.action("ShowWindow1")->trigger(); // does nothing
         f.action("AddNote2")->trigger();    // does nothing: one editor at a time
-        editorOnly = QApplication::topLevelWidgets().count(w.Form2) == 1;
+        int editors = 0;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            editors += qobject_cast<NoteEditor *>(top) != nullptr;
+        editorOnly = editors == 1 && w.editor() == editor;
         stillHidden = !w.isVisible() && w.isInTray();
-        w.Form2->close();
+        editor->close();
     });
     f.action("AddNote2")->trigger();
     QVERIFY(stillHidden);
     QVERIFY(editorOnly);
     QVERIFY(w.isInTray());
     QVERIFY(w.isEnabled());
-    QVERIFY(!f.state.EditorShowing);
+    QVERIFY(w.editor() == nullptr);
 }
 
 void TestTray::addFromClipboardStaysInTray()
 {
     MainWindowFixture f;
     f.prompter.clipboard = QStringLiteral("from the clipboard");
-    TQuillboxMF &w = f.open(true);
+    MainWindow &w = f.open(true);
     w.show();
     w.showMinimized();
-    waitState(w);
+    waitState();
     QString body;
     QTimer::singleShot(0, [&] {
-        body = w.Form2->RichEdit1->toPlainText();
+        body = f.editorBody()->toPlainText();
         f.prompter.answers << QMessageBox::No; // do not save
-        w.Form2->close();
+        w.editor()->close();
     });
     f.action("AddfromClipboardd1")->trigger();
     QCOMPARE(body, QStringLiteral("from the clipboard"));
-    QVERIFY(!f.state.FromClipboard);
     QVERIFY(w.isInTray());
     QVERIFY(!w.isVisible());
+    QCOMPARE(f.dir.read(QStringLiteral("Notes/Default/Index.txt")), QByteArray("<missing>"));
+    // The next note added from the tray starts empty.
+    body = QStringLiteral("not read");
+    QTimer::singleShot(0, [&] {
+        body = f.editorBody()->toPlainText();
+        w.editor()->close();
+    });
+    f.action("AddNote2")->trigger();
+    QCOMPARE(body, QString());
+    QVERIFY(w.editor() == nullptr);
 }
 
 void TestTray::exitWhileEditorOpen()
 {
     MainWindowFixture f;
-    TQuillboxMF &w = f.open(true);
+    MainWindow &w = f.open(true);
     w.show();
-    QSignalSpy ended(&w, &TQuillboxMF::endProgram);
+    QSignalSpy ended(&w, &MainWindow::endProgram);
     QTimer::singleShot(0, [&] {
-        w.Form2->RichEdit1->setPlainText(QStringLiteral("typed"));
+        f.editorBody()->setPlainText(QStringLiteral("typed"));
         f.action("Exit2")->trigger(); // ends the editor's loop without asking
     });
     f.action("AddNote2")->trigger();
@@ -233,7 +248,7 @@ void TestTray::exitWhileEditorOpen()
     QVERIFY(f.prompter.shown.isEmpty());
     QVERIFY(f.dir.exists(QStringLiteral("Quillbox.ini")));
     QCOMPARE(f.dir.read(QStringLiteral("Notes/Default/Index.txt")), QByteArray("<missing>"));
-    QVERIFY(!f.state.EditorShowing);
+    QVERIFY(w.editor() == nullptr);
 }
 
 QTEST_MAIN(TestTray)
