@@ -113,7 +113,7 @@ void TestPreferencesDialog::controls_data()
 
     QTest::newRow("pnl1") << "pnl1" << "Form3" << "" << QRect(0, 0, 385, 279);
     QTest::newRow("grp1") << "grp1" << "pnl1" << "General" << QRect(7, 8, 370, 113);
-    QTest::newRow("chk1") << "chk1" << "grp1" << "Rememer window position" << QRect(19, 24, 158, 17);
+    QTest::newRow("chk1") << "chk1" << "grp1" << "Remember window position" << QRect(19, 24, 158, 17);
     QTest::newRow("chk2") << "chk2" << "grp1" << "Remember window size" << QRect(19, 47, 145, 17);
     QTest::newRow("chk3") << "chk3" << "grp1" << "OnExit minimize to system tray" << QRect(19, 70, 182, 17);
     QTest::newRow("grp2") << "grp2" << "pnl1" << "Editor" << QRect(7, 135, 370, 138);
