@@ -609,8 +609,7 @@ void MainWindow::showAbout()
 
 void MainWindow::exitProgram()
 {
-    if (!run([this] { writeSettings(); }))
-        return;
+    run([this] { writeSettings(); });
     // An open editor's loop ends here, without its close handling: hiding a
     // modal dialog ends its loop and asks nothing.
     if (m_editor)
@@ -620,11 +619,9 @@ void MainWindow::exitProgram()
 
 void MainWindow::closeEvent(QCloseEvent *e)
 {
-    // The settings first, on every close.
-    if (!run([this] { writeSettings(); })) {
-        e->ignore();
-        return;
-    }
+    // The settings first, on every close. A failed write is shown, and the
+    // close goes on: to the tray, or to the end of the program.
+    run([this] { writeSettings(); });
     if (m_prefs.minimizeToTray && m_trayAvailable) {
         e->ignore();
         hide();

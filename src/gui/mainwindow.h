@@ -67,7 +67,9 @@ public:
     void showWindowFromTray();
     void addNoteFromTray();
     void addNoteFromClipboard();
-    // The exit commands: store the settings and end the program.
+    // The exit commands: store the settings and end the program. A failed
+    // write is shown and the program ends all the same: the notes are on
+    // disk already, only the window's and the preferences' changes are lost.
     void exitProgram();
 
     bool isInTray() const { return m_inTray; }
