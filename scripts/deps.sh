@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build and test dependencies from Debian's packages, if missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev
+# The build renders the icon with rsvg-convert.
+packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev librsvg2-bin
           xvfb xauth xdotool openbox trayer xclip imagemagick)
 missing=()
 for p in "${packages[@]}"; do

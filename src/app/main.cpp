@@ -1,3 +1,4 @@
+#include "appicon.h"
 #include "mainwindow.h"
 #include "prompter.h"
 #include "singleinstance.h"
@@ -14,6 +15,7 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillbox"));
+    QApplication::setWindowIcon(qb::applicationIcon());
     // The window may live in the tray: only the exit commands and a close
     // that does not go to the tray end the program.
     QApplication::setQuitOnLastWindowClosed(false);

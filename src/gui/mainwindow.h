@@ -143,6 +143,9 @@ private:
     bool m_inTray = false;
     bool m_trayAvailable = false;
     bool m_wasMaximized = false;
+    // Where the toolbar's icons came from, for the About box.
+    bool m_themeIconsShown = false;
+    bool m_standardIconsShown = false;
 };
 
 } // namespace qb
