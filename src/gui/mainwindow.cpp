@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "appicon.h"
+#include "fileaccess.h"
 #include "inifile.h"
 #include "noteeditor.h"
 #include "notelistmodel.h"
@@ -12,6 +13,8 @@
 #include <QCloseEvent>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
@@ -60,7 +63,12 @@ QString menuCaption(const QString &name)
 } // namespace
 
 MainWindow::MainWindow(QString settingsPath, Prompter &prompter, QWidget *parent)
-    : QMainWindow(parent), m_settingsPath(std::move(settingsPath)), m_prompter(prompter)
+    : MainWindow(Locations{false, std::move(settingsPath), QString()}, prompter, parent)
+{
+}
+
+MainWindow::MainWindow(Locations locations, Prompter &prompter, QWidget *parent)
+    : QMainWindow(parent), m_locations(std::move(locations)), m_prompter(prompter)
 {
     setObjectName(QStringLiteral("QuillboxMF"));
     setWindowTitle(QStringLiteral("Quillbox v1.3"));
@@ -317,9 +325,11 @@ void MainWindow::showAtStart()
 
 void MainWindow::readSettings()
 {
-    const IniFile ini(m_settingsPath);
+    const IniFile ini(m_locations.settingsPath);
     m_prefs = readPreferences(ini);
-    m_notebook.setStoreRoot(m_prefs.storeRoot);
+    // The preferences keep the path as the file has it; only the notebook
+    // uses the resolved one.
+    m_notebook.setStoreRoot(m_locations.storeRoot(m_prefs.storeRoot));
     m_notebook.setActiveGroup(m_prefs.activeGroup);
     const StoredGeometry stored = readGeometry(ini, MainWindowGeometry);
     if (m_prefs.rememberMainSize) {
@@ -339,7 +349,7 @@ void MainWindow::readSettings()
 
 void MainWindow::writeSettings()
 {
-    IniFile ini(m_settingsPath);
+    IniFile ini(m_locations.settingsPath);
     m_prefs.activeGroup = m_notebook.activeGroup();
     writeGeneralPreferences(ini, m_prefs);
     QRect outer = frameGeometry();
@@ -540,7 +550,7 @@ void MainWindow::openEditor(NoteEditor &editor)
 
 void MainWindow::addNote()
 {
-    NoteEditor editor(EditorRequest{}, m_notebook, m_prefs, m_settingsPath, m_prompter);
+    NoteEditor editor(EditorRequest{}, m_notebook, m_prefs, m_locations.settingsPath, m_prompter);
     openEditor(editor);
 }
 
@@ -557,7 +567,7 @@ void MainWindow::viewNote()
     request.noteId = m_notebook.notes().id(request.position).toString();
     request.title = m_notebook.notes().title(request.position).toString();
     request.body = m_notebook.readNoteBody(request.position);
-    NoteEditor editor(request, m_notebook, m_prefs, m_settingsPath, m_prompter);
+    NoteEditor editor(request, m_notebook, m_prefs, m_locations.settingsPath, m_prompter);
     openEditor(editor);
 }
 
@@ -611,9 +621,11 @@ void MainWindow::showAbout()
         toolbarIcons = QStringLiteral("the icon theme \"%1\"").arg(theme);
     else
         toolbarIcons = QStringLiteral("Qt's standard icons");
+    const QString settingsFile = QDir::toNativeSeparators(QFileInfo(m_locations.settingsPath).absoluteFilePath());
     const QString text = QStringLiteral("Quillbox by %1, 2020\nVersion Info: 1.3 Release 1\nBuild Date: 02-10-2020\n"
-                                        "Program icon: %1\nToolbar icons: %2")
-                             .arg(QStringLiteral(QUILLBOX_MAKER), toolbarIcons);
+                                        "Program icon: %1\nToolbar icons: %2\nSettings file: %3\nNotes folder: %4")
+                             .arg(QStringLiteral(QUILLBOX_MAKER), toolbarIcons, settingsFile,
+                                  shownPath(m_notebook.store().root()));
     m_prompter.about(this, text, QStringLiteral("About Quillbox"));
 }
 
@@ -734,7 +746,7 @@ void MainWindow::addNoteFromClipboard()
     run([this] {
         EditorRequest request;
         request.pasteClipboard = true;
-        NoteEditor editor(request, m_notebook, m_prefs, m_settingsPath, m_prompter);
+        NoteEditor editor(request, m_notebook, m_prefs, m_locations.settingsPath, m_prompter);
         openEditor(editor);
     });
 }

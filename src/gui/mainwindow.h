@@ -4,6 +4,7 @@
 // toolbar, the tray icon and the window's own settings. It shows the
 // notebook and forwards the user's choices to it.
 
+#include "locations.h"
 #include "notebook.h"
 #include "settings.h"
 
@@ -29,6 +30,9 @@ struct CommandResult;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
+    // The settings file and the store where the locations say.
+    MainWindow(Locations locations, Prompter &prompter, QWidget *parent = nullptr);
+    // A portable copy's window: this settings file, the store where its path says.
     MainWindow(QString settingsPath, Prompter &prompter, QWidget *parent = nullptr);
     ~MainWindow() override;
 
@@ -38,7 +42,8 @@ public:
 
     const Notebook &notebook() const { return m_notebook; }
     const Preferences &preferences() const { return m_prefs; }
-    const QString &settingsPath() const { return m_settingsPath; }
+    const QString &settingsPath() const { return m_locations.settingsPath; }
+    const Locations &locations() const { return m_locations; }
     NoteListModel *model() const { return m_model; }
     // The open note editor, if any.
     NoteEditor *editor() const { return m_editor; }
@@ -119,7 +124,7 @@ private:
     template <class F>
     bool run(F &&command);
 
-    QString m_settingsPath;
+    Locations m_locations;
     Prompter &m_prompter;
     Preferences m_prefs;
     Notebook m_notebook;
