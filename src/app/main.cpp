@@ -16,6 +16,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     // No organisation name: the user's folders are .../Quillbox, one level.
     QApplication::setApplicationName(QStringLiteral("Quillbox"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUILLBOX_APP_ID));
     QApplication::setWindowIcon(qb::applicationIcon());
     // The window may live in the tray: only the exit commands and a close
     // that does not go to the tray end the program.
