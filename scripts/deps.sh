@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Installs the build and test dependencies from Debian's packages, if missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev
-          xvfb xauth xdotool openbox trayer xclip imagemagick)
+# The build renders the icon with rsvg-convert; the Debian package needs
+# dpkg-shlibdeps and file; the install tests validate with desktop-file-utils
+# and appstream, read the manual page with man and window icons with xprop.
+packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev librsvg2-bin
+          xvfb xauth xdotool openbox trayer xclip imagemagick
+          dpkg-dev file desktop-file-utils appstream man-db x11-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,9 +1,10 @@
+#include "appicon.h"
+#include "locations.h"
 #include "mainwindow.h"
 #include "prompter.h"
 #include "singleinstance.h"
 
 #include <QApplication>
-#include <QDir>
 
 int main(int argc, char *argv[])
 {
@@ -13,13 +14,22 @@ int main(int argc, char *argv[])
         return 0;
 
     QApplication app(argc, argv);
+    // No organisation name: the user's folders are .../Quillbox, one level.
     QApplication::setApplicationName(QStringLiteral("Quillbox"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUILLBOX_APP_ID));
+    QApplication::setWindowIcon(qb::applicationIcon());
     // The window may live in the tray: only the exit commands and a close
     // that does not go to the tray end the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // Portable or installed, decided once: where the settings file is and
+    // where a relative store path starts.
+    const qb::Locations locations = qb::locationsForThisRun(QStringLiteral(QUILLBOX_INSTALL_BINDIR));
+    if (locations.installed)
+        qb::createSettingsFolder(locations); // a failure shows when the settings are written
+
     qb::DialogPrompter prompter;
-    qb::MainWindow window(QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("Quillbox.ini")), prompter);
+    qb::MainWindow window(locations, prompter);
     instance.startListening();
     QObject::connect(&instance, &qb::SingleInstance::handoverReceived, &window, &qb::MainWindow::handOver);
     // exit(), not quit(): quit() would first offer every window its close

@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 
+#include "appicon.h"
+#include "fileaccess.h"
 #include "inifile.h"
 #include "noteeditor.h"
 #include "notelistmodel.h"
@@ -12,6 +14,8 @@
 #include <QCloseEvent>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
@@ -38,12 +42,15 @@ namespace {
 constexpr int MinimumWidth = 700;
 constexpr int FirstColumnWidth = 100;
 
-QIcon themedIcon(const char *name, QStyle::StandardPixmap fallback)
+// The icon theme's icon of that name, else Qt's standard icon; *fromTheme
+// tells which.
+QIcon themedIcon(const char *name, QStyle::StandardPixmap fallback, bool *fromTheme = nullptr)
 {
     const QString themeName = QString::fromLatin1(name);
-    if (QIcon::hasThemeIcon(themeName))
-        return QIcon::fromTheme(themeName);
-    return QApplication::style()->standardIcon(fallback);
+    const bool themed = QIcon::hasThemeIcon(themeName);
+    if (fromTheme)
+        *fromTheme = themed;
+    return themed ? QIcon::fromTheme(themeName) : QApplication::style()->standardIcon(fallback);
 }
 
 // A menu shows "&" as an access key marker: double it to show the name as typed.
@@ -57,7 +64,12 @@ QString menuCaption(const QString &name)
 } // namespace
 
 MainWindow::MainWindow(QString settingsPath, Prompter &prompter, QWidget *parent)
-    : QMainWindow(parent), m_settingsPath(std::move(settingsPath)), m_prompter(prompter)
+    : MainWindow(Locations{false, std::move(settingsPath), QString()}, prompter, parent)
+{
+}
+
+MainWindow::MainWindow(Locations locations, Prompter &prompter, QWidget *parent)
+    : QMainWindow(parent), m_locations(std::move(locations)), m_prompter(prompter)
 {
     setObjectName(QStringLiteral("QuillboxMF"));
     setWindowTitle(QStringLiteral("Quillbox v1.3"));
@@ -196,38 +208,41 @@ void MainWindow::createActions()
     connect(item(help, "AboutQuillbox1", QStringLiteral("About Quillbox")), &QAction::triggered, this,
             &MainWindow::showAbout);
 
-    // The toolbar.
+    // The toolbar: the desktop's icon theme, Qt's standard icons where it has none.
     auto *tlb1 = findChild<QToolBar *>(QStringLiteral("tlb1"));
-    auto button = [tlb1](const char *name, const QString &caption, QIcon icon) {
-        QAction *a = tlb1->addAction(icon, caption);
+    auto button = [this, tlb1](const char *name, const QString &caption, const char *iconName,
+                               QStyle::StandardPixmap fallback) {
+        bool themed = false;
+        QAction *a = tlb1->addAction(themedIcon(iconName, fallback, &themed), caption);
+        (themed ? m_themeIconsShown : m_standardIconsShown) = true;
         a->setObjectName(QString::fromLatin1(name));
         if (QWidget *w = tlb1->widgetForAction(a))
             w->setObjectName(QString::fromLatin1(name) + QStringLiteral("Button"));
         return a;
     };
-    command(button("btn1", QStringLiteral("Add"), themedIcon("document-new", QStyle::SP_FileIcon)),
+    command(button("btn1", QStringLiteral("Add"), "document-new", QStyle::SP_FileIcon),
             &MainWindow::addNote);
     tlb1->addSeparator();
-    command(button("btn7", QStringLiteral("View"), themedIcon("document-open", QStyle::SP_DialogOpenButton)),
+    command(button("btn7", QStringLiteral("View"), "document-open", QStyle::SP_DialogOpenButton),
             &MainWindow::viewNote);
     tlb1->addSeparator();
-    command(button("btn3", QStringLiteral("Delete"), themedIcon("edit-delete", QStyle::SP_TrashIcon)),
+    command(button("btn3", QStringLiteral("Delete"), "edit-delete", QStyle::SP_TrashIcon),
             &MainWindow::deleteSelectedNotes);
     tlb1->addSeparator();
     m_groupMenu = new QMenu(this);
     m_groupMenu->setObjectName(QStringLiteral("pm1"));
-    QAction *groups = button("btn5", QStringLiteral("Groups"), themedIcon("folder", QStyle::SP_DirIcon));
+    QAction *groups = button("btn5", QStringLiteral("Groups"), "folder", QStyle::SP_DirIcon);
     groups->setMenu(m_groupMenu);
     if (auto *tb = qobject_cast<QToolButton *>(tlb1->widgetForAction(groups)))
         tb->setPopupMode(QToolButton::InstantPopup);
     tlb1->addSeparator();
-    command(button("btn9", QStringLiteral("+Group"), themedIcon("folder-new", QStyle::SP_FileDialogNewFolder)),
+    command(button("btn9", QStringLiteral("+Group"), "folder-new", QStyle::SP_FileDialogNewFolder),
             &MainWindow::addGroup);
     tlb1->addSeparator();
-    command(button("btn11", QStringLiteral("-Group"), themedIcon("list-remove", QStyle::SP_DialogDiscardButton)),
+    command(button("btn11", QStringLiteral("-Group"), "list-remove", QStyle::SP_DialogDiscardButton),
             &MainWindow::removeGroup);
     tlb1->addSeparator();
-    connect(button("btn14", QStringLiteral("Quit"), themedIcon("application-exit", QStyle::SP_DialogCloseButton)),
+    connect(button("btn14", QStringLiteral("Quit"), "application-exit", QStyle::SP_DialogCloseButton),
             &QAction::triggered, this, &MainWindow::exitProgram);
 
     // The list menu. Enter and Del act through the File menu; shown here only.
@@ -267,10 +282,7 @@ void MainWindow::createTray()
 
     m_trayIcon = new QSystemTrayIcon(this);
     m_trayIcon->setObjectName(QStringLiteral("trycn1"));
-    QIcon icon = QApplication::windowIcon();
-    if (icon.isNull())
-        icon = themedIcon("accessories-text-editor", QStyle::SP_FileDialogDetailedView);
-    m_trayIcon->setIcon(icon);
+    m_trayIcon->setIcon(applicationIcon());
     m_trayIcon->setContextMenu(m_trayMenu);
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
@@ -316,9 +328,11 @@ void MainWindow::showAtStart()
 
 void MainWindow::readSettings()
 {
-    const IniFile ini(m_settingsPath);
+    const IniFile ini(m_locations.settingsPath);
     m_prefs = readPreferences(ini);
-    m_notebook.setStoreRoot(m_prefs.storeRoot);
+    // The preferences keep the path as the file has it; only the notebook
+    // uses the resolved one.
+    m_notebook.setStoreRoot(m_locations.storeRoot(m_prefs.storeRoot));
     m_notebook.setActiveGroup(m_prefs.activeGroup);
     const StoredGeometry stored = readGeometry(ini, MainWindowGeometry);
     if (m_prefs.rememberMainSize) {
@@ -338,7 +352,7 @@ void MainWindow::readSettings()
 
 void MainWindow::writeSettings()
 {
-    IniFile ini(m_settingsPath);
+    IniFile ini(m_locations.settingsPath);
     m_prefs.activeGroup = m_notebook.activeGroup();
     writeGeneralPreferences(ini, m_prefs);
     QRect outer = frameGeometry();
@@ -594,7 +608,7 @@ void MainWindow::openEditor(NoteEditor &editor)
 
 void MainWindow::addNote()
 {
-    NoteEditor editor(EditorRequest{}, m_notebook, m_prefs, m_settingsPath, m_prompter);
+    NoteEditor editor(EditorRequest{}, m_notebook, m_prefs, m_locations.settingsPath, m_prompter);
     openEditor(editor);
 }
 
@@ -611,7 +625,7 @@ void MainWindow::viewNote()
     request.noteId = m_notebook.notes().id(request.position).toString();
     request.title = m_notebook.notes().title(request.position).toString();
     request.body = m_notebook.readNoteBody(request.position, &request.file);
-    NoteEditor editor(request, m_notebook, m_prefs, m_settingsPath, m_prompter);
+    NoteEditor editor(request, m_notebook, m_prefs, m_locations.settingsPath, m_prompter);
     openEditor(editor);
 }
 
@@ -657,18 +671,27 @@ void MainWindow::moveSelectedNotes(int targetGroup)
 
 void MainWindow::showAbout()
 {
+    const QString theme = QIcon::themeName();
+    QString toolbarIcons;
+    if (m_themeIconsShown && m_standardIconsShown)
+        toolbarIcons = QStringLiteral("the icon theme \"%1\", and Qt's standard icons where it has none").arg(theme);
+    else if (m_themeIconsShown)
+        toolbarIcons = QStringLiteral("the icon theme \"%1\"").arg(theme);
+    else
+        toolbarIcons = QStringLiteral("Qt's standard icons");
+    const QString settingsFile = QDir::toNativeSeparators(QFileInfo(m_locations.settingsPath).absoluteFilePath());
     const QString text = QStringLiteral("Quillbox by %1, 2020\nVersion Info: 1.3 Release 1\nBuild Date: 02-10-2020\n"
-                                        "Graphics by: %2")
-                             .arg(QStringLiteral(QUILLBOX_MAKER), QStringLiteral(QUILLBOX_ICONS_URL));
-    m_prompter.information(this, text, QStringLiteral("About Quillbox"));
+                                        "Program icon: %1\nToolbar icons: %2\nSettings file: %3\nNotes folder: %4")
+                             .arg(QStringLiteral(QUILLBOX_MAKER), toolbarIcons, settingsFile,
+                                  shownPath(m_notebook.store().root()));
+    m_prompter.about(this, text, QStringLiteral("About Quillbox"));
 }
 
 // --- window state and tray -------------------------------------------------------------------
 
 void MainWindow::exitProgram()
 {
-    if (!run([this] { writeSettings(); }))
-        return;
+    run([this] { writeSettings(); });
     // An open editor's loop ends here, without its close handling: hiding a
     // modal dialog ends its loop and asks nothing.
     if (m_editor)
@@ -678,11 +701,9 @@ void MainWindow::exitProgram()
 
 void MainWindow::closeEvent(QCloseEvent *e)
 {
-    // The settings first, on every close.
-    if (!run([this] { writeSettings(); })) {
-        e->ignore();
-        return;
-    }
+    // The settings first, on every close. A failed write is shown, and the
+    // close goes on: to the tray, or to the end of the program.
+    run([this] { writeSettings(); });
     if (m_prefs.minimizeToTray && m_trayAvailable) {
         e->ignore();
         hide();
@@ -783,7 +804,7 @@ void MainWindow::addNoteFromClipboard()
     run([this] {
         EditorRequest request;
         request.pasteClipboard = true;
-        NoteEditor editor(request, m_notebook, m_prefs, m_settingsPath, m_prompter);
+        NoteEditor editor(request, m_notebook, m_prefs, m_locations.settingsPath, m_prompter);
         openEditor(editor);
     });
 }

@@ -4,6 +4,7 @@
 // toolbar, the tray icon and the window's own settings. It shows the
 // notebook and forwards the user's choices to it.
 
+#include "locations.h"
 #include "notebook.h"
 #include "settings.h"
 
@@ -30,6 +31,9 @@ struct CommandResult;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
+    // The settings file and the store where the locations say.
+    MainWindow(Locations locations, Prompter &prompter, QWidget *parent = nullptr);
+    // A portable copy's window: this settings file, the store where its path says.
     MainWindow(QString settingsPath, Prompter &prompter, QWidget *parent = nullptr);
     ~MainWindow() override;
 
@@ -39,7 +43,8 @@ public:
 
     const Notebook &notebook() const { return m_notebook; }
     const Preferences &preferences() const { return m_prefs; }
-    const QString &settingsPath() const { return m_settingsPath; }
+    const QString &settingsPath() const { return m_locations.settingsPath; }
+    const Locations &locations() const { return m_locations; }
     NoteListModel *model() const { return m_model; }
     // The open note editor, if any.
     NoteEditor *editor() const { return m_editor; }
@@ -68,7 +73,9 @@ public:
     void showWindowFromTray();
     void addNoteFromTray();
     void addNoteFromClipboard();
-    // The exit commands: store the settings and end the program.
+    // The exit commands: store the settings and end the program. A failed
+    // write is shown and the program ends all the same: the notes are on
+    // disk already, only the window's and the preferences' changes are lost.
     void exitProgram();
 
     bool isInTray() const { return m_inTray; }
@@ -125,7 +132,7 @@ private:
     template <class F>
     bool run(F &&command);
 
-    QString m_settingsPath;
+    Locations m_locations;
     Prompter &m_prompter;
     Preferences m_prefs;
     Notebook m_notebook;
@@ -151,6 +158,9 @@ private:
     bool m_trayAvailable = false;
     bool m_wasMaximized = false;
     QString m_toldUnusableGroups; // the message about unusable groups last shown
+    // Where the toolbar's icons came from, for the About box.
+    bool m_themeIconsShown = false;
+    bool m_standardIconsShown = false;
 };
 
 } // namespace qb

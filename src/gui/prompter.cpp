@@ -1,5 +1,7 @@
 #include "prompter.h"
 
+#include "appicon.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QInputDialog>
@@ -18,6 +20,13 @@ QMessageBox::StandardButton DialogPrompter::question(QWidget *parent, const QStr
 void DialogPrompter::information(QWidget *parent, const QString &text, const QString &caption)
 {
     QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void DialogPrompter::about(QWidget *parent, const QString &text, const QString &caption)
+{
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+    box.setIconPixmap(applicationIcon().pixmap(QSize(64, 64), box.devicePixelRatioF()));
     box.exec();
 }
 

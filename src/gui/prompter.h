@@ -23,6 +23,12 @@ public:
                                                  QMessageBox::StandardButton defaultButton) = 0;
     // A message with an information icon and one OK button.
     virtual void information(QWidget *parent, const QString &text, const QString &caption) = 0;
+    // The About box: a message with the program's icon. Unless a prompter
+    // shows it in its own way, it is an information.
+    virtual void about(QWidget *parent, const QString &text, const QString &caption)
+    {
+        information(parent, text, caption);
+    }
     // The text of a failed operation.
     virtual void error(QWidget *parent, const QString &text) = 0;
     // The input box: the edited text on OK, the default text on Cancel.
@@ -38,6 +44,7 @@ public:
                                          QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton defaultButton) override;
     void information(QWidget *parent, const QString &text, const QString &caption) override;
+    void about(QWidget *parent, const QString &text, const QString &caption) override;
     void error(QWidget *parent, const QString &text) override;
     QString inputBox(QWidget *parent, const QString &caption, const QString &prompt, const QString &def) override;
     QString clipboardText() override;

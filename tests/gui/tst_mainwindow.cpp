@@ -26,7 +26,7 @@ private slots:
     void minimumWidth();
     void aboutBox();
     void exitWritesSettings();
-    void exitWithUnwritableSettingsKeepsRunning();
+    void exitWithUnwritableSettingsShowsErrorAndEnds();
     void settingsKeepUnknownLines();
     void rememberedGeometry();
     void activeGroupOutOfRange_data();
@@ -119,11 +119,15 @@ void TestMainWindow::aboutBox()
     f.action("AboutQuillbox1")->trigger();
     QCOMPARE(f.prompter.shown.size(), 1);
     const QStringList lines = f.prompter.shown[0].text.split(u'\n');
-    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.size(), 7);
     QVERIFY(lines[0].contains(QStringLiteral("2020")));
     QCOMPARE(lines[1], QStringLiteral("Version Info: 1.3 Release 1"));
     QCOMPARE(lines[2], QStringLiteral("Build Date: 02-10-2020"));
-    QVERIFY(lines[3].startsWith(QStringLiteral("Graphics by: http")));
+    QVERIFY(lines[3].startsWith(QStringLiteral("Program icon: ")));
+    // The toolbar's pictures are credited to where they really come from.
+    QVERIFY(lines[4].startsWith(QStringLiteral("Toolbar icons: ")));
+    QCOMPARE(lines[5], QStringLiteral("Settings file: ") + QDir::toNativeSeparators(f.dir.settingsPath()));
+    QCOMPARE(lines[6], QStringLiteral("Notes folder: ") + QDir::toNativeSeparators(f.dir.path("Notes/")));
 }
 
 void TestMainWindow::exitWritesSettings()
@@ -153,7 +157,9 @@ void TestMainWindow::exitWritesSettings()
     QVERIFY(f.prompter.shown.isEmpty());
 }
 
-void TestMainWindow::exitWithUnwritableSettingsKeepsRunning()
+// The notes are safe on disk: a settings file that cannot be written is
+// reported, and the exit goes ahead.
+void TestMainWindow::exitWithUnwritableSettingsShowsErrorAndEnds()
 {
     MainWindowFixture f;
     f.open();
@@ -164,7 +170,7 @@ void TestMainWindow::exitWithUnwritableSettingsKeepsRunning()
     QCOMPARE(f.prompter.errors().size(), 1);
     QCOMPARE(f.prompter.errors().first(),
              QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(f.dir.settingsPath()));
-    QCOMPARE(ended.count(), 0);
+    QCOMPARE(ended.count(), 1);
 }
 
 void TestMainWindow::settingsKeepUnknownLines()

@@ -21,7 +21,7 @@ private slots:
     void minimizeGoesToTray();
     void closeWithTrayPreference();
     void closeWithoutTrayPreferenceEnds();
-    void closeWithUnwritableSettingsStays();
+    void closeWithUnwritableSettingsStillGoesToTray();
     void withoutTrayWindowStaysReachable();
     void exitFromTrayStoresWasMaximized();
     void trayMenu();
@@ -108,7 +108,8 @@ void TestTray::closeWithoutTrayPreferenceEnds()
     QVERIFY(!f.trayIcon()->isVisible());
 }
 
-void TestTray::closeWithUnwritableSettingsStays()
+// A settings file that cannot be written is reported; the close goes ahead.
+void TestTray::closeWithUnwritableSettingsStillGoesToTray()
 {
     MainWindowFixture f;
     f.settings("[General]\r\nMinimizeST=1\r\n");
@@ -118,8 +119,8 @@ void TestTray::closeWithUnwritableSettingsStays()
     QDir().mkpath(f.dir.settingsPath());
     QSignalSpy ended(&w, &MainWindow::endProgram);
     QVERIFY(!w.close());
-    QVERIFY(w.isVisible());
-    QVERIFY(!w.isInTray());
+    QVERIFY(!w.isVisible());
+    QVERIFY(w.isInTray());
     QCOMPARE(f.prompter.errors().size(), 1);
     QCOMPARE(ended.count(), 0);
 }

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The build installed into a private DESTDIR: exactly the program, its
+# desktop entry, icons, AppStream metainfo and manual page; the desktop entry
+# and the metainfo pass Debian's validators and name what is installed.
+#   tests/install/files.sh <build folder>
+set -euo pipefail
+for tool in desktop-file-validate appstreamcli identify man; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+source "$(dirname "$0")/lib.sh"
+
+sizes=(16 22 24 32 48 64 128 256)
+expected=("$bin/quillbox" "$share/applications/$appid.desktop" "$share/metainfo/$appid.metainfo.xml"
+          "$share/icons/hicolor/scalable/apps/$appid.svg" "$man/man1/quillbox.1.gz")
+for s in "${sizes[@]}"; do expected+=("$share/icons/hicolor/${s}x${s}/apps/$appid.png"); done
+diff <(printf '%s\n' "${expected[@]}" | sort) <(find "$dest" -type f -o -type l | sort) \
+  || fail "the installed files differ from the expected ones (< expected, > installed)"
+
+# The program: an executable for everyone.
+[ "$(stat -c %a "$bin/quillbox")" = 755 ] || fail "quillbox is not mode 755"
+head -c 4 "$bin/quillbox" | grep -q 'ELF' || fail "quillbox is not a program"
+
+# The icons: each PNG its size, the SVG a drawing.
+for s in "${sizes[@]}"; do
+  got=$(identify -format '%m %wx%h' "$share/icons/hicolor/${s}x${s}/apps/$appid.png")
+  [ "$got" = "PNG ${s}x${s}" ] || fail "the ${s} px icon is $got"
+done
+grep -q '<svg' "$share/icons/hicolor/scalable/apps/$appid.svg" || fail "the scalable icon is no SVG"
+
+# The desktop entry: valid, and it starts the installed command with the installed icon.
+desktop=$share/applications/$appid.desktop
+out=$(desktop-file-validate "$desktop" 2>&1) || { echo "$out"; fail "desktop-file-validate failed"; }
+[ -z "$out" ] || { echo "$out"; fail "desktop-file-validate warned"; }
+entry() { sed -n "s/^$1=//p" "$desktop"; }
+exec_cmd=$(entry Exec); exec_cmd=${exec_cmd%% *}
+[ -x "$bin/$exec_cmd" ] || fail "Exec=$exec_cmd is not an installed program"
+[ "$(entry Icon)" = "$appid" ] || fail "Icon= does not name the installed icon"
+[ "$(entry Type)" = Application ] || fail "the entry is not an application"
+
+# The metainfo: valid (any warning fails), launching this entry, release 1.3,
+# a screenshot with a caption.
+metainfo=$share/metainfo/$appid.metainfo.xml
+appstreamcli validate --no-net --strict "$metainfo" || fail "appstreamcli validate failed"
+grep -q "<id>$appid</id>" "$metainfo" || fail "the metainfo's id is not $appid"
+grep -q "<launchable type=\"desktop-id\">$appid.desktop</launchable>" "$metainfo" \
+  || fail "the metainfo does not launch the desktop entry"
+grep -q '<release version="1.3"' "$metainfo" || fail "the metainfo has no release 1.3"
+grep -q '<caption>[^<]' "$metainfo" || fail "the screenshot has no caption"
+grep -q '@[A-Z_]*@' "$metainfo" && fail "the metainfo holds an unconfigured @VALUE@"
+
+# The manual page: no warnings from man, and both modes' files.
+gzip -t "$man/man1/quillbox.1.gz" || fail "the manual page is no gzip file"
+warnings=$(MANWIDTH=80 man --warnings -l "$man/man1/quillbox.1.gz" 2>&1 >/dev/null)
+[ -z "$warnings" ] || { echo "$warnings"; fail "man warned about the manual page"; }
+page=$(MANWIDTH=200 man -l "$man/man1/quillbox.1.gz" 2>/dev/null)
+for text in "~/.config/Quillbox/Quillbox.ini" "~/.local/share/Quillbox/Notes/" "Portable copy" "Installed copy" \
+            "Quillbox 1.3"; do
+  grep -qF -- "$text" <<<"$page" || fail "the manual page does not tell \"$text\""
+done
+grep -q '@[A-Z_]*@' <<<"$page" && fail "the manual page holds an unconfigured @VALUE@"
+echo "PASS"
