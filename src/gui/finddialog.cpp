@@ -21,61 +21,61 @@ FindDialog::FindDialog(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Custo
     setModal(false);
 
     auto *label = new QLabel(QStringLiteral("Fi&nd what:"), this);
-    edtFind = new QLineEdit(this);
-    edtFind->setObjectName(QStringLiteral("edtFind"));
-    edtFind->setMaxLength(int(MaxFindTextLength));
-    label->setBuddy(edtFind);
+    m_findText = new QLineEdit(this);
+    m_findText->setObjectName(QStringLiteral("edtFind"));
+    m_findText->setMaxLength(int(MaxFindTextLength));
+    label->setBuddy(m_findText);
 
-    chkWholeWord = new QCheckBox(QStringLiteral("Whole word"), this);
-    chkWholeWord->setObjectName(QStringLiteral("chkWholeWord"));
-    chkMatchCase = new QCheckBox(QStringLiteral("Match case"), this);
-    chkMatchCase->setObjectName(QStringLiteral("chkMatchCase"));
+    m_wholeWord = new QCheckBox(QStringLiteral("Whole word"), this);
+    m_wholeWord->setObjectName(QStringLiteral("chkWholeWord"));
+    m_matchCase = new QCheckBox(QStringLiteral("Match case"), this);
+    m_matchCase->setObjectName(QStringLiteral("chkMatchCase"));
 
     auto *direction = new QGroupBox(QStringLiteral("Direction"), this);
-    rbUp = new QRadioButton(QStringLiteral("Up"), direction);
-    rbUp->setObjectName(QStringLiteral("rbUp"));
-    rbDown = new QRadioButton(QStringLiteral("Down"), direction);
-    rbDown->setObjectName(QStringLiteral("rbDown"));
-    rbDown->setChecked(true);
+    m_up = new QRadioButton(QStringLiteral("Up"), direction);
+    m_up->setObjectName(QStringLiteral("rbUp"));
+    m_down = new QRadioButton(QStringLiteral("Down"), direction);
+    m_down->setObjectName(QStringLiteral("rbDown"));
+    m_down->setChecked(true);
     auto *directionLayout = new QHBoxLayout(direction);
-    directionLayout->addWidget(rbUp);
-    directionLayout->addWidget(rbDown);
+    directionLayout->addWidget(m_up);
+    directionLayout->addWidget(m_down);
 
-    btnFindNext = new QPushButton(QStringLiteral("Find Next"), this);
-    btnFindNext->setObjectName(QStringLiteral("btnFindNext"));
-    btnFindNext->setDefault(true);
-    btnFindNext->setEnabled(false);
+    m_findNext = new QPushButton(QStringLiteral("Find Next"), this);
+    m_findNext->setObjectName(QStringLiteral("btnFindNext"));
+    m_findNext->setDefault(true);
+    m_findNext->setEnabled(false);
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(label, 0, 0);
-    grid->addWidget(edtFind, 0, 1, 1, 2);
-    grid->addWidget(btnFindNext, 0, 3);
+    grid->addWidget(m_findText, 0, 1, 1, 2);
+    grid->addWidget(m_findNext, 0, 3);
     auto *options = new QVBoxLayout;
-    options->addWidget(chkWholeWord);
-    options->addWidget(chkMatchCase);
+    options->addWidget(m_wholeWord);
+    options->addWidget(m_matchCase);
     grid->addLayout(options, 1, 0, 1, 2);
     grid->addWidget(direction, 1, 2);
     grid->setColumnStretch(1, 1);
 
-    connect(edtFind, &QLineEdit::textChanged, this,
-            [this](const QString &text) { btnFindNext->setEnabled(!text.isEmpty()); });
-    connect(btnFindNext, &QPushButton::clicked, this, &FindDialog::findNext);
+    connect(m_findText, &QLineEdit::textChanged, this,
+            [this](const QString &text) { m_findNext->setEnabled(!text.isEmpty()); });
+    connect(m_findNext, &QPushButton::clicked, this, &FindDialog::findNext);
 }
 
 QString FindDialog::findText() const
 {
-    return edtFind->text();
+    return m_findText->text();
 }
 
 void FindDialog::setFindText(const QString &text)
 {
-    edtFind->setText(text.left(MaxFindTextLength));
-    edtFind->selectAll();
+    m_findText->setText(text.left(MaxFindTextLength));
+    m_findText->selectAll();
 }
 
 FindOptions FindDialog::options() const
 {
-    return {chkMatchCase->isChecked(), chkWholeWord->isChecked(), rbDown->isChecked()};
+    return {m_matchCase->isChecked(), m_wholeWord->isChecked(), m_down->isChecked()};
 }
 
 void FindDialog::showBeside(const QWidget *window)
@@ -93,7 +93,7 @@ void FindDialog::showBeside(const QWidget *window)
     show();
     raise();
     activateWindow();
-    edtFind->setFocus();
+    m_findText->setFocus();
 }
 
 } // namespace qb

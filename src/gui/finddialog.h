@@ -27,17 +27,16 @@ public:
     // Shows the dialog; the first time beside the given window.
     void showBeside(const QWidget *window);
 
-    QLineEdit *edtFind = nullptr;
-    QCheckBox *chkMatchCase = nullptr;
-    QCheckBox *chkWholeWord = nullptr;
-    QRadioButton *rbUp = nullptr;
-    QRadioButton *rbDown = nullptr;
-    QPushButton *btnFindNext = nullptr;
-
 signals:
     void findNext();
 
 private:
+    QLineEdit *m_findText = nullptr;
+    QCheckBox *m_matchCase = nullptr;
+    QCheckBox *m_wholeWord = nullptr;
+    QRadioButton *m_up = nullptr;
+    QRadioButton *m_down = nullptr;
+    QPushButton *m_findNext = nullptr;
     bool m_placed = false;
 };
 

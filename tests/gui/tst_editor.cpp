@@ -120,6 +120,12 @@ struct EditorUi {
     {
     }
     QAction *action(const char *name) const { return lookup<QAction>(name); }
+    // A widget of the find dialog.
+    template <class T>
+    T *findChild(const char *name) const
+    {
+        return lookup<T>(name);
+    }
 
     const NoteEditor &window;
     QLineEdit *title;
@@ -1311,11 +1317,11 @@ void TestEditor::findNext()
     ui.body->setPlainText(QStringLiteral("Word words word"));
     ui.findDialog->showBeside(editor.get());
     ui.findDialog->setFindText(QStringLiteral("word"));
-    ui.findDialog->chkMatchCase->setChecked(matchCase);
-    ui.findDialog->chkWholeWord->setChecked(wholeWord);
-    (down ? ui.findDialog->rbDown : ui.findDialog->rbUp)->setChecked(true);
+    ui.findChild<QCheckBox>("chkMatchCase")->setChecked(matchCase);
+    ui.findChild<QCheckBox>("chkWholeWord")->setChecked(wholeWord);
+    ui.findChild<QRadioButton>(down ? "rbDown" : "rbUp")->setChecked(true);
     select(ui.body, selStart, selEnd);
-    ui.findDialog->btnFindNext->click();
+    ui.findChild<QPushButton>("btnFindNext")->click();
     const QTextCursor c = ui.body->textCursor();
     if (expected < 0) {
         QCOMPARE(f.prompter.beeps, 1);
@@ -1339,7 +1345,7 @@ void TestEditor::findLongSelection()
     select(ui.body, 0, 300);
     ui.action("Find1")->trigger();
     QCOMPARE(ui.findDialog->findText(), QString(255, u'a'));
-    ui.findDialog->btnFindNext->click();
+    ui.findChild<QPushButton>("btnFindNext")->click();
     const QTextCursor c = ui.body->textCursor();
     QCOMPARE(c.selectionStart(), 301);
     QCOMPARE(c.selectionEnd(), 301 + 255);
@@ -1348,11 +1354,11 @@ void TestEditor::findLongSelection()
     select(ui.body, 0, 7);
     ui.action("Find1")->trigger();
     QCOMPARE(ui.findDialog->findText(), QStringLiteral("one\ntwo"));
-    ui.findDialog->btnFindNext->click();
+    ui.findChild<QPushButton>("btnFindNext")->click();
     QCOMPARE(ui.body->textCursor().selectionStart(), 8);
     QCOMPARE(ui.body->textCursor().selectionEnd(), 15);
     // The find text itself holds no more.
-    ui.findDialog->edtFind->setText(QString(400, u'b'));
+    ui.findChild<QLineEdit>("edtFind")->setText(QString(400, u'b'));
     QCOMPARE(ui.findDialog->findText().size(), 255);
 }
 
