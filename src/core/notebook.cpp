@@ -60,6 +60,17 @@ QString unusableIds(const QString &group, const QStringList &ids)
              ids.size() == 1 ? QStringLiteral("it is") : QStringLiteral("they are"));
 }
 
+// Whether a selected note's id can name its file; one that cannot is kept
+// where it is and named in the result.
+bool keepIfUnusable(const QString &id, QStringList &unusable, CommandResult &result)
+{
+    if (isNoteId(id))
+        return true;
+    unusable << id;
+    result.keptIds << id;
+    return false;
+}
+
 // The note files set aside by a delete until the index no longer lists them.
 QString asideName(const QString &notePath)
 {
@@ -403,11 +414,8 @@ CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions)
     QStringList setAside;
     for (const qsizetype p : positions) {
         const QString id = m_notes.id(p).toString();
-        if (!isNoteId(id)) {
-            unusable << id;
-            result.keptIds << id;
+        if (!keepIfUnusable(id, unusable, result))
             continue;
-        }
         const QString path = m_store.notePath(group, id);
         if (!fileExists(path) || !renameFile(path, asideName(path))) {
             result.keptIds << id;
@@ -485,11 +493,8 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
         NoteIdSequence ids(targetNotes);
         for (const qsizetype p : positions) {
             const QString id = m_notes.id(p).toString();
-            if (!isNoteId(id)) {
-                unusable << id;
-                result.keptIds << id;
+            if (!keepIfUnusable(id, unusable, result))
                 continue;
-            }
             const QString newId = ids.next();
             plan.push_back({p, m_store.notePath(source, id), m_store.notePath(target, newId), newId});
         }

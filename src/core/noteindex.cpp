@@ -49,7 +49,7 @@ qsizetype NoteIndex::positionOfId(QStringView wanted) const
     return -1;
 }
 
-void NoteIndex::append(QStringView id, QStringView title)
+NoteIndex::Span NoteIndex::appendText(QStringView id, QStringView title)
 {
     Span s;
     s.idStart = quint32(m_text.size());
@@ -58,7 +58,12 @@ void NoteIndex::append(QStringView id, QStringView title)
     s.titleStart = quint32(m_text.size());
     m_text.append(title);
     s.titleEnd = quint32(m_text.size());
-    m_spans.push_back(s);
+    return s;
+}
+
+void NoteIndex::append(QStringView id, QStringView title)
+{
+    m_spans.push_back(appendText(id, title));
 }
 
 void NoteIndex::setTitle(qsizetype i, QStringView title)
@@ -70,14 +75,10 @@ void NoteIndex::setTitle(qsizetype i, QStringView title)
         s.titleEnd = s.titleStart + quint32(title.size());
         return;
     }
+    // Both may lie in m_text, which the append may move.
     const QString id = this->id(i).toString();
-    const QString copy = title.toString(); // the title may lie in m_text
-    s.idStart = quint32(m_text.size());
-    m_text.append(id);
-    m_text.append(u':');
-    s.titleStart = quint32(m_text.size());
-    m_text.append(copy);
-    s.titleEnd = quint32(m_text.size());
+    const QString copy = title.toString();
+    s = appendText(id, copy);
 }
 
 void NoteIndex::removePositions(const std::vector<qsizetype> &ascending)

@@ -57,6 +57,8 @@ private:
     struct Span {
         quint32 idStart, titleStart, titleEnd;
     };
+    // Appends "id:title" to the text and tells where it stands.
+    Span appendText(QStringView id, QStringView title);
     QString m_text;
     std::vector<Span> m_spans;
 };

@@ -145,7 +145,7 @@ void TestNoteList::titleColumnLeavesRoomForScrollBar()
     QTRY_COMPARE(f.table()->columnWidth(1), full);
 }
 
-// Steps: text to put into the box, or "fill" / "fill!" for FillTListView(false/true).
+// Steps: text to put into the box, or "fill" / "fill!" for reloadNoteList(false/true).
 void TestNoteList::search_data()
 {
     QTest::addColumn<QStringList>("steps");
