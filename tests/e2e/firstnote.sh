@@ -13,23 +13,7 @@ main=$(wait_window "Quillbox v1.3" 20) || fail "the main window did not open"
 xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
 sleep 0.3
 
-xdotool key --clearmodifiers ctrl+n
-editor=$(wait_window "Edit - Quillbox" 10) || fail "Ctrl+N opened no editor"
-xdotool windowactivate --sync "$editor" 2>/dev/null || true
-sleep 0.3
-# The body has the focus: type the body, then go to the title with Shift+Tab... the
-# body takes Tab as a character, so the title is clicked instead.
-xdotool type --delay 60 "milk"
-xdotool key Return
-xdotool type --delay 60 "eggs"
-eval "$(xdotool getwindowgeometry --shell "$editor")"
-xdotool mousemove --window "$editor" $(( WIDTH / 2 )) 20 click 1
-sleep 0.2
-xdotool type --delay 60 "Groceries"
-xdotool key ctrl+s
-sleep 0.5
-xdotool key Escape
-wait_gone "Edit - Quillbox" 10 || fail "Escape did not close the editor"
+add_note "Groceries" "milk" "eggs"
 
 xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
 xdotool key alt+f

@@ -43,6 +43,32 @@ wait_gone() { # name, seconds
 }
 
 
+# A new note through the editor, as a person adds one: Ctrl+N, the body's
+# lines, then the title (clicked: the body takes Tab as a character), Ctrl+S
+# and Escape.
+add_note() { # title, body lines...
+  local title=$1; shift
+  xdotool key --clearmodifiers ctrl+n
+  local editor
+  editor=$(wait_window "Edit - Quillbox" 10) || fail "Ctrl+N opened no editor"
+  xdotool windowactivate --sync "$editor" 2>/dev/null || true
+  sleep 0.3
+  local first=1
+  for line in "$@"; do
+    [ "$first" -eq 1 ] || xdotool key Return
+    first=0
+    xdotool type --delay 60 "$line"
+  done
+  eval "$(xdotool getwindowgeometry --shell "$editor")"
+  xdotool mousemove --window "$editor" $(( WIDTH / 2 )) 20 click 1
+  sleep 0.2
+  xdotool type --delay 60 "$title"
+  xdotool key ctrl+s
+  sleep 0.5
+  xdotool key Escape
+  wait_gone "Edit - Quillbox" 10 || fail "Escape did not close the editor"
+}
+
 # Starts the program a second time: it must hand over and end with 0, and the
 # first copy's window must be on screen again.
 second_start_brings_back() { # what failed, in words

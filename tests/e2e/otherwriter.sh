@@ -23,19 +23,7 @@ printf '\357\273\277two' > Notes/Default/2
 printf '2:From script\r\n' >> Notes/Default/Index.txt
 sleep 1
 
-xdotool key --clearmodifiers ctrl+n
-editor=$(wait_window "Edit - Quillbox" 10) || fail "Ctrl+N opened no editor"
-xdotool windowactivate --sync "$editor" 2>/dev/null || true
-sleep 0.3
-xdotool type --delay 60 "mine"
-eval "$(xdotool getwindowgeometry --shell "$editor")"
-xdotool mousemove --window "$editor" $(( WIDTH / 2 )) 20 click 1
-sleep 0.2
-xdotool type --delay 60 "Mine"
-xdotool key ctrl+s
-sleep 0.5
-xdotool key Escape
-wait_gone "Edit - Quillbox" 10 || fail "Escape did not close the editor"
+add_note "Mine" "mine"
 
 xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
 xdotool key alt+f
