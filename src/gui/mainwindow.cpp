@@ -32,6 +32,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -39,7 +40,9 @@ namespace qb {
 
 namespace {
 
-constexpr int MinimumWidth = 700;
+constexpr int MinimumWidth = 700; // the outer width
+// How long the start waits for the window manager to tell the window's frame.
+constexpr int FrameWaitMs = 3000;
 constexpr int FirstColumnWidth = 100;
 
 // The icon theme's icon of that name, else Qt's standard icon; *fromTheme
@@ -305,23 +308,56 @@ void MainWindow::startUp()
 
 void MainWindow::showAtStart()
 {
-    if (m_centre) {
-        const QRect desktop = screen()->availableGeometry();
-        move(desktop.center() - QPoint(width() / 2, height() / 2));
-    }
+    if (m_centre)
+        centreOnScreen();
     if (m_startMaximized)
         showMaximized();
     else
         show();
-    // Remembered sizes are outer sizes: take the frame off once it is known.
-    if (m_wantedOuterSize.isValid()) {
-        QTimer::singleShot(0, this, [this] {
-            const QSize frame = frameGeometry().size() - geometry().size();
-            if (!isMaximized() && !frame.isEmpty())
-                resize(m_wantedOuterSize - frame);
-            m_wantedOuterSize = QSize();
-        });
+    // The window manager tells the frame once the window is on screen: the
+    // remembered outer size, the centring and the minimum width wait for it.
+    // A window manager that draws no frame leaves the window as it is.
+    m_awaitingFrame = true;
+    m_sizeBeforeFrame = size();
+    fitToFrame();
+    QTimer::singleShot(FrameWaitMs, this, [this] {
+        m_awaitingFrame = false;
+        m_wantedOuterSize = QSize();
+    });
+}
+
+QMargins MainWindow::frameMarginsNow() const
+{
+    const QWindow *handle = windowHandle();
+    return handle && handle->handle() ? handle->frameMargins() : QMargins();
+}
+
+void MainWindow::centreOnScreen()
+{
+    const QRect desktop = screen()->availableGeometry();
+    const QSize outer = size().grownBy(frameMarginsNow());
+    move(desktop.x() + (desktop.width() - outer.width()) / 2, desktop.y() + (desktop.height() - outer.height()) / 2);
+}
+
+void MainWindow::fitToFrame()
+{
+    if (!m_awaitingFrame)
+        return;
+    const QMargins frame = frameMarginsNow();
+    if (frame.isNull())
+        return;
+    m_awaitingFrame = false;
+    // The minimum is the outer width.
+    setMinimumWidth(std::max(MinimumWidth - frame.left() - frame.right(), 0));
+    if (isMaximized() || isMinimized() || size() != m_sizeBeforeFrame) {
+        m_wantedOuterSize = QSize(); // a size the user or the window manager chose stays
+        return;
     }
+    if (m_wantedOuterSize.isValid())
+        resize(m_wantedOuterSize.shrunkBy(frame));
+    m_wantedOuterSize = QSize();
+    if (m_centre)
+        centreOnScreen();
 }
 
 // --- settings ------------------------------------------------------------------------------
@@ -336,10 +372,13 @@ void MainWindow::readSettings()
     m_notebook.setActiveGroup(m_prefs.activeGroup);
     const StoredGeometry stored = readGeometry(ini, MainWindowGeometry);
     if (m_prefs.rememberMainSize) {
+        // The stored size is the outer one; before the window is on screen
+        // its frame is not known, and the client area takes the whole size
+        // until fitToFrame() takes the frame off.
         const QSize outer = frameGeometry().size();
         m_wantedOuterSize = QSize(std::max(stored.width.value_or(outer.width()), MinimumWidth),
                                   stored.height.value_or(outer.height()));
-        resize(m_wantedOuterSize - (frameGeometry().size() - geometry().size()));
+        resize(m_wantedOuterSize.shrunkBy(frameMarginsNow()));
         m_startMaximized = stored.maximized;
     }
     if (m_prefs.rememberMainPosition) {
@@ -725,7 +764,14 @@ void MainWindow::changeEvent(QEvent *e)
 void MainWindow::resizeEvent(QResizeEvent *e)
 {
     QMainWindow::resizeEvent(e);
+    fitToFrame();
     windowStateChanged();
+}
+
+void MainWindow::moveEvent(QMoveEvent *e)
+{
+    QMainWindow::moveEvent(e);
+    fitToFrame();
 }
 
 void MainWindow::showEvent(QShowEvent *e)

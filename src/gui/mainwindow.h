@@ -92,6 +92,7 @@ protected:
     void closeEvent(QCloseEvent *e) override;
     void changeEvent(QEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    void moveEvent(QMoveEvent *e) override;
     void showEvent(QShowEvent *e) override;
 
 private:
@@ -99,6 +100,12 @@ private:
     void createLayout();
     void createTray();
     void startUp();
+    // The frame the window manager draws around the window; empty until known.
+    QMargins frameMarginsNow() const;
+    // Once the frame is known: the remembered outer size, the centring and
+    // the minimum outer width.
+    void fitToFrame();
+    void centreOnScreen();
     void windowStateChanged();
     void searchTextChanged(const QString &text);
     void clearSearch();
@@ -152,6 +159,8 @@ private:
     QIcon m_clearIcon;  // the box holds text
     QAction *m_viewAction = nullptr; // list menu "View"
     QSize m_wantedOuterSize;         // remembered outer size, applied once the frame is known
+    QSize m_sizeBeforeFrame;         // the size shown before the frame was known
+    bool m_awaitingFrame = false;
     bool m_startMaximized = false;
     bool m_centre = false;
     bool m_inTray = false;
