@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "accesskeys.h"
 #include "appicon.h"
 #include "fileaccess.h"
 #include "inifile.h"
@@ -210,6 +211,8 @@ void MainWindow::createActions()
             [] { QDesktopServices::openUrl(QUrl(QStringLiteral(QUILLBOX_ISSUES_URL))); });
     connect(item(help, "AboutQuillbox1", QStringLiteral("About Quillbox")), &QAction::triggered, this,
             &MainWindow::showAbout);
+    for (QMenu *menu : {file, settings, help})
+        assignAccessKeys(menu);
 
     // The toolbar: the desktop's icon theme, Qt's standard icons where it has none.
     auto *tlb1 = findChild<QToolBar *>(QStringLiteral("tlb1"));
@@ -566,12 +569,19 @@ void MainWindow::rebuildGroupMenu()
     m_groupMenu->clear();
     for (int i = 0; i < groups.size(); ++i) {
         QAction *a = m_groupMenu->addAction(groupCaption(i));
-        a->setCheckable(true);
-        a->setChecked(i == m_notebook.activeGroup());
+        markActiveGroup(a, i == m_notebook.activeGroup());
         a->setEnabled(m_notebook.isUsableGroup(i));
         connect(a, &QAction::triggered, this, [this, i] { run([this, i] { selectGroup(i); }); });
     }
     updateStatusLine();
+}
+
+// Only the active group's item shows a mark: the others are not checkable,
+// so that no style draws an empty box beside them.
+void MainWindow::markActiveGroup(QAction *item, bool active)
+{
+    item->setCheckable(active);
+    item->setChecked(active);
 }
 
 QString MainWindow::groupCaption(int position) const
@@ -597,7 +607,7 @@ void MainWindow::selectGroup(int position)
 {
     const QList<QAction *> items = m_groupMenu->actions();
     for (int i = 0; i < items.size(); ++i)
-        items[i]->setChecked(i == position);
+        markActiveGroup(items[i], i == position);
     m_notebook.setActiveGroup(position);
     updateStatusLine();
     reloadNoteList(true);

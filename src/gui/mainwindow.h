@@ -116,6 +116,7 @@ private:
     QStringList selectedIds() const;
     // Shows the notebook's groups in the Groups menu and the status line.
     void rebuildGroupMenu();
+    static void markActiveGroup(QAction *item, bool active);
     void updateStatusLine();
     // A group's caption in the menus; a group that cannot be used says so.
     QString groupCaption(int position) const;
