@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -34,6 +35,27 @@ QStringList storeContents(const TempStore &dir)
     out.sort();
     return out;
 }
+
+// Clicks the row that shows this display number, with these keys held.
+void clickNumber(const MainWindowFixture &f, int number, Qt::KeyboardModifiers keys = {})
+{
+    NoteListModel *m = f.window->model();
+    const QModelIndex cell = m->index(m->rowOfDisplayNumber(number), 1);
+    QTest::mouseClick(f.table()->viewport(), Qt::LeftButton, keys, f.table()->visualRect(cell).center());
+}
+
+// Records the focus frames the list asks its style to draw.
+class FocusFrameRecorder : public QProxyStyle {
+public:
+    QList<QRect> frames;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element == PE_FrameFocusRect)
+            const_cast<FocusFrameRecorder *>(this)->frames << option->rect;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
 
 } // namespace
 
@@ -75,6 +97,9 @@ private slots:
 
     void keysInSearchBox();
     void keysInList();
+    void firstKeySelects_data();
+    void firstKeySelects();
+    void focusFrameGoesRoundRow();
     void viewOpensSelectedNote();
     void viewMissingFileShowsError();
     void doubleClickViews();
@@ -722,6 +747,98 @@ void TestNoteList::keysInList()
     QTest::mouseClick(f.table()->viewport(), Qt::RightButton, {},
                       f.table()->visualRect(w.model()->index(0, 1)).center());
     QTRY_VERIFY(opened);
+}
+
+// With no row selected, the first Home, End, arrow or Page key selects the
+// row it lands on. At start Qt has put the current row on the top row without
+// selecting it: the list counts as standing above its top row. Notes 3, 2, 1
+// top to bottom; "clicked" is a row clicked first (Ctrl+clicked again when
+// "deselect" is set, leaving that row current and nothing selected).
+void TestNoteList::firstKeySelects_data()
+{
+    QTest::addColumn<int>("clicked");
+    QTest::addColumn<bool>("deselect");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QList<int>>("selected");
+    using K = QList<int>;
+    QTest::newRow("start, Home") << 0 << false << K{Qt::Key_Home} << K{3};
+    QTest::newRow("start, End") << 0 << false << K{Qt::Key_End} << K{1};
+    QTest::newRow("start, Down") << 0 << false << K{Qt::Key_Down} << K{3};
+    QTest::newRow("start, Up") << 0 << false << K{Qt::Key_Up} << K{3};
+    QTest::newRow("start, Right") << 0 << false << K{Qt::Key_Right} << K{3};
+    QTest::newRow("start, Page Up") << 0 << false << K{Qt::Key_PageUp} << K{3};
+    QTest::newRow("start, Page Down") << 0 << false << K{Qt::Key_PageDown} << K{1};
+    QTest::newRow("start, Down, Down") << 0 << false << K{Qt::Key_Down, Qt::Key_Down} << K{2};
+    QTest::newRow("start, Home, Shift+End") << 0 << false << K{Qt::Key_Home, (Qt::SHIFT | Qt::Key_End).toCombined()}
+                                            << K{3, 2, 1};
+    QTest::newRow("row 2 selected, Home") << 2 << false << K{Qt::Key_Home} << K{3};
+    QTest::newRow("row 2 selected, End") << 2 << false << K{Qt::Key_End} << K{1};
+    QTest::newRow("row 2 current, Down") << 2 << true << K{Qt::Key_Down} << K{1};
+    QTest::newRow("row 3 current, Home") << 3 << true << K{Qt::Key_Home} << K{3};
+    QTest::newRow("row 1 current, End") << 1 << true << K{Qt::Key_End} << K{1};
+}
+
+void TestNoteList::firstKeySelects()
+{
+    QFETCH(int, clicked);
+    QFETCH(bool, deselect);
+    QFETCH(QList<int>, keys);
+    QFETCH(QList<int>, selected);
+    MainWindowFixture f;
+    f.groups({"Default"});
+    f.notes(QStringLiteral("Default"), {"n1", "n2", "n3"});
+    MainWindow &w = f.openShown();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    // The start as the user finds it: the list has the focus, the top row is
+    // current and nothing is selected.
+    QTRY_VERIFY(f.table()->hasFocus());
+    QCOMPARE(f.table()->currentIndex().row(), 0);
+    QCOMPARE(f.selectedNumbers(), QList<int>{});
+    if (clicked) {
+        clickNumber(f, clicked);
+        if (deselect)
+            clickNumber(f, clicked, Qt::ControlModifier);
+        QCOMPARE(f.selectedNumbers(), deselect ? QList<int>{} : QList<int>{clicked});
+    }
+    for (const int key : keys)
+        QTest::keyClick(f.table(), Qt::Key(key & ~Qt::KeyboardModifierMask),
+                        Qt::KeyboardModifiers(key & Qt::KeyboardModifierMask));
+    QCOMPARE(f.selectedNumbers(), selected);
+    // The current row is the one the last key landed on.
+    const int last = keys.last() & ~Qt::KeyboardModifierMask;
+    const int expectedCurrent = last == Qt::Key_End ? selected.last() : selected.first();
+    QCOMPARE(w.model()->displayNumber(f.table()->currentIndex().row()), expectedCurrent);
+}
+
+// The focus frame goes round the current row, not round one of its cells.
+void TestNoteList::focusFrameGoesRoundRow()
+{
+    MainWindowFixture f;
+    f.groups({"Default"});
+    f.notes(QStringLiteral("Default"), {"n1", "n2", "n3"});
+    MainWindow &w = f.openShown();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTRY_VERIFY(f.table()->hasFocus());
+    FocusFrameRecorder recorder;
+    f.table()->setStyle(&recorder);
+    NoteListModel *m = w.model();
+    for (const int key : {0, int(Qt::Key_Down), int(Qt::Key_Down)}) {
+        if (key)
+            QTest::keyClick(f.table(), Qt::Key(key));
+        const int row = f.table()->currentIndex().row();
+        const QRect whole = f.table()->visualRect(m->index(row, 0)) | f.table()->visualRect(m->index(row, 1));
+        recorder.frames.clear();
+        f.table()->viewport()->grab();
+        QCOMPARE(recorder.frames, QList<QRect>{whole});
+    }
+    // Without the focus the list draws no frame.
+    f.searchBox()->setFocus();
+    recorder.frames.clear();
+    f.table()->viewport()->grab();
+    QCOMPARE(recorder.frames, QList<QRect>{});
+    f.table()->setStyle(nullptr);
 }
 
 void TestNoteList::viewOpensSelectedNote()
