@@ -128,6 +128,10 @@ void MainWindow::createLayout()
     m_noteTable->setObjectName(QStringLiteral("lv1"));
     m_model = new NoteListModel(m_notebook, this);
     m_noteTable->setModel(m_model);
+    connect(m_noteTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MainWindow::keepSelection);
+    connect(m_noteTable->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &MainWindow::keepSelection);
     m_noteTable->horizontalHeader()->hide();
     m_noteTable->verticalHeader()->hide();
     m_noteTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -437,11 +441,8 @@ void MainWindow::followStore()
         const bool groupsChanged = m_notebook.groupsChangedOnDisk();
         if (groupsChanged)
             reloadGroupMenu();
-        if (groupsChanged || m_notebook.notesChangedOnDisk()) {
-            const QStringList selected = selectedIds();
+        if (groupsChanged || m_notebook.notesChangedOnDisk())
             reloadNoteList(false);
-            selectNotes(selected);
-        }
     });
     watchStore();
 }
@@ -469,6 +470,7 @@ void MainWindow::refreshNoteList(bool resetSearch)
         m_notebook.showWholeGroup();
     }
     m_model->refresh();
+    restoreSelection();
     fitTitleColumn();
     watchStore();
 }
@@ -478,6 +480,7 @@ void MainWindow::searchTextChanged(const QString &text)
     m_notebook.search(text);
     updateSearchIcon();
     m_model->refresh();
+    restoreSelection();
     fitTitleColumn();
 }
 
@@ -525,21 +528,78 @@ std::vector<qsizetype> MainWindow::selectedPositions() const
 
 void MainWindow::selectNotes(const QStringList &ids)
 {
-    QItemSelection selection;
+    std::vector<int> rows;
     if (!ids.isEmpty()) {
-        const QSet<QString> wanted(ids.begin(), ids.end());
+        const QSet<QStringView> wanted(ids.begin(), ids.end());
         const NoteIndex &notes = m_notebook.notes();
         for (qsizetype p = 0; p < notes.size(); ++p) {
-            if (!wanted.contains(notes.id(p).toString()))
+            if (!wanted.contains(notes.id(p)))
                 continue;
             const qsizetype number = m_notebook.shown().displayNumberOf(p);
-            if (number < 1 || number > m_model->rowCount())
-                continue;
-            const int row = m_model->rowOfDisplayNumber(int(number));
-            selection.select(m_model->index(row, 0), m_model->index(row, 1));
+            if (number >= 1 && number <= m_model->rowCount())
+                rows.push_back(m_model->rowOfDisplayNumber(int(number)));
         }
     }
+    // Neighbouring rows go in as one range.
+    std::sort(rows.begin(), rows.end());
+    QItemSelection selection;
+    const int lastColumn = m_model->columnCount() - 1;
+    for (size_t i = 0; i < rows.size();) {
+        size_t j = i;
+        while (j + 1 < rows.size() && rows[j + 1] <= rows[j] + 1)
+            ++j;
+        selection.select(m_model->index(rows[i], 0), m_model->index(rows[j], lastColumn));
+        i = j + 1;
+    }
     m_noteTable->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+QString MainWindow::shownGroupName() const
+{
+    return m_notebook.hasActiveGroup() ? m_notebook.activeGroupName() : QString();
+}
+
+int MainWindow::rowOfNote(const QString &id) const
+{
+    if (id.isEmpty())
+        return -1;
+    const qsizetype position = m_notebook.notes().positionOfId(id);
+    if (position < 0)
+        return -1;
+    const qsizetype number = m_notebook.shown().displayNumberOf(position);
+    return number >= 1 && number <= m_model->rowCount() ? m_model->rowOfDisplayNumber(int(number)) : -1;
+}
+
+void MainWindow::keepSelection()
+{
+    if (m_restoringSelection)
+        return;
+    m_kept.group = shownGroupName();
+    m_kept.ids = selectedIds();
+    m_kept.currentId.clear();
+    const QModelIndex current = m_noteTable->currentIndex();
+    if (current.isValid()) {
+        const int number = m_model->displayNumber(current.row());
+        if (number >= 1 && number <= m_notebook.shownCount())
+            m_kept.currentId = m_notebook.notes().id(m_notebook.positionOf(number)).toString();
+    }
+    m_kept.currentPlaced = m_noteTable->cursorPlaced();
+}
+
+void MainWindow::restoreSelection()
+{
+    {
+        m_restoringSelection = true;
+        const auto done = qScopeGuard([this] { m_restoringSelection = false; });
+        // Another group shows other notes, even where their ids are the same.
+        if (m_kept.group == shownGroupName()) {
+            selectNotes(m_kept.ids);
+            if (const int row = rowOfNote(m_kept.currentId); row >= 0)
+                m_noteTable->restoreCurrentRow(row, m_kept.currentPlaced);
+        }
+    }
+    // What is shown now: notes that went out of sight are no longer selected.
+    keepSelection();
 }
 
 void MainWindow::report(const CommandResult &result)
@@ -686,9 +746,9 @@ void MainWindow::deleteSelectedNotes()
                             QStringLiteral("Confirm"), QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return;
+    // The refresh keeps the notes that were not deleted selected.
     const CommandResult result = m_notebook.deleteNotes(selectedPositions());
     refreshNoteList(false);
-    selectNotes(result.keptIds);
     report(result);
 }
 
@@ -710,9 +770,9 @@ void MainWindow::moveSelectedNotes(int targetGroup)
 {
     if (!m_noteTable->selectionModel()->hasSelection())
         return;
+    // The refresh keeps the notes that stayed in this group selected.
     const CommandResult result = m_notebook.moveNotes(selectedPositions(), targetGroup);
     refreshNoteList(false);
-    selectNotes(result.keptIds);
     report(result);
 }
 

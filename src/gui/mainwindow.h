@@ -136,6 +136,16 @@ private:
     std::vector<qsizetype> selectedPositions() const;
     // Selects the rows of these notes where they are shown.
     void selectNotes(const QStringList &ids);
+    // The active group's name, or an empty name without one.
+    QString shownGroupName() const;
+    // The row that shows this note, or -1.
+    int rowOfNote(const QString &id) const;
+    // Every refresh of the list is a model reset, which clears the
+    // selection: the selected notes and the current row's note are kept by
+    // id as the selection changes, and selected again after the refresh
+    // wherever they are still shown.
+    void keepSelection();
+    void restoreSelection();
     // Runs one command; a failure is shown and ends it.
     template <class F>
     bool run(F &&command);
@@ -167,6 +177,14 @@ private:
     bool m_inTray = false;
     bool m_trayAvailable = false;
     bool m_wasMaximized = false;
+    struct KeptSelection {
+        QString group; // the group whose notes these are
+        QStringList ids;
+        QString currentId;
+        bool currentPlaced = false;
+    };
+    KeptSelection m_kept;
+    bool m_restoringSelection = false;
     QString m_toldUnusableGroups; // the message about unusable groups last shown
     // Where the toolbar's icons came from, for the About box.
     bool m_themeIconsShown = false;

@@ -44,6 +44,24 @@ void clickNumber(const MainWindowFixture &f, int number, Qt::KeyboardModifiers k
     QTest::mouseClick(f.table()->viewport(), Qt::LeftButton, keys, f.table()->visualRect(cell).center());
 }
 
+// The selected rows' titles, top to bottom.
+QStringList selectedTitles(const MainWindowFixture &f)
+{
+    QStringList out;
+    QModelIndexList rows = f.table()->selectionModel()->selectedRows(1);
+    std::sort(rows.begin(), rows.end());
+    for (const QModelIndex &i : rows)
+        out << i.data().toString();
+    return out;
+}
+
+// The current row's title, or "" without a current row.
+QString currentTitle(const MainWindowFixture &f)
+{
+    const QModelIndex current = f.table()->currentIndex();
+    return current.isValid() ? current.siblingAtColumn(1).data().toString() : QString();
+}
+
 // Records the focus frames the list asks its style to draw.
 class FocusFrameRecorder : public QProxyStyle {
 public:
@@ -100,6 +118,9 @@ private slots:
     void firstKeySelects_data();
     void firstKeySelects();
     void focusFrameGoesRoundRow();
+    void refreshKeepsSelection_data();
+    void refreshKeepsSelection();
+    void viewedNoteStaysSelected();
     void viewOpensSelectedNote();
     void viewMissingFileShowsError();
     void doubleClickViews();
@@ -839,6 +860,97 @@ void TestNoteList::focusFrameGoesRoundRow()
     f.table()->viewport()->grab();
     QCOMPARE(recorder.frames, QList<QRect>{});
     f.table()->setStyle(nullptr);
+}
+
+// Every refresh of the list keeps the selected notes selected, by id,
+// wherever they are still shown, and the current row on its note. The
+// notes: apple 1, banana 2, apricot 3, cherry 4 in "Default", w1 1 and w2 2
+// in "Work"; apple and apricot are selected, apricot last (current).
+void TestNoteList::refreshKeepsSelection_data()
+{
+    QTest::addColumn<QString>("refresh");
+    QTest::addColumn<QStringList>("selected"); // top to bottom
+    QTest::addColumn<QString>("current");
+    QTest::newRow("a search that shows both") << "search ap" << QStringList{"apricot", "apple"} << "apricot";
+    QTest::newRow("a search hiding the current note, then none")
+        << "search app, search" << QStringList{"apple"} << "";
+    QTest::newRow("a new note saved") << "add note" << QStringList{"apricot", "apple"} << "apricot";
+    QTest::newRow("another group removed") << "remove Work" << QStringList{"apricot", "apple"} << "apricot";
+    QTest::newRow("another group and back") << "group 1, group 0" << QStringList{} << "";
+    QTest::newRow("another group") << "group 1" << QStringList{} << "";
+}
+
+void TestNoteList::refreshKeepsSelection()
+{
+    QFETCH(QString, refresh);
+    QFETCH(QStringList, selected);
+    QFETCH(QString, current);
+    MainWindowFixture f;
+    f.groups({"Default", "Work"});
+    f.notes(QStringLiteral("Default"), {"apple", "banana", "apricot", "cherry"});
+    f.notes(QStringLiteral("Work"), {"w1", "w2"});
+    MainWindow &w = f.openShown();
+    clickNumber(f, 1);
+    clickNumber(f, 3, Qt::ControlModifier);
+    QCOMPARE(selectedTitles(f), (QStringList{"apricot", "apple"}));
+    QCOMPARE(currentTitle(f), QStringLiteral("apricot"));
+
+    for (const QString &step : refresh.split(QStringLiteral(", "))) {
+        if (step.startsWith(QStringLiteral("search"))) {
+            f.searchBox()->setText(step.mid(7));
+        } else if (step == u"add note") {
+            QTimer::singleShot(0, [&] {
+                f.editorTitle()->setText(QStringLiteral("new"));
+                QVERIFY(w.editor()->save());
+                w.editor()->close();
+            });
+            w.addNote();
+        } else if (step == u"remove Work") {
+            f.prompter.inputs << QStringLiteral("Work");
+            f.prompter.answers << QMessageBox::Yes;
+            w.removeGroup();
+        } else if (step.startsWith(QStringLiteral("group"))) {
+            w.selectGroup(step.mid(6).toInt());
+        }
+    }
+    QCOMPARE(selectedTitles(f), selected);
+    QCOMPARE(currentTitle(f), current);
+    QVERIFY(f.prompter.errors().isEmpty());
+}
+
+// Enter views the selected note; once it is saved and closed, Enter and Del
+// still act on it.
+void TestNoteList::viewedNoteStaysSelected()
+{
+    MainWindowFixture f;
+    f.groups({"Default"});
+    f.notes(QStringLiteral("Default"), {"n1", "n2", "n3"});
+    MainWindow &w = f.openShown();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTRY_VERIFY(f.table()->hasFocus());
+    QTest::keyClick(f.table(), Qt::Key_Down);
+    QTest::keyClick(f.table(), Qt::Key_Down); // n2
+    QStringList viewed;
+    QTimer::singleShot(0, [&] {
+        viewed << f.editorTitle()->text();
+        f.editorTitle()->setText(QStringLiteral("n2 changed"));
+        QVERIFY(w.editor()->save());
+        w.editor()->close();
+    });
+    QTest::keyClick(f.table(), Qt::Key_Return);
+    QCOMPARE(f.rows(), (QStringList{"3:n3", "2:n2 changed", "1:n1"}));
+    QCOMPARE(f.selectedNumbers(), QList<int>{2});
+    QTimer::singleShot(0, [&] {
+        viewed << f.editorTitle()->text();
+        w.editor()->close();
+    });
+    QTest::keyClick(f.table(), Qt::Key_Return);
+    QCOMPARE(viewed, (QStringList{"n2", "n2 changed"}));
+    f.prompter.answers << QMessageBox::No;
+    QTest::keyClick(f.table(), Qt::Key_Delete);
+    QCOMPARE(f.prompter.shown.size(), 1);
+    QCOMPARE(f.prompter.shown.first().caption, QStringLiteral("Confirm"));
 }
 
 void TestNoteList::viewOpensSelectedNote()
