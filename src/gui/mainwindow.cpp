@@ -88,7 +88,11 @@ MainWindow::MainWindow(Locations locations, Prompter &prompter, QWidget *parent)
     startUp();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    m_trayIcon->setContextMenu(nullptr);
+    delete m_trayMenu;
+}
 
 template <class F>
 bool MainWindow::run(F &&command)
@@ -270,7 +274,9 @@ void MainWindow::createActions()
 
 void MainWindow::createTray()
 {
-    m_trayMenu = new QMenu(this);
+    // A window of its own, not the main window's child: an open editor or
+    // dialog blocks the main window only, and the tray's menu still opens.
+    m_trayMenu = new QMenu;
     m_trayMenu->setObjectName(QStringLiteral("pm2"));
     QAction *show = m_trayMenu->addAction(QStringLiteral("Show Window"));
     show->setObjectName(QStringLiteral("ShowWindow1"));
@@ -416,7 +422,9 @@ void MainWindow::writeSettings()
 
 void MainWindow::showPreferences()
 {
+    // Modal to the main window only: the tray icon and its menu go on working.
     PreferencesDialog dialog(m_prefs, this);
+    dialog.setWindowModality(Qt::WindowModal);
     dialog.exec();
 }
 
@@ -712,12 +720,15 @@ void MainWindow::openEditor(NoteEditor &editor)
     const auto forget = qScopeGuard([this] { m_editor = nullptr; });
     connect(&editor, &NoteEditor::noteSaved, this, [this](bool newNote) { refreshNoteList(newNote); });
     connect(&editor, &NoteEditor::saveFailed, this, [this] { refreshNoteList(false); });
+    // Modal to the main window only: the tray icon, its menu and a second
+    // start go on working while the editor is open.
+    editor.setWindowModality(Qt::WindowModal);
     editor.exec();
 }
 
 void MainWindow::addNote()
 {
-    NoteEditor editor(EditorRequest{}, m_notebook, m_prefs, m_locations.settingsPath, m_prompter);
+    NoteEditor editor(EditorRequest{}, m_notebook, m_prefs, m_locations.settingsPath, m_prompter, this);
     openEditor(editor);
 }
 
@@ -734,7 +745,7 @@ void MainWindow::viewNote()
     request.noteId = m_notebook.notes().id(request.position).toString();
     request.title = m_notebook.notes().title(request.position).toString();
     request.body = m_notebook.readNoteBody(request.position, &request.file);
-    NoteEditor editor(request, m_notebook, m_prefs, m_locations.settingsPath, m_prompter);
+    NoteEditor editor(request, m_notebook, m_prefs, m_locations.settingsPath, m_prompter, this);
     openEditor(editor);
 }
 
@@ -876,6 +887,11 @@ void MainWindow::restoreFromTray()
     else
         showNormal();
     QWidget *front = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
+    // A dialog open over the main window went away with it (window managers
+    // minimize a window's dialogs with it): it comes back with it, or the
+    // window would be blocked by a dialog nobody sees.
+    if (front != this && front->isMinimized())
+        front->setWindowState(front->windowState() & ~Qt::WindowMinimized);
     front->raise();
     front->activateWindow();
 }
@@ -906,8 +922,7 @@ void MainWindow::addNoteFromTray()
 {
     if (m_editor)
         return;
-    setEnabled(false);
-    const auto enable = qScopeGuard([this] { setEnabled(true); });
+    // The editor is modal to the main window, which takes no input meanwhile.
     run([this] { addNote(); });
 }
 
@@ -915,12 +930,10 @@ void MainWindow::addNoteFromClipboard()
 {
     if (m_editor)
         return;
-    setEnabled(false);
-    const auto enable = qScopeGuard([this] { setEnabled(true); });
     run([this] {
         EditorRequest request;
         request.pasteClipboard = true;
-        NoteEditor editor(request, m_notebook, m_prefs, m_locations.settingsPath, m_prompter);
+        NoteEditor editor(request, m_notebook, m_prefs, m_locations.settingsPath, m_prompter, this);
         openEditor(editor);
     });
 }
