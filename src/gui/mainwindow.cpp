@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "accesskeys.h"
 #include "appicon.h"
 #include "fileaccess.h"
 #include "inifile.h"
@@ -32,6 +33,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -39,7 +41,9 @@ namespace qb {
 
 namespace {
 
-constexpr int MinimumWidth = 700;
+constexpr int MinimumWidth = 700; // the outer width
+// How long the start waits for the window manager to tell the window's frame.
+constexpr int FrameWaitMs = 3000;
 constexpr int FirstColumnWidth = 100;
 
 // The icon theme's icon of that name, else Qt's standard icon; *fromTheme
@@ -84,7 +88,11 @@ MainWindow::MainWindow(Locations locations, Prompter &prompter, QWidget *parent)
     startUp();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    m_trayIcon->setContextMenu(nullptr);
+    delete m_trayMenu;
+}
 
 template <class F>
 bool MainWindow::run(F &&command)
@@ -124,6 +132,10 @@ void MainWindow::createLayout()
     m_noteTable->setObjectName(QStringLiteral("lv1"));
     m_model = new NoteListModel(m_notebook, this);
     m_noteTable->setModel(m_model);
+    connect(m_noteTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MainWindow::keepSelection);
+    connect(m_noteTable->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &MainWindow::keepSelection);
     m_noteTable->horizontalHeader()->hide();
     m_noteTable->verticalHeader()->hide();
     m_noteTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -207,6 +219,8 @@ void MainWindow::createActions()
             [] { QDesktopServices::openUrl(QUrl(QStringLiteral(QUILLBOX_ISSUES_URL))); });
     connect(item(help, "AboutQuillbox1", QStringLiteral("About Quillbox")), &QAction::triggered, this,
             &MainWindow::showAbout);
+    for (QMenu *menu : {file, settings, help})
+        assignAccessKeys(menu);
 
     // The toolbar: the desktop's icon theme, Qt's standard icons where it has none.
     auto *tlb1 = findChild<QToolBar *>(QStringLiteral("tlb1"));
@@ -260,7 +274,9 @@ void MainWindow::createActions()
 
 void MainWindow::createTray()
 {
-    m_trayMenu = new QMenu(this);
+    // A window of its own, not the main window's child: an open editor or
+    // dialog blocks the main window only, and the tray's menu still opens.
+    m_trayMenu = new QMenu;
     m_trayMenu->setObjectName(QStringLiteral("pm2"));
     QAction *show = m_trayMenu->addAction(QStringLiteral("Show Window"));
     show->setObjectName(QStringLiteral("ShowWindow1"));
@@ -305,23 +321,56 @@ void MainWindow::startUp()
 
 void MainWindow::showAtStart()
 {
-    if (m_centre) {
-        const QRect desktop = screen()->availableGeometry();
-        move(desktop.center() - QPoint(width() / 2, height() / 2));
-    }
+    if (m_centre)
+        centreOnScreen();
     if (m_startMaximized)
         showMaximized();
     else
         show();
-    // Remembered sizes are outer sizes: take the frame off once it is known.
-    if (m_wantedOuterSize.isValid()) {
-        QTimer::singleShot(0, this, [this] {
-            const QSize frame = frameGeometry().size() - geometry().size();
-            if (!isMaximized() && !frame.isEmpty())
-                resize(m_wantedOuterSize - frame);
-            m_wantedOuterSize = QSize();
-        });
+    // The window manager tells the frame once the window is on screen: the
+    // remembered outer size, the centring and the minimum width wait for it.
+    // A window manager that draws no frame leaves the window as it is.
+    m_awaitingFrame = true;
+    m_sizeBeforeFrame = size();
+    fitToFrame();
+    QTimer::singleShot(FrameWaitMs, this, [this] {
+        m_awaitingFrame = false;
+        m_wantedOuterSize = QSize();
+    });
+}
+
+QMargins MainWindow::frameMarginsNow() const
+{
+    const QWindow *handle = windowHandle();
+    return handle && handle->handle() ? handle->frameMargins() : QMargins();
+}
+
+void MainWindow::centreOnScreen()
+{
+    const QRect desktop = screen()->availableGeometry();
+    const QSize outer = size().grownBy(frameMarginsNow());
+    move(desktop.x() + (desktop.width() - outer.width()) / 2, desktop.y() + (desktop.height() - outer.height()) / 2);
+}
+
+void MainWindow::fitToFrame()
+{
+    if (!m_awaitingFrame)
+        return;
+    const QMargins frame = frameMarginsNow();
+    if (frame.isNull())
+        return;
+    m_awaitingFrame = false;
+    // The minimum is the outer width.
+    setMinimumWidth(std::max(MinimumWidth - frame.left() - frame.right(), 0));
+    if (isMaximized() || isMinimized() || size() != m_sizeBeforeFrame) {
+        m_wantedOuterSize = QSize(); // a size the user or the window manager chose stays
+        return;
     }
+    if (m_wantedOuterSize.isValid())
+        resize(m_wantedOuterSize.shrunkBy(frame));
+    m_wantedOuterSize = QSize();
+    if (m_centre)
+        centreOnScreen();
 }
 
 // --- settings ------------------------------------------------------------------------------
@@ -336,10 +385,13 @@ void MainWindow::readSettings()
     m_notebook.setActiveGroup(m_prefs.activeGroup);
     const StoredGeometry stored = readGeometry(ini, MainWindowGeometry);
     if (m_prefs.rememberMainSize) {
+        // The stored size is the outer one; before the window is on screen
+        // its frame is not known, and the client area takes the whole size
+        // until fitToFrame() takes the frame off.
         const QSize outer = frameGeometry().size();
         m_wantedOuterSize = QSize(std::max(stored.width.value_or(outer.width()), MinimumWidth),
                                   stored.height.value_or(outer.height()));
-        resize(m_wantedOuterSize - (frameGeometry().size() - geometry().size()));
+        resize(m_wantedOuterSize.shrunkBy(frameMarginsNow()));
         m_startMaximized = stored.maximized;
     }
     if (m_prefs.rememberMainPosition) {
@@ -370,7 +422,9 @@ void MainWindow::writeSettings()
 
 void MainWindow::showPreferences()
 {
+    // Modal to the main window only: the tray icon and its menu go on working.
     PreferencesDialog dialog(m_prefs, this);
+    dialog.setWindowModality(Qt::WindowModal);
     dialog.exec();
 }
 
@@ -395,11 +449,8 @@ void MainWindow::followStore()
         const bool groupsChanged = m_notebook.groupsChangedOnDisk();
         if (groupsChanged)
             reloadGroupMenu();
-        if (groupsChanged || m_notebook.notesChangedOnDisk()) {
-            const QStringList selected = selectedIds();
+        if (groupsChanged || m_notebook.notesChangedOnDisk())
             reloadNoteList(false);
-            selectNotes(selected);
-        }
     });
     watchStore();
 }
@@ -427,6 +478,7 @@ void MainWindow::refreshNoteList(bool resetSearch)
         m_notebook.showWholeGroup();
     }
     m_model->refresh();
+    restoreSelection();
     fitTitleColumn();
     watchStore();
 }
@@ -436,6 +488,7 @@ void MainWindow::searchTextChanged(const QString &text)
     m_notebook.search(text);
     updateSearchIcon();
     m_model->refresh();
+    restoreSelection();
     fitTitleColumn();
 }
 
@@ -483,21 +536,78 @@ std::vector<qsizetype> MainWindow::selectedPositions() const
 
 void MainWindow::selectNotes(const QStringList &ids)
 {
-    QItemSelection selection;
+    std::vector<int> rows;
     if (!ids.isEmpty()) {
-        const QSet<QString> wanted(ids.begin(), ids.end());
+        const QSet<QStringView> wanted(ids.begin(), ids.end());
         const NoteIndex &notes = m_notebook.notes();
         for (qsizetype p = 0; p < notes.size(); ++p) {
-            if (!wanted.contains(notes.id(p).toString()))
+            if (!wanted.contains(notes.id(p)))
                 continue;
             const qsizetype number = m_notebook.shown().displayNumberOf(p);
-            if (number < 1 || number > m_model->rowCount())
-                continue;
-            const int row = m_model->rowOfDisplayNumber(int(number));
-            selection.select(m_model->index(row, 0), m_model->index(row, 1));
+            if (number >= 1 && number <= m_model->rowCount())
+                rows.push_back(m_model->rowOfDisplayNumber(int(number)));
         }
     }
+    // Neighbouring rows go in as one range.
+    std::sort(rows.begin(), rows.end());
+    QItemSelection selection;
+    const int lastColumn = m_model->columnCount() - 1;
+    for (size_t i = 0; i < rows.size();) {
+        size_t j = i;
+        while (j + 1 < rows.size() && rows[j + 1] <= rows[j] + 1)
+            ++j;
+        selection.select(m_model->index(rows[i], 0), m_model->index(rows[j], lastColumn));
+        i = j + 1;
+    }
     m_noteTable->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+QString MainWindow::shownGroupName() const
+{
+    return m_notebook.hasActiveGroup() ? m_notebook.activeGroupName() : QString();
+}
+
+int MainWindow::rowOfNote(const QString &id) const
+{
+    if (id.isEmpty())
+        return -1;
+    const qsizetype position = m_notebook.notes().positionOfId(id);
+    if (position < 0)
+        return -1;
+    const qsizetype number = m_notebook.shown().displayNumberOf(position);
+    return number >= 1 && number <= m_model->rowCount() ? m_model->rowOfDisplayNumber(int(number)) : -1;
+}
+
+void MainWindow::keepSelection()
+{
+    if (m_restoringSelection)
+        return;
+    m_kept.group = shownGroupName();
+    m_kept.ids = selectedIds();
+    m_kept.currentId.clear();
+    const QModelIndex current = m_noteTable->currentIndex();
+    if (current.isValid()) {
+        const int number = m_model->displayNumber(current.row());
+        if (number >= 1 && number <= m_notebook.shownCount())
+            m_kept.currentId = m_notebook.notes().id(m_notebook.positionOf(number)).toString();
+    }
+    m_kept.currentPlaced = m_noteTable->cursorPlaced();
+}
+
+void MainWindow::restoreSelection()
+{
+    {
+        m_restoringSelection = true;
+        const auto done = qScopeGuard([this] { m_restoringSelection = false; });
+        // Another group shows other notes, even where their ids are the same.
+        if (m_kept.group == shownGroupName()) {
+            selectNotes(m_kept.ids);
+            if (const int row = rowOfNote(m_kept.currentId); row >= 0)
+                m_noteTable->restoreCurrentRow(row, m_kept.currentPlaced);
+        }
+    }
+    // What is shown now: notes that went out of sight are no longer selected.
+    keepSelection();
 }
 
 void MainWindow::report(const CommandResult &result)
@@ -527,12 +637,19 @@ void MainWindow::rebuildGroupMenu()
     m_groupMenu->clear();
     for (int i = 0; i < groups.size(); ++i) {
         QAction *a = m_groupMenu->addAction(groupCaption(i));
-        a->setCheckable(true);
-        a->setChecked(i == m_notebook.activeGroup());
+        markActiveGroup(a, i == m_notebook.activeGroup());
         a->setEnabled(m_notebook.isUsableGroup(i));
         connect(a, &QAction::triggered, this, [this, i] { run([this, i] { selectGroup(i); }); });
     }
     updateStatusLine();
+}
+
+// Only the active group's item shows a mark: the others are not checkable,
+// so that no style draws an empty box beside them.
+void MainWindow::markActiveGroup(QAction *item, bool active)
+{
+    item->setCheckable(active);
+    item->setChecked(active);
 }
 
 QString MainWindow::groupCaption(int position) const
@@ -558,7 +675,7 @@ void MainWindow::selectGroup(int position)
 {
     const QList<QAction *> items = m_groupMenu->actions();
     for (int i = 0; i < items.size(); ++i)
-        items[i]->setChecked(i == position);
+        markActiveGroup(items[i], i == position);
     m_notebook.setActiveGroup(position);
     updateStatusLine();
     reloadNoteList(true);
@@ -603,12 +720,15 @@ void MainWindow::openEditor(NoteEditor &editor)
     const auto forget = qScopeGuard([this] { m_editor = nullptr; });
     connect(&editor, &NoteEditor::noteSaved, this, [this](bool newNote) { refreshNoteList(newNote); });
     connect(&editor, &NoteEditor::saveFailed, this, [this] { refreshNoteList(false); });
+    // Modal to the main window only: the tray icon, its menu and a second
+    // start go on working while the editor is open.
+    editor.setWindowModality(Qt::WindowModal);
     editor.exec();
 }
 
 void MainWindow::addNote()
 {
-    NoteEditor editor(EditorRequest{}, m_notebook, m_prefs, m_locations.settingsPath, m_prompter);
+    NoteEditor editor(EditorRequest{}, m_notebook, m_prefs, m_locations.settingsPath, m_prompter, this);
     openEditor(editor);
 }
 
@@ -625,7 +745,7 @@ void MainWindow::viewNote()
     request.noteId = m_notebook.notes().id(request.position).toString();
     request.title = m_notebook.notes().title(request.position).toString();
     request.body = m_notebook.readNoteBody(request.position, &request.file);
-    NoteEditor editor(request, m_notebook, m_prefs, m_locations.settingsPath, m_prompter);
+    NoteEditor editor(request, m_notebook, m_prefs, m_locations.settingsPath, m_prompter, this);
     openEditor(editor);
 }
 
@@ -637,9 +757,9 @@ void MainWindow::deleteSelectedNotes()
                             QStringLiteral("Confirm"), QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return;
+    // The refresh keeps the notes that were not deleted selected.
     const CommandResult result = m_notebook.deleteNotes(selectedPositions());
     refreshNoteList(false);
-    selectNotes(result.keptIds);
     report(result);
 }
 
@@ -661,9 +781,9 @@ void MainWindow::moveSelectedNotes(int targetGroup)
 {
     if (!m_noteTable->selectionModel()->hasSelection())
         return;
+    // The refresh keeps the notes that stayed in this group selected.
     const CommandResult result = m_notebook.moveNotes(selectedPositions(), targetGroup);
     refreshNoteList(false);
-    selectNotes(result.keptIds);
     report(result);
 }
 
@@ -725,7 +845,14 @@ void MainWindow::changeEvent(QEvent *e)
 void MainWindow::resizeEvent(QResizeEvent *e)
 {
     QMainWindow::resizeEvent(e);
+    fitToFrame();
     windowStateChanged();
+}
+
+void MainWindow::moveEvent(QMoveEvent *e)
+{
+    QMainWindow::moveEvent(e);
+    fitToFrame();
 }
 
 void MainWindow::showEvent(QShowEvent *e)
@@ -760,6 +887,11 @@ void MainWindow::restoreFromTray()
     else
         showNormal();
     QWidget *front = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
+    // A dialog open over the main window went away with it (window managers
+    // minimize a window's dialogs with it): it comes back with it, or the
+    // window would be blocked by a dialog nobody sees.
+    if (front != this && front->isMinimized())
+        front->setWindowState(front->windowState() & ~Qt::WindowMinimized);
     front->raise();
     front->activateWindow();
 }
@@ -790,8 +922,7 @@ void MainWindow::addNoteFromTray()
 {
     if (m_editor)
         return;
-    setEnabled(false);
-    const auto enable = qScopeGuard([this] { setEnabled(true); });
+    // The editor is modal to the main window, which takes no input meanwhile.
     run([this] { addNote(); });
 }
 
@@ -799,12 +930,10 @@ void MainWindow::addNoteFromClipboard()
 {
     if (m_editor)
         return;
-    setEnabled(false);
-    const auto enable = qScopeGuard([this] { setEnabled(true); });
     run([this] {
         EditorRequest request;
         request.pasteClipboard = true;
-        NoteEditor editor(request, m_notebook, m_prefs, m_locations.settingsPath, m_prompter);
+        NoteEditor editor(request, m_notebook, m_prefs, m_locations.settingsPath, m_prompter, this);
         openEditor(editor);
     });
 }

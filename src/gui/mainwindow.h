@@ -92,6 +92,7 @@ protected:
     void closeEvent(QCloseEvent *e) override;
     void changeEvent(QEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    void moveEvent(QMoveEvent *e) override;
     void showEvent(QShowEvent *e) override;
 
 private:
@@ -99,6 +100,12 @@ private:
     void createLayout();
     void createTray();
     void startUp();
+    // The frame the window manager draws around the window; empty until known.
+    QMargins frameMarginsNow() const;
+    // Once the frame is known: the remembered outer size, the centring and
+    // the minimum outer width.
+    void fitToFrame();
+    void centreOnScreen();
     void windowStateChanged();
     void searchTextChanged(const QString &text);
     void clearSearch();
@@ -109,6 +116,7 @@ private:
     QStringList selectedIds() const;
     // Shows the notebook's groups in the Groups menu and the status line.
     void rebuildGroupMenu();
+    static void markActiveGroup(QAction *item, bool active);
     void updateStatusLine();
     // A group's caption in the menus; a group that cannot be used says so.
     QString groupCaption(int position) const;
@@ -128,6 +136,16 @@ private:
     std::vector<qsizetype> selectedPositions() const;
     // Selects the rows of these notes where they are shown.
     void selectNotes(const QStringList &ids);
+    // The active group's name, or an empty name without one.
+    QString shownGroupName() const;
+    // The row that shows this note, or -1.
+    int rowOfNote(const QString &id) const;
+    // Every refresh of the list is a model reset, which clears the
+    // selection: the selected notes and the current row's note are kept by
+    // id as the selection changes, and selected again after the refresh
+    // wherever they are still shown.
+    void keepSelection();
+    void restoreSelection();
     // Runs one command; a failure is shown and ends it.
     template <class F>
     bool run(F &&command);
@@ -152,11 +170,21 @@ private:
     QIcon m_clearIcon;  // the box holds text
     QAction *m_viewAction = nullptr; // list menu "View"
     QSize m_wantedOuterSize;         // remembered outer size, applied once the frame is known
+    QSize m_sizeBeforeFrame;         // the size shown before the frame was known
+    bool m_awaitingFrame = false;
     bool m_startMaximized = false;
     bool m_centre = false;
     bool m_inTray = false;
     bool m_trayAvailable = false;
     bool m_wasMaximized = false;
+    struct KeptSelection {
+        QString group; // the group whose notes these are
+        QStringList ids;
+        QString currentId;
+        bool currentPlaced = false;
+    };
+    KeptSelection m_kept;
+    bool m_restoringSelection = false;
     QString m_toldUnusableGroups; // the message about unusable groups last shown
     // Where the toolbar's icons came from, for the About box.
     bool m_themeIconsShown = false;

@@ -19,10 +19,27 @@ protected:
 };
 
 // The note list: reports its keys and right clicks to the window.
+//
+// It acts as a list of whole rows: the focus frame goes round the current
+// row, and with no row selected the first Home, End, arrow or Page key
+// selects the row it lands on. Until the user or the program puts the
+// current row somewhere, the list counts as standing above its top row:
+// Qt shows the frame on the top row when the list gets the focus, and the
+// first key selects the top row (End and Page Down count from there).
 class NoteTable : public QTableView {
     Q_OBJECT
 public:
-    using QTableView::QTableView;
+    explicit NoteTable(QWidget *parent = nullptr);
+
+    // Whether the current row was put there by the user or the program,
+    // rather than by Qt when the list got the focus without one.
+    bool cursorPlaced() const { return m_cursorPlaced; }
+    // Makes the row current without selecting anything or scrolling, as
+    // placed or not (after a refresh).
+    void restoreCurrentRow(int row, bool placed);
+    // The rectangle the focus frame goes round, in the viewport; empty
+    // without a current row.
+    QRect currentRowRect() const;
 
 signals:
     void deletePressed();
@@ -35,6 +52,17 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+
+private:
+    // The first Home, End, arrow or Page key while no row is selected.
+    void selectLandingRow(int key);
+
+    bool m_cursorPlaced = false;
+    bool m_placingOnFocus = false;
 };
 
 } // namespace qb

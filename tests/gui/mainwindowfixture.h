@@ -74,7 +74,12 @@ public:
     template <class T>
     T *child(const char *name) const
     {
-        T *found = window->findChild<T *>(QString::fromLatin1(name));
+        const QString wanted = QString::fromLatin1(name);
+        T *found = window->findChild<T *>(wanted);
+        // The tray's menu is a window of its own, outside the main window.
+        if (QMenu *tray = window->findChild<QSystemTrayIcon *>(QStringLiteral("trycn1"))->contextMenu();
+            !found && tray)
+            found = tray->objectName() == wanted ? qobject_cast<T *>(tray) : tray->findChild<T *>(wanted);
         if (!found)
             qFatal("the main window has no %s named \"%s\"", T::staticMetaObject.className(), name);
         return found;

@@ -2,6 +2,7 @@
 
 #include "mainwindowfixture.h"
 
+#include "accesskeys.h"
 #include "preferencesdialog.h"
 
 #include <QComboBox>
@@ -22,6 +23,11 @@ private slots:
     void firstStartCreatesStore();
     void menuItems_data();
     void menuItems();
+    void menuAccessKeys_data();
+    void menuAccessKeys();
+    void accessKeyRules_data();
+    void accessKeyRules();
+    void groupMenuMarksOnlyActiveGroup();
     void toolbarButtons();
     void minimumWidth();
     void aboutBox();
@@ -57,10 +63,10 @@ void TestMainWindow::menuItems_data()
     QTest::addColumn<QStringList>("captions");
     QTest::addColumn<QStringList>("shortcuts");
     QTest::newRow("File") << QStringLiteral("&File")
-                          << QStringList{"Add note", "View note", "Delete note", "", "Add new group", "Remove group", "", "E&xit"}
+                          << QStringList{"&Add note", "&View note", "&Delete note", "", "Add &new group", "&Remove group", "", "E&xit"}
                           << QStringList{"Ctrl+N", "Return", "Del", "", "", "", "", ""};
-    QTest::newRow("Settings") << QStringLiteral("&Settings") << QStringList{"Preferences"} << QStringList{""};
-    QTest::newRow("Help") << QStringLiteral("&Help") << QStringList{"Github Page", "Report Bug", "About Quillbox"}
+    QTest::newRow("Settings") << QStringLiteral("&Settings") << QStringList{"&Preferences"} << QStringList{""};
+    QTest::newRow("Help") << QStringLiteral("&Help") << QStringList{"&Github Page", "&Report Bug", "&About Quillbox"}
                           << QStringList{"", "", ""};
 }
 
@@ -82,6 +88,98 @@ void TestMainWindow::menuItems()
         QCOMPARE(items[i]->isSeparator() ? QString() : items[i]->text(), captions[i]);
         QCOMPARE(items[i]->shortcut().toString(), shortcuts[i]);
     }
+}
+
+// Alt and the menu's letter open it; the item's letter chooses the item.
+void TestMainWindow::menuAccessKeys_data()
+{
+    QTest::addColumn<int>("menuKey");
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<int>("itemKey");
+    QTest::addColumn<QString>("item");
+    QTest::newRow("File, A") << int(Qt::Key_F) << "File1" << int(Qt::Key_A) << "Addnote1";
+    QTest::newRow("File, V") << int(Qt::Key_F) << "File1" << int(Qt::Key_V) << "Viewnote1";
+    QTest::newRow("File, D") << int(Qt::Key_F) << "File1" << int(Qt::Key_D) << "Deletenote1";
+    QTest::newRow("File, N") << int(Qt::Key_F) << "File1" << int(Qt::Key_N) << "Addanewgroup1";
+    QTest::newRow("File, R") << int(Qt::Key_F) << "File1" << int(Qt::Key_R) << "Removegroup1";
+    QTest::newRow("File, X") << int(Qt::Key_F) << "File1" << int(Qt::Key_X) << "Exit1";
+    QTest::newRow("Settings, P") << int(Qt::Key_S) << "Settings1" << int(Qt::Key_P) << "Preferences1";
+    QTest::newRow("Help, G") << int(Qt::Key_H) << "Help1" << int(Qt::Key_G) << "GithubPage1";
+    QTest::newRow("Help, R") << int(Qt::Key_H) << "Help1" << int(Qt::Key_R) << "ReportBug1";
+    QTest::newRow("Help, A") << int(Qt::Key_H) << "Help1" << int(Qt::Key_A) << "AboutQuillbox1";
+}
+
+void TestMainWindow::menuAccessKeys()
+{
+    QFETCH(int, menuKey);
+    QFETCH(QString, menu);
+    QFETCH(int, itemKey);
+    QFETCH(QString, item);
+    MainWindowFixture f;
+    MainWindow &w = f.openShown();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    // The items only say that they were chosen: no editor, dialog or browser opens.
+    QStringList chosen;
+    for (const char *name : {"File1", "Settings1", "Help1"}) {
+        for (QAction *a : f.menu(name)->actions()) {
+            QObject::disconnect(a, &QAction::triggered, &w, nullptr);
+            QObject::connect(a, &QAction::triggered, &w, [&chosen, a] { chosen << a->objectName(); });
+        }
+    }
+    QMenu *opened = f.menu(qPrintable(menu));
+    QTest::keyClick(&w, Qt::Key(menuKey), Qt::AltModifier);
+    QTRY_VERIFY(opened->isVisible());
+    QTest::keyClick(opened, Qt::Key(itemKey));
+    QCOMPARE(chosen, QStringList{item});
+    QTRY_VERIFY(!opened->isVisible());
+}
+
+void TestMainWindow::accessKeyRules_data()
+{
+    QTest::addColumn<QStringList>("captions");
+    QTest::addColumn<QStringList>("marked");
+    QTest::newRow("first letters") << QStringList{"Add note", "View note"} << QStringList{"&Add note", "&View note"};
+    QTest::newRow("first letter taken: the next free one") << QStringList{"Add note", "Add new group"}
+                                                            << QStringList{"&Add note", "A&dd new group"};
+    QTest::newRow("case does not count") << QStringList{"add", "Apple"} << QStringList{"&add", "A&pple"};
+    // An item's own key is kept, and taken before the items above it choose.
+    QTest::newRow("own key kept and reserved") << QStringList{"Xray", "E&xit"} << QStringList{"X&ray", "E&xit"};
+    QTest::newRow("&& shows a '&'") << QStringList{"R&&D", "&&x"} << QStringList{"&R&&D", "&&&x"};
+    QTest::newRow("spaces and signs are skipped") << QStringList{"- b", "+ b c"} << QStringList{"- &b", "+ b &c"};
+    QTest::newRow("no free letter") << QStringList{"ab", "ba", "b a"} << QStringList{"&ab", "&ba", "b a"};
+}
+
+void TestMainWindow::accessKeyRules()
+{
+    QFETCH(QStringList, captions);
+    QFETCH(QStringList, marked);
+    QCOMPARE(withAccessKeys(captions), marked);
+}
+
+// Only the active group shows a mark; the other items have no box to show
+// empty, and a group that cannot be used stays disabled.
+void TestMainWindow::groupMenuMarksOnlyActiveGroup()
+{
+    MainWindowFixture f;
+    f.groups({"Default", "Work", "CON"});
+    f.settings("[General]\r\nActiveGroup=1\r\n");
+    f.open();
+    auto marks = [&] {
+        QStringList out;
+        for (QAction *a : f.menu("pm1")->actions())
+            out << QString(a->isCheckable() ? u'c' : u'-') + (a->isChecked() ? u'x' : u'-')
+                    + (a->isEnabled() ? u'e' : u'-');
+        return out;
+    };
+    QCOMPARE(f.groupMenuCaptions(), (QStringList{"Default", "Work", "CON  (cannot be used)"}));
+    QCOMPARE(marks(), (QStringList{"--e", "cxe", "---"}));
+    f.menu("pm1")->actions()[0]->trigger();
+    QCOMPARE(marks(), (QStringList{"cxe", "--e", "---"}));
+    // Choosing the active group again keeps its mark.
+    f.menu("pm1")->actions()[0]->trigger();
+    QCOMPARE(marks(), (QStringList{"cxe", "--e", "---"}));
+    QCOMPARE(f.statusLine(), QStringLiteral("  DEFAULT [1/3]"));
 }
 
 void TestMainWindow::toolbarButtons()

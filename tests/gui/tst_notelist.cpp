@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -34,6 +35,45 @@ QStringList storeContents(const TempStore &dir)
     out.sort();
     return out;
 }
+
+// Clicks the row that shows this display number, with these keys held.
+void clickNumber(const MainWindowFixture &f, int number, Qt::KeyboardModifiers keys = {})
+{
+    NoteListModel *m = f.window->model();
+    const QModelIndex cell = m->index(m->rowOfDisplayNumber(number), 1);
+    QTest::mouseClick(f.table()->viewport(), Qt::LeftButton, keys, f.table()->visualRect(cell).center());
+}
+
+// The selected rows' titles, top to bottom.
+QStringList selectedTitles(const MainWindowFixture &f)
+{
+    QStringList out;
+    QModelIndexList rows = f.table()->selectionModel()->selectedRows(1);
+    std::sort(rows.begin(), rows.end());
+    for (const QModelIndex &i : rows)
+        out << i.data().toString();
+    return out;
+}
+
+// The current row's title, or "" without a current row.
+QString currentTitle(const MainWindowFixture &f)
+{
+    const QModelIndex current = f.table()->currentIndex();
+    return current.isValid() ? current.siblingAtColumn(1).data().toString() : QString();
+}
+
+// Records the focus frames the list asks its style to draw.
+class FocusFrameRecorder : public QProxyStyle {
+public:
+    QList<QRect> frames;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element == PE_FrameFocusRect)
+            const_cast<FocusFrameRecorder *>(this)->frames << option->rect;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
 
 } // namespace
 
@@ -75,6 +115,12 @@ private slots:
 
     void keysInSearchBox();
     void keysInList();
+    void firstKeySelects_data();
+    void firstKeySelects();
+    void focusFrameGoesRoundRow();
+    void refreshKeepsSelection_data();
+    void refreshKeepsSelection();
+    void viewedNoteStaysSelected();
     void viewOpensSelectedNote();
     void viewMissingFileShowsError();
     void doubleClickViews();
@@ -722,6 +768,189 @@ void TestNoteList::keysInList()
     QTest::mouseClick(f.table()->viewport(), Qt::RightButton, {},
                       f.table()->visualRect(w.model()->index(0, 1)).center());
     QTRY_VERIFY(opened);
+}
+
+// With no row selected, the first Home, End, arrow or Page key selects the
+// row it lands on. At start Qt has put the current row on the top row without
+// selecting it: the list counts as standing above its top row. Notes 3, 2, 1
+// top to bottom; "clicked" is a row clicked first (Ctrl+clicked again when
+// "deselect" is set, leaving that row current and nothing selected).
+void TestNoteList::firstKeySelects_data()
+{
+    QTest::addColumn<int>("clicked");
+    QTest::addColumn<bool>("deselect");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QList<int>>("selected");
+    using K = QList<int>;
+    QTest::newRow("start, Home") << 0 << false << K{Qt::Key_Home} << K{3};
+    QTest::newRow("start, End") << 0 << false << K{Qt::Key_End} << K{1};
+    QTest::newRow("start, Down") << 0 << false << K{Qt::Key_Down} << K{3};
+    QTest::newRow("start, Up") << 0 << false << K{Qt::Key_Up} << K{3};
+    QTest::newRow("start, Right") << 0 << false << K{Qt::Key_Right} << K{3};
+    QTest::newRow("start, Page Up") << 0 << false << K{Qt::Key_PageUp} << K{3};
+    QTest::newRow("start, Page Down") << 0 << false << K{Qt::Key_PageDown} << K{1};
+    QTest::newRow("start, Down, Down") << 0 << false << K{Qt::Key_Down, Qt::Key_Down} << K{2};
+    QTest::newRow("start, Home, Shift+End") << 0 << false << K{Qt::Key_Home, (Qt::SHIFT | Qt::Key_End).toCombined()}
+                                            << K{3, 2, 1};
+    QTest::newRow("row 2 selected, Home") << 2 << false << K{Qt::Key_Home} << K{3};
+    QTest::newRow("row 2 selected, End") << 2 << false << K{Qt::Key_End} << K{1};
+    QTest::newRow("row 2 current, Down") << 2 << true << K{Qt::Key_Down} << K{1};
+    QTest::newRow("row 3 current, Home") << 3 << true << K{Qt::Key_Home} << K{3};
+    QTest::newRow("row 1 current, End") << 1 << true << K{Qt::Key_End} << K{1};
+}
+
+void TestNoteList::firstKeySelects()
+{
+    QFETCH(int, clicked);
+    QFETCH(bool, deselect);
+    QFETCH(QList<int>, keys);
+    QFETCH(QList<int>, selected);
+    MainWindowFixture f;
+    f.groups({"Default"});
+    f.notes(QStringLiteral("Default"), {"n1", "n2", "n3"});
+    MainWindow &w = f.openShown();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    // The start as the user finds it: the list has the focus, the top row is
+    // current and nothing is selected.
+    QTRY_VERIFY(f.table()->hasFocus());
+    QCOMPARE(f.table()->currentIndex().row(), 0);
+    QCOMPARE(f.selectedNumbers(), QList<int>{});
+    if (clicked) {
+        clickNumber(f, clicked);
+        if (deselect)
+            clickNumber(f, clicked, Qt::ControlModifier);
+        QCOMPARE(f.selectedNumbers(), deselect ? QList<int>{} : QList<int>{clicked});
+    }
+    for (const int key : keys)
+        QTest::keyClick(f.table(), Qt::Key(key & ~Qt::KeyboardModifierMask),
+                        Qt::KeyboardModifiers(key & Qt::KeyboardModifierMask));
+    QCOMPARE(f.selectedNumbers(), selected);
+    // The current row is the one the last key landed on.
+    const int last = keys.last() & ~Qt::KeyboardModifierMask;
+    const int expectedCurrent = last == Qt::Key_End ? selected.last() : selected.first();
+    QCOMPARE(w.model()->displayNumber(f.table()->currentIndex().row()), expectedCurrent);
+}
+
+// The focus frame goes round the current row, not round one of its cells.
+void TestNoteList::focusFrameGoesRoundRow()
+{
+    MainWindowFixture f;
+    f.groups({"Default"});
+    f.notes(QStringLiteral("Default"), {"n1", "n2", "n3"});
+    MainWindow &w = f.openShown();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTRY_VERIFY(f.table()->hasFocus());
+    FocusFrameRecorder recorder;
+    f.table()->setStyle(&recorder);
+    NoteListModel *m = w.model();
+    for (const int key : {0, int(Qt::Key_Down), int(Qt::Key_Down)}) {
+        if (key)
+            QTest::keyClick(f.table(), Qt::Key(key));
+        const int row = f.table()->currentIndex().row();
+        const QRect whole = f.table()->visualRect(m->index(row, 0)) | f.table()->visualRect(m->index(row, 1));
+        recorder.frames.clear();
+        f.table()->viewport()->grab();
+        QCOMPARE(recorder.frames, QList<QRect>{whole});
+    }
+    // Without the focus the list draws no frame.
+    f.searchBox()->setFocus();
+    recorder.frames.clear();
+    f.table()->viewport()->grab();
+    QCOMPARE(recorder.frames, QList<QRect>{});
+    f.table()->setStyle(nullptr);
+}
+
+// Every refresh of the list keeps the selected notes selected, by id,
+// wherever they are still shown, and the current row on its note. The
+// notes: apple 1, banana 2, apricot 3, cherry 4 in "Default", w1 1 and w2 2
+// in "Work"; apple and apricot are selected, apricot last (current).
+void TestNoteList::refreshKeepsSelection_data()
+{
+    QTest::addColumn<QString>("refresh");
+    QTest::addColumn<QStringList>("selected"); // top to bottom
+    QTest::addColumn<QString>("current");
+    QTest::newRow("a search that shows both") << "search ap" << QStringList{"apricot", "apple"} << "apricot";
+    QTest::newRow("a search hiding the current note, then none")
+        << "search app, search" << QStringList{"apple"} << "";
+    QTest::newRow("a new note saved") << "add note" << QStringList{"apricot", "apple"} << "apricot";
+    QTest::newRow("another group removed") << "remove Work" << QStringList{"apricot", "apple"} << "apricot";
+    QTest::newRow("another group and back") << "group 1, group 0" << QStringList{} << "";
+    QTest::newRow("another group") << "group 1" << QStringList{} << "";
+}
+
+void TestNoteList::refreshKeepsSelection()
+{
+    QFETCH(QString, refresh);
+    QFETCH(QStringList, selected);
+    QFETCH(QString, current);
+    MainWindowFixture f;
+    f.groups({"Default", "Work"});
+    f.notes(QStringLiteral("Default"), {"apple", "banana", "apricot", "cherry"});
+    f.notes(QStringLiteral("Work"), {"w1", "w2"});
+    MainWindow &w = f.openShown();
+    clickNumber(f, 1);
+    clickNumber(f, 3, Qt::ControlModifier);
+    QCOMPARE(selectedTitles(f), (QStringList{"apricot", "apple"}));
+    QCOMPARE(currentTitle(f), QStringLiteral("apricot"));
+
+    for (const QString &step : refresh.split(QStringLiteral(", "))) {
+        if (step.startsWith(QStringLiteral("search"))) {
+            f.searchBox()->setText(step.mid(7));
+        } else if (step == u"add note") {
+            QTimer::singleShot(0, [&] {
+                f.editorTitle()->setText(QStringLiteral("new"));
+                QVERIFY(w.editor()->save());
+                w.editor()->close();
+            });
+            w.addNote();
+        } else if (step == u"remove Work") {
+            f.prompter.inputs << QStringLiteral("Work");
+            f.prompter.answers << QMessageBox::Yes;
+            w.removeGroup();
+        } else if (step.startsWith(QStringLiteral("group"))) {
+            w.selectGroup(step.mid(6).toInt());
+        }
+    }
+    QCOMPARE(selectedTitles(f), selected);
+    QCOMPARE(currentTitle(f), current);
+    QVERIFY(f.prompter.errors().isEmpty());
+}
+
+// Enter views the selected note; once it is saved and closed, Enter and Del
+// still act on it.
+void TestNoteList::viewedNoteStaysSelected()
+{
+    MainWindowFixture f;
+    f.groups({"Default"});
+    f.notes(QStringLiteral("Default"), {"n1", "n2", "n3"});
+    MainWindow &w = f.openShown();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTRY_VERIFY(f.table()->hasFocus());
+    QTest::keyClick(f.table(), Qt::Key_Down);
+    QTest::keyClick(f.table(), Qt::Key_Down); // n2
+    QStringList viewed;
+    QTimer::singleShot(0, [&] {
+        viewed << f.editorTitle()->text();
+        f.editorTitle()->setText(QStringLiteral("n2 changed"));
+        QVERIFY(w.editor()->save());
+        w.editor()->close();
+    });
+    QTest::keyClick(f.table(), Qt::Key_Return);
+    QCOMPARE(f.rows(), (QStringList{"3:n3", "2:n2 changed", "1:n1"}));
+    QCOMPARE(f.selectedNumbers(), QList<int>{2});
+    QTimer::singleShot(0, [&] {
+        viewed << f.editorTitle()->text();
+        w.editor()->close();
+    });
+    QTest::keyClick(f.table(), Qt::Key_Return);
+    QCOMPARE(viewed, (QStringList{"n2", "n2 changed"}));
+    f.prompter.answers << QMessageBox::No;
+    QTest::keyClick(f.table(), Qt::Key_Delete);
+    QCOMPARE(f.prompter.shown.size(), 1);
+    QCOMPARE(f.prompter.shown.first().caption, QStringLiteral("Confirm"));
 }
 
 void TestNoteList::viewOpensSelectedNote()

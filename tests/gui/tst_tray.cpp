@@ -6,6 +6,7 @@
 #include "inifile.h"
 
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QPlainTextEdit>
 #include <QSystemTrayIcon>
@@ -28,6 +29,8 @@ private slots:
     void trayWaysBackWhileEditorOpen();
     void addFromClipboardStaysInTray();
     void exitWhileEditorOpen();
+    void dialogsBlockOnlyMainWindow_data();
+    void dialogsBlockOnlyMainWindow();
 };
 
 static void waitState()
@@ -250,6 +253,60 @@ void TestTray::exitWhileEditorOpen()
     QVERIFY(f.dir.exists(QStringLiteral("Quillbox.ini")));
     QCOMPARE(f.dir.read(QStringLiteral("Notes/Default/Index.txt")), QByteArray("<missing>"));
     QVERIFY(w.editor() == nullptr);
+}
+
+// The editor and the preferences dialog are modal to the main window alone,
+// so that the tray's icon and menu (a window of its own) still take input;
+// opened from the tray, over the hidden main window, the editor takes typing.
+void TestTray::dialogsBlockOnlyMainWindow_data()
+{
+    QTest::addColumn<QString>("opener");
+    QTest::newRow("Add") << "btn1";
+    QTest::newRow("tray, Add Note") << "AddNote2";
+    QTest::newRow("tray, Add from Clipboard") << "AddfromClipboardd1";
+    QTest::newRow("Preferences") << "Preferences1";
+}
+
+void TestTray::dialogsBlockOnlyMainWindow()
+{
+    QFETCH(QString, opener);
+    MainWindowFixture f;
+    MainWindow &w = f.open(true);
+    w.show();
+    if (opener != u"btn1" && opener != u"Preferences1") {
+        w.showMinimized();
+        waitState();
+        QVERIFY(w.isInTray());
+    }
+    QPointer<QWidget> dialog;
+    bool shown = false, enabled = false, typed = false;
+    Qt::WindowModality modality = Qt::NonModal;
+    QWidget *parent = nullptr;
+    QTimer::singleShot(0, [&] {
+        dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        shown = dialog->isVisible();
+        enabled = dialog->isEnabled();
+        if (QPlainTextEdit *body = f.editorBody()) {
+            QTest::keyClicks(body, QStringLiteral("typed"));
+            typed = body->toPlainText().endsWith(QStringLiteral("typed"));
+            f.prompter.answers << QMessageBox::No;
+        } else {
+            typed = true;
+        }
+        modality = dialog->windowModality();
+        parent = dialog->parentWidget();
+        dialog->close();
+    });
+    f.action(qPrintable(opener))->trigger();
+    QVERIFY(shown);
+    QCOMPARE(modality, Qt::WindowModal);
+    QCOMPARE(parent, &w);
+    QVERIFY(enabled);
+    QVERIFY(typed);
+    QVERIFY(f.menu("pm2")->parentWidget() == nullptr);
+    QCOMPARE(w.isInTray(), opener != u"btn1" && opener != u"Preferences1");
 }
 
 QTEST_MAIN(TestTray)

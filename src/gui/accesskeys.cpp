@@ -1,0 +1,78 @@
+#include "accesskeys.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSet>
+
+namespace qb {
+
+namespace {
+
+// The position of the character a caption's own '&' marks, or -1.
+qsizetype ownAccessKey(const QString &caption)
+{
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != u'&')
+            continue;
+        if (caption[i + 1] != u'&')
+            return i + 1;
+        ++i; // "&&" shows one '&'
+    }
+    return -1;
+}
+
+bool canBeAccessKey(QChar c)
+{
+    return c.isLetterOrNumber();
+}
+
+} // namespace
+
+QStringList withAccessKeys(const QStringList &captions)
+{
+    // Keys marked in the captions themselves are taken first, wherever
+    // their items stand.
+    QSet<QString> taken;
+    for (const QString &caption : captions) {
+        if (const qsizetype at = ownAccessKey(caption); at >= 0)
+            taken.insert(QString(caption[at]).toCaseFolded());
+    }
+    QStringList out;
+    out.reserve(captions.size());
+    for (const QString &caption : captions) {
+        QString marked = caption;
+        if (ownAccessKey(caption) < 0) {
+            for (qsizetype i = 0; i < caption.size(); ++i) {
+                if (caption[i] == u'&') {
+                    ++i; // the second '&' of a "&&"
+                    continue;
+                }
+                const QString key = QString(caption[i]).toCaseFolded();
+                if (!canBeAccessKey(caption[i]) || taken.contains(key))
+                    continue;
+                taken.insert(key);
+                marked.insert(i, u'&');
+                break;
+            }
+        }
+        out << marked;
+    }
+    return out;
+}
+
+void assignAccessKeys(QMenu *menu)
+{
+    QList<QAction *> items;
+    QStringList captions;
+    for (QAction *a : menu->actions()) {
+        if (a->isSeparator())
+            continue;
+        items << a;
+        captions << a->text();
+    }
+    const QStringList marked = withAccessKeys(captions);
+    for (qsizetype i = 0; i < items.size(); ++i)
+        items[i]->setText(marked[i]);
+}
+
+} // namespace qb

@@ -1,0 +1,22 @@
+#pragma once
+
+// Access keys for the items of a menu, given as Windows gives them to a
+// menu's items automatically: a caption that has its own '&' keeps it; every
+// other caption takes the first letter or digit that no other item of the
+// menu has taken, the first of its caption where it can.
+
+#include <QStringList>
+
+class QMenu;
+
+namespace qb {
+
+// The captions of one menu, in order, each with its access key marked by '&'
+// ("&&" stands for a '&' shown as such). A caption without a free letter or
+// digit stays as it is.
+QStringList withAccessKeys(const QStringList &captions);
+
+// Gives the items of this menu (separators aside) their access keys.
+void assignAccessKeys(QMenu *menu);
+
+} // namespace qb
