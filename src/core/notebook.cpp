@@ -256,7 +256,7 @@ void Notebook::search(QStringView text)
         return;
     }
     m_searchText = text.toString();
-    ShownList hits{false, searchTitles(m_notes, text)};
+    ShownList hits{false, m_titleSearch.run(m_notes, text)};
     if (!hits.hits.empty())
         m_searchActive = true;
     m_shown = std::move(hits);
@@ -264,6 +264,7 @@ void Notebook::search(QStringView text)
 
 void Notebook::showWholeGroup()
 {
+    m_titleSearch.forget();
     m_searchText.clear();
     m_shown = ShownList{};
     m_searchActive = false;

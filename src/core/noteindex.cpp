@@ -5,6 +5,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 
 #ifdef __SSE2__
@@ -41,6 +42,12 @@ bool holdsLineBreak(QStringView text)
 
 } // namespace
 
+quint64 NoteIndex::nextVersion()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
 qsizetype NoteIndex::positionOfId(QStringView wanted) const
 {
     for (qsizetype i = 0; i < size(); ++i)
@@ -63,11 +70,13 @@ NoteIndex::Span NoteIndex::appendText(QStringView id, QStringView title)
 
 void NoteIndex::append(QStringView id, QStringView title)
 {
+    m_version = nextVersion();
     m_spans.push_back(appendText(id, title));
 }
 
 void NoteIndex::setTitle(qsizetype i, QStringView title)
 {
+    m_version = nextVersion();
     Span &s = m_spans[size_t(i)];
     if (title.size() <= qsizetype(s.titleEnd - s.titleStart)) {
         // Fits where the old title was: overwrite in place.
@@ -85,6 +94,7 @@ void NoteIndex::removePositions(const std::vector<qsizetype> &ascending)
 {
     if (ascending.empty())
         return;
+    m_version = nextVersion();
     size_t out = size_t(ascending.front());
     size_t next = 0;
     for (size_t in = out; in < m_spans.size(); ++in) {

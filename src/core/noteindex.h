@@ -17,6 +17,9 @@ namespace qb {
 class NoteIndex {
 public:
     qsizetype size() const { return qsizetype(m_spans.size()); }
+    // Tells lists apart without comparing them: every change gives the list
+    // a number no other list had; a copy keeps it until either changes.
+    quint64 version() const { return m_version; }
     bool isEmpty() const { return m_spans.empty(); }
 
     QStringView id(qsizetype i) const
@@ -59,8 +62,10 @@ private:
     };
     // Appends "id:title" to the text and tells where it stands.
     Span appendText(QStringView id, QStringView title);
+    static quint64 nextVersion();
     QString m_text;
     std::vector<Span> m_spans;
+    quint64 m_version = nextVersion();
 };
 
 } // namespace qb

@@ -4,7 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <memory>
+#include <thread>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace qb {
 
@@ -35,37 +41,153 @@ QString upperSimple(QStringView text)
     return out;
 }
 
-std::vector<quint32> searchTitles(const NoteIndex &notes, QStringView text)
-{
-    std::vector<quint32> hits;
-    if (text.isEmpty())
-        return hits;
-    const auto &up = upperTable();
-    const QString needle = upperSimple(text);
-    const char16_t *n = reinterpret_cast<const char16_t *>(needle.constData());
-    const qsizetype m = needle.size();
-    const char16_t first = n[0];
-    const qsizetype count = notes.size();
-    for (qsizetype i = 0; i < count; ++i) {
-        const QStringView title = notes.title(i);
-        const qsizetype len = title.size();
-        if (len < m)
-            continue;
-        const char16_t *t = reinterpret_cast<const char16_t *>(title.data());
-        const char16_t *last = t + (len - m);
-        for (const char16_t *p = t; p <= last; ++p) {
-            if (up[*p] != first)
+namespace {
+
+// One search text, upper-cased, and the title units that upper-case to its
+// first unit: a title is looked at only where one of them stands.
+class Matcher {
+public:
+    explicit Matcher(QStringView text) : m_up(upperTable()), m_needle(upperSimple(text))
+    {
+        m_n = reinterpret_cast<const char16_t *>(m_needle.constData());
+        m_m = m_needle.size();
+        for (unsigned c = 0; c < 65536; ++c) {
+            if (m_up[c] != m_n[0])
                 continue;
-            qsizetype k = 1;
-            while (k < m && up[p[k]] == n[k])
-                ++k;
-            if (k == m) {
-                hits.push_back(quint32(i));
+            if (m_firstCount == int(m_first.size())) {
+                m_firstCount = -1; // too many to look for at once: one unit at a time
                 break;
             }
+            m_first[size_t(m_firstCount++)] = char16_t(c);
         }
     }
+
+    bool matches(QStringView title) const
+    {
+        const qsizetype len = title.size();
+        if (len < m_m)
+            return false;
+        const char16_t *p = reinterpret_cast<const char16_t *>(title.data());
+        // The last place where the text can start.
+        const char16_t *const last = p + (len - m_m);
+#ifdef __SSE2__
+        if (m_firstCount > 0) {
+            // Eight units at a time; the unused slots repeat the first unit.
+            const __m128i f0 = _mm_set1_epi16(short(m_first[0]));
+            const __m128i f1 = _mm_set1_epi16(short(m_first[size_t(m_firstCount > 1 ? 1 : 0)]));
+            const __m128i f2 = _mm_set1_epi16(short(m_first[size_t(m_firstCount > 2 ? 2 : 0)]));
+            const __m128i f3 = _mm_set1_epi16(short(m_first[size_t(m_firstCount > 3 ? 3 : 0)]));
+            for (; last - p >= 7; p += 8) {
+                const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+                const __m128i eq = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(chunk, f0), _mm_cmpeq_epi16(chunk, f1)),
+                                                _mm_or_si128(_mm_cmpeq_epi16(chunk, f2), _mm_cmpeq_epi16(chunk, f3)));
+                unsigned mask = unsigned(_mm_movemask_epi8(eq));
+                while (mask) {
+                    const int j = std::countr_zero(mask) / 2;
+                    if (restMatches(p + j))
+                        return true;
+                    mask &= ~(3u << (2 * j));
+                }
+            }
+        }
+#endif
+        for (; p <= last; ++p)
+            if (m_up[*p] == m_n[0] && restMatches(p))
+                return true;
+        return false;
+    }
+
+private:
+    // Whether the units after the first one at p match the rest of the text.
+    bool restMatches(const char16_t *p) const
+    {
+        for (qsizetype k = 1; k < m_m; ++k)
+            if (m_up[p[k]] != m_n[k])
+                return false;
+        return true;
+    }
+
+    const std::array<char16_t, 65536> &m_up;
+    const QString m_needle;
+    const char16_t *m_n = nullptr;
+    qsizetype m_m = 0;
+    std::array<char16_t, 4> m_first{};
+    int m_firstCount = 0;
+};
+
+// Below this many titles one thread is quicker than starting another.
+constexpr qsizetype ParallelFrom = 50000;
+
+// The hits among the candidates: the positions 0..count-1 of the list, or
+// those in `within` (ascending) when given; in ascending order.
+std::vector<quint32> collectHits(const NoteIndex &notes, const Matcher &matcher, const std::vector<quint32> *within)
+{
+    const qsizetype count = within ? qsizetype(within->size()) : notes.size();
+    auto scan = [&](qsizetype from, qsizetype to, std::vector<quint32> &hits) {
+        for (qsizetype k = from; k < to; ++k) {
+            const quint32 pos = within ? (*within)[size_t(k)] : quint32(k);
+            if (matcher.matches(notes.title(pos)))
+                hits.push_back(pos);
+        }
+    };
+    std::vector<quint32> hits;
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (count < ParallelFrom || cores < 2) {
+        scan(0, count, hits);
+        return hits;
+    }
+    const qsizetype parts = qsizetype(std::min(cores, 8u));
+    std::vector<std::vector<quint32>> partHits(size_t(parts - 1));
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(parts - 1));
+    auto bound = [&](qsizetype part) { return count * part / parts; };
+    for (qsizetype part = 1; part < parts; ++part)
+        threads.emplace_back([&, part] { scan(bound(part), bound(part + 1), partHits[size_t(part - 1)]); });
+    scan(0, bound(1), hits);
+    for (std::thread &t : threads)
+        t.join();
+    size_t total = hits.size();
+    for (const auto &h : partHits)
+        total += h.size();
+    hits.reserve(total);
+    for (const auto &h : partHits)
+        hits.insert(hits.end(), h.begin(), h.end());
     return hits;
+}
+
+} // namespace
+
+std::vector<quint32> searchTitles(const NoteIndex &notes, QStringView text)
+{
+    if (text.isEmpty())
+        return {};
+    return collectHits(notes, Matcher(text), nullptr);
+}
+
+std::vector<quint32> TitleSearch::run(const NoteIndex &notes, QStringView text)
+{
+    if (text.isEmpty()) {
+        forget();
+        return {};
+    }
+    const QString upper = upperSimple(text);
+    // A title that holds the new text holds every part of it, the previous
+    // text too: upper-casing maps each unit on its own.
+    const bool narrows = m_known && m_version == notes.version() && upper.contains(m_upper);
+    const Matcher matcher(text);
+    std::vector<quint32> hits = collectHits(notes, matcher, narrows ? &m_hits : nullptr);
+    m_known = true;
+    m_version = notes.version();
+    m_upper = upper;
+    m_hits = hits;
+    return hits;
+}
+
+void TitleSearch::forget()
+{
+    m_known = false;
+    m_upper.clear();
+    m_hits = {};
 }
 
 qsizetype ShownList::displayNumberOf(qsizetype position) const
