@@ -135,6 +135,36 @@ NoteIndex NoteIndex::fromIndexText(QString text)
     return list;
 }
 
+namespace {
+
+// Writes the ASCII units at the start of the text as bytes, eight at a time,
+// up to the first unit that is not ASCII or is a line break. Returns how
+// many units it wrote.
+qsizetype appendAsciiRun(char *&out, const char16_t *p, qsizetype n)
+{
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    const __m128i high = _mm_set1_epi16(short(0xFF80));
+    for (; n - i >= 8; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(chunk, cr), _mm_cmpeq_epi16(chunk, lf)),
+                                          _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(chunk, high), _mm_setzero_si128()),
+                                                        _mm_set1_epi16(-1)));
+        if (_mm_movemask_epi8(stop))
+            break;
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(chunk, chunk));
+        out += 8;
+    }
+#endif
+    for (; i < n && p[i] < 0x80 && p[i] != u'\r' && p[i] != u'\n'; ++i)
+        *out++ = char(p[i]);
+    return i;
+}
+
+} // namespace
+
 QByteArray NoteIndex::toIndexBytes() const
 {
     qsizetype chars = 0;
@@ -143,16 +173,28 @@ QByteArray NoteIndex::toIndexBytes() const
     QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QByteArray out(utf8.requiredSpace(chars), Qt::Uninitialized);
     char *p = out.data();
-    for (qsizetype i = 0; i < size(); ++i) {
-        const QStringView entryId = id(i);
-        const QStringView entryTitle = title(i);
-        if (holdsLineBreak(entryId) || holdsLineBreak(entryTitle))
-            throw FsError(QStringLiteral("The note \"%1\" has a line break in its id or title; the note index "
-                                         "was not written.")
-                              .arg(entryId));
-        p = utf8.appendToBuffer(p, entryId);
-        *p++ = ':';
-        p = utf8.appendToBuffer(p, entryTitle);
+    const char16_t *const text = reinterpret_cast<const char16_t *>(m_text.constData());
+    // An entry's id, ':' and title stand together in the text, unless the
+    // entry has no separator (an empty id): then ':' is written here.
+    for (const Span &s : m_spans) {
+        const qsizetype from = s.titleStart == s.idStart ? s.titleStart : s.idStart;
+        if (s.titleStart == s.idStart)
+            *p++ = ':';
+        const qsizetype n = qsizetype(s.titleEnd) - from;
+        // Mostly ASCII: copied as it stands. From the first other unit on
+        // the encoder takes over; an ASCII unit before it leaves it nothing
+        // half done, so the bytes are those of encoding the entry at once.
+        const qsizetype ascii = appendAsciiRun(p, text + from, n);
+        if (ascii < n) {
+            const QStringView rest(text + from + ascii, n - ascii);
+            if (holdsLineBreak(rest)) {
+                const QStringView entryId = s.titleStart == s.idStart ? QStringView() : QStringView(text + s.idStart, s.titleStart - 1 - s.idStart);
+                throw FsError(QStringLiteral("The note \"%1\" has a line break in its id or title; the note index "
+                                             "was not written.")
+                                  .arg(entryId));
+            }
+            p = utf8.appendToBuffer(p, rest);
+        }
         *p++ = '\r';
         *p++ = '\n';
     }
