@@ -7,6 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
+
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
+#endif
 
 namespace qb {
 
@@ -18,6 +23,47 @@ QString Store::notePath(const QString &group, QStringView id) const
                           .arg(group, id));
     return groupFolder(group) + u'\\' + id.toString();
 }
+
+namespace {
+
+// Asks the system to back the memory with large pages where it can: a note
+// index of a million entries decodes into a hundred megabytes that would
+// otherwise be faulted in 4 KiB at a time.
+void adviseLargePages(void *data, size_t size)
+{
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t Large = uintptr_t(2) << 20;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + Large - 1) & ~(Large - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(Large - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(size);
+#endif
+}
+
+// The text of a note index, as decodeIndexBytes() gives it; UTF-8 (with or
+// without its byte-order mark) is decoded straight into a buffer of its
+// final size.
+QString noteIndexText(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return decodeIndexBytes(bytes);
+    QByteArrayView utf8 = bytes;
+    if (utf8.startsWith("\xEF\xBB\xBF"))
+        utf8 = utf8.sliced(3);
+    QString text(utf8.size(), Qt::Uninitialized);
+    adviseLargePages(text.data(), size_t(text.size()) * sizeof(QChar));
+    // Like QString::fromUtf8: a second byte-order mark at the start is
+    // skipped too, and a sequence cut off at the end becomes a replacement character.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QChar *end = decoder.appendToBuffer(text.data(), utf8);
+    text.truncate(end - text.constData());
+    return text;
+}
+
+} // namespace
 
 NoteIndex Store::readNoteIndex(const QString &group, FileStamp *stamp) const
 {
@@ -46,11 +92,11 @@ NoteIndex Store::readNoteIndex(const QString &group, FileStamp *stamp) const
     if (const uchar *mapped = f.map(0, f.size())) {
         const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(f.size()));
         done(bytes);
-        return NoteIndex::fromIndexText(decodeIndexBytes(bytes));
+        return NoteIndex::fromIndexText(noteIndexText(bytes));
     }
     const QByteArray bytes = readWholeFile(path);
     done(bytes);
-    return NoteIndex::fromIndexText(decodeIndexBytes(bytes));
+    return NoteIndex::fromIndexText(noteIndexText(bytes));
 }
 
 QStringList Store::readGroupIndex(FileStamp *stamp) const
