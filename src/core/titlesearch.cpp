@@ -44,22 +44,17 @@ QString upperSimple(QStringView text)
 namespace {
 
 // One search text, upper-cased, and the title units that upper-case to its
-// first unit: a title is looked at only where one of them stands.
+// first and second units: a title is compared unit by unit only where they
+// stand one after the other.
 class Matcher {
 public:
     explicit Matcher(QStringView text) : m_up(upperTable()), m_needle(upperSimple(text))
     {
         m_n = reinterpret_cast<const char16_t *>(m_needle.constData());
         m_m = m_needle.size();
-        for (unsigned c = 0; c < 65536; ++c) {
-            if (m_up[c] != m_n[0])
-                continue;
-            if (m_firstCount == int(m_first.size())) {
-                m_firstCount = -1; // too many to look for at once: one unit at a time
-                break;
-            }
-            m_first[size_t(m_firstCount++)] = char16_t(c);
-        }
+        m_firstCount = unitsUpperCasingTo(m_n[0], m_first);
+        if (m_m > 1)
+            m_secondCount = unitsUpperCasingTo(m_n[1], m_second);
     }
 
     bool matches(QStringView title) const
@@ -72,15 +67,16 @@ public:
         const char16_t *const last = p + (len - m_m);
 #ifdef __SSE2__
         if (m_firstCount > 0) {
-            // Eight units at a time; the unused slots repeat the first unit.
-            const __m128i f0 = _mm_set1_epi16(short(m_first[0]));
-            const __m128i f1 = _mm_set1_epi16(short(m_first[size_t(m_firstCount > 1 ? 1 : 0)]));
-            const __m128i f2 = _mm_set1_epi16(short(m_first[size_t(m_firstCount > 2 ? 2 : 0)]));
-            const __m128i f3 = _mm_set1_epi16(short(m_first[size_t(m_firstCount > 3 ? 3 : 0)]));
+            // Eight places at a time: where the first unit can stand and,
+            // for a longer text, the second after it.
+            const Units first(m_first, m_firstCount);
+            const bool two = m_secondCount > 0;
+            const Units second(two ? m_second : m_first, two ? m_secondCount : m_firstCount);
             for (; last - p >= 7; p += 8) {
-                const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-                const __m128i eq = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(chunk, f0), _mm_cmpeq_epi16(chunk, f1)),
-                                                _mm_or_si128(_mm_cmpeq_epi16(chunk, f2), _mm_cmpeq_epi16(chunk, f3)));
+                __m128i eq = first.matches(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
+                // p + 8 <= last + 1: a text of two or more units leaves the unit after the last place inside the title.
+                if (two)
+                    eq = _mm_and_si128(eq, second.matches(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 1))));
                 unsigned mask = unsigned(_mm_movemask_epi8(eq));
                 while (mask) {
                     const int j = std::countr_zero(mask) / 2;
@@ -107,12 +103,46 @@ private:
         return true;
     }
 
+    // The units whose upper case is u, or -1 when there are more than fit:
+    // then that unit is looked for one unit at a time.
+    int unitsUpperCasingTo(char16_t u, std::array<char16_t, 4> &units) const
+    {
+        int count = 0;
+        for (unsigned c = 0; c < 65536; ++c) {
+            if (m_up[c] != u)
+                continue;
+            if (count == int(units.size()))
+                return -1;
+            units[size_t(count++)] = char16_t(c);
+        }
+        return count;
+    }
+
+#ifdef __SSE2__
+    // Up to four units to compare eight units with at once; unused slots
+    // repeat the first.
+    struct Units {
+        __m128i u0, u1, u2, u3;
+        Units(const std::array<char16_t, 4> &units, int count)
+            : u0(_mm_set1_epi16(short(units[0]))), u1(_mm_set1_epi16(short(units[size_t(count > 1 ? 1 : 0)]))),
+              u2(_mm_set1_epi16(short(units[size_t(count > 2 ? 2 : 0)]))),
+              u3(_mm_set1_epi16(short(units[size_t(count > 3 ? 3 : 0)])))
+        {
+        }
+        __m128i matches(__m128i chunk) const
+        {
+            return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(chunk, u0), _mm_cmpeq_epi16(chunk, u1)),
+                                _mm_or_si128(_mm_cmpeq_epi16(chunk, u2), _mm_cmpeq_epi16(chunk, u3)));
+        }
+    };
+#endif
+
     const std::array<char16_t, 65536> &m_up;
     const QString m_needle;
     const char16_t *m_n = nullptr;
     qsizetype m_m = 0;
-    std::array<char16_t, 4> m_first{};
-    int m_firstCount = 0;
+    std::array<char16_t, 4> m_first{}, m_second{};
+    int m_firstCount = 0, m_secondCount = 0;
 };
 
 // Below this many titles one thread is quicker than starting another.
