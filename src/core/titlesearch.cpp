@@ -148,76 +148,83 @@ private:
 // Below this many titles one thread is quicker than starting another.
 constexpr qsizetype ParallelFrom = 50000;
 
-// The hits among the candidates: the positions 0..count-1 of the list, or
-// those in `within` (ascending) when given; in ascending order.
-std::vector<quint32> collectHits(const NoteIndex &notes, const Matcher &matcher, const std::vector<quint32> *within)
+// Puts into `hits` the hits among the candidates: the positions
+// 0..count-1 of the list, or those in `within` (ascending) when given; in
+// ascending order. Each thread collects into one of `parts`, whose memory
+// is used again from run to run: fresh memory costs a page fault per 4 KiB.
+void collectHits(const NoteIndex &notes, const Matcher &matcher, const std::vector<quint32> *within,
+                 std::vector<std::vector<quint32>> &parts, std::vector<quint32> &hits)
 {
     const qsizetype count = within ? qsizetype(within->size()) : notes.size();
-    auto scan = [&](qsizetype from, qsizetype to, std::vector<quint32> &hits) {
+    auto scan = [&](qsizetype from, qsizetype to, std::vector<quint32> &out) {
+        out.clear();
         for (qsizetype k = from; k < to; ++k) {
             const quint32 pos = within ? (*within)[size_t(k)] : quint32(k);
             if (matcher.matches(notes.title(pos)))
-                hits.push_back(pos);
+                out.push_back(pos);
         }
     };
-    std::vector<quint32> hits;
     const unsigned cores = std::thread::hardware_concurrency();
-    if (count < ParallelFrom || cores < 2) {
-        scan(0, count, hits);
-        return hits;
-    }
-    const qsizetype parts = qsizetype(std::min(cores, 8u));
-    std::vector<std::vector<quint32>> partHits(size_t(parts - 1));
-    std::vector<std::thread> threads;
-    threads.reserve(size_t(parts - 1));
-    auto bound = [&](qsizetype part) { return count * part / parts; };
-    for (qsizetype part = 1; part < parts; ++part)
-        threads.emplace_back([&, part] { scan(bound(part), bound(part + 1), partHits[size_t(part - 1)]); });
-    scan(0, bound(1), hits);
-    for (std::thread &t : threads)
+    const qsizetype threads = count < ParallelFrom || cores < 2 ? 1 : qsizetype(std::min(cores, 8u));
+    if (qsizetype(parts.size()) < threads)
+        parts.resize(size_t(threads));
+    auto bound = [&](qsizetype part) { return count * part / threads; };
+    std::vector<std::thread> others;
+    others.reserve(size_t(threads - 1));
+    for (qsizetype part = 1; part < threads; ++part)
+        others.emplace_back([&, part] { scan(bound(part), bound(part + 1), parts[size_t(part)]); });
+    scan(0, bound(1), parts[0]);
+    for (std::thread &t : others)
         t.join();
-    size_t total = hits.size();
-    for (const auto &h : partHits)
-        total += h.size();
-    hits.reserve(total);
-    for (const auto &h : partHits)
-        hits.insert(hits.end(), h.begin(), h.end());
-    return hits;
+    hits.clear();
+    for (qsizetype part = 0; part < threads; ++part)
+        hits.insert(hits.end(), parts[size_t(part)].begin(), parts[size_t(part)].end());
 }
 
 } // namespace
 
 std::vector<quint32> searchTitles(const NoteIndex &notes, QStringView text)
 {
+    std::vector<quint32> hits;
     if (text.isEmpty())
-        return {};
-    return collectHits(notes, Matcher(text), nullptr);
+        return hits;
+    std::vector<std::vector<quint32>> parts;
+    collectHits(notes, Matcher(text), nullptr, parts, hits);
+    return hits;
 }
 
-std::vector<quint32> TitleSearch::run(const NoteIndex &notes, QStringView text)
+void TitleSearch::run(const NoteIndex &notes, QStringView text, std::vector<quint32> &hits)
 {
     if (text.isEmpty()) {
         forget();
-        return {};
+        hits.clear();
+        return;
     }
     const QString upper = upperSimple(text);
     // A title that holds the new text holds every part of it, the previous
     // text too: upper-casing maps each unit on its own.
     const bool narrows = m_known && m_version == notes.version() && upper.contains(m_upper);
     const Matcher matcher(text);
-    std::vector<quint32> hits = collectHits(notes, matcher, narrows ? &m_hits : nullptr);
+    collectHits(notes, matcher, narrows ? &m_hits : nullptr, m_partHits, hits);
     m_known = true;
     m_version = notes.version();
     m_upper = upper;
-    m_hits = hits;
+    m_hits.assign(hits.begin(), hits.end());
+}
+
+std::vector<quint32> TitleSearch::run(const NoteIndex &notes, QStringView text)
+{
+    std::vector<quint32> hits;
+    run(notes, text, hits);
     return hits;
 }
 
 void TitleSearch::forget()
 {
+    // The memory stays for the next search.
     m_known = false;
     m_upper.clear();
-    m_hits = {};
+    m_hits.clear();
 }
 
 qsizetype ShownList::displayNumberOf(qsizetype position) const

@@ -24,6 +24,9 @@ std::vector<quint32> searchTitles(const NoteIndex &notes, QStringView text);
 // large list runs on every core.
 class TitleSearch {
 public:
+    // Puts the hits into `hits`, whose memory is used again: a keystroke
+    // that finds a million titles allocates nothing once typing is under way.
+    void run(const NoteIndex &notes, QStringView text, std::vector<quint32> &hits);
     std::vector<quint32> run(const NoteIndex &notes, QStringView text);
     // Forgets the previous hits: the next run looks at every title.
     void forget();
@@ -33,6 +36,7 @@ private:
     quint64 m_version = 0;
     QString m_upper; // the previous text, upper-cased
     std::vector<quint32> m_hits;
+    std::vector<std::vector<quint32>> m_partHits; // each thread's hits, kept for the next run
 };
 
 // What the list shows: the whole group, or search hits that each name a

@@ -183,6 +183,15 @@ void TestTitleSearch::keystrokes()
     TitleSearch search;
     for (const QString &text : texts)
         QCOMPARE(search.run(notes, text), expectedHits(notes, text));
+
+    // As the notebook runs it: into the same vector, which holds the
+    // previous hits when the next keystroke comes.
+    TitleSearch reusing;
+    std::vector<quint32> shown{7, 8, 9};
+    for (const QString &text : texts) {
+        reusing.run(notes, text, shown);
+        QCOMPARE(shown, expectedHits(notes, text));
+    }
 }
 
 // A change of the list between two keystrokes: the next keystroke looks at
