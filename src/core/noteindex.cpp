@@ -12,6 +12,10 @@
 #include <emmintrin.h>
 #endif
 
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
+#endif
+
 namespace qb {
 
 namespace {
@@ -41,6 +45,20 @@ bool holdsLineBreak(QStringView text)
 }
 
 } // namespace
+
+void adviseLargePages(void *data, size_t size)
+{
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t Large = uintptr_t(2) << 20;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + Large - 1) & ~(Large - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(Large - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(size);
+#endif
+}
 
 quint64 NoteIndex::nextVersion()
 {
@@ -172,6 +190,7 @@ QByteArray NoteIndex::toIndexBytes() const
         chars += (s.titleEnd - s.idStart) + 3;
     QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QByteArray out(utf8.requiredSpace(chars), Qt::Uninitialized);
+    adviseLargePages(out.data(), size_t(out.size()));
     char *p = out.data();
     const char16_t *const text = reinterpret_cast<const char16_t *>(m_text.constData());
     // An entry's id, ':' and title stand together in the text, unless the

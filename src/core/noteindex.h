@@ -68,4 +68,10 @@ private:
     quint64 m_version = nextVersion();
 };
 
+// Asks the system to back this memory with large pages where it can (Linux
+// with transparent huge pages): a list of a million entries fills a hundred
+// megabytes that would otherwise be faulted in 4 KiB at a time. Call it on
+// fresh memory before writing to it.
+void adviseLargePages(void *data, size_t size);
+
 } // namespace qb

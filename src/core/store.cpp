@@ -9,9 +9,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
-#if defined(Q_OS_LINUX)
-#include <sys/mman.h>
-#endif
+#include <future>
 
 namespace qb {
 
@@ -25,23 +23,6 @@ QString Store::notePath(const QString &group, QStringView id) const
 }
 
 namespace {
-
-// Asks the system to back the memory with large pages where it can: a note
-// index of a million entries decodes into a hundred megabytes that would
-// otherwise be faulted in 4 KiB at a time.
-void adviseLargePages(void *data, size_t size)
-{
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
-    constexpr uintptr_t Large = uintptr_t(2) << 20;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + Large - 1) & ~(Large - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(Large - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(data);
-    Q_UNUSED(size);
-#endif
-}
 
 // The text of a note index, as decodeIndexBytes() gives it; UTF-8 (with or
 // without its byte-order mark) is decoded straight into a buffer of its
@@ -119,6 +100,21 @@ FileStamp writeStamped(const QString &path, const QByteArray &bytes)
     return stamp;
 }
 
+// The same for a note index, which can be megabytes: its bytes are hashed
+// while the write waits for the disk.
+FileStamp writeStampedLarge(const QString &path, const QByteArray &bytes)
+{
+    if (bytes.size() < (qsizetype(1) << 20))
+        return writeStamped(path, bytes);
+    FileStamp hashed;
+    auto hashing = std::async(std::launch::async, [&] { completeStamp(hashed, bytes); });
+    writeWholeFile(path, bytes); // on a failure, the future waits for the hash as it goes
+    hashing.get();
+    FileStamp stamp = stampBeforeReading(path);
+    stamp.hash = hashed.hash;
+    return stamp;
+}
+
 } // namespace
 
 FileStamp Store::writeGroupIndex(const QStringList &groups) const
@@ -128,7 +124,7 @@ FileStamp Store::writeGroupIndex(const QStringList &groups) const
 
 FileStamp Store::writeNoteIndex(const QString &group, const NoteIndex &notes) const
 {
-    return writeStamped(noteIndexPath(group), notes.toIndexBytes());
+    return writeStampedLarge(noteIndexPath(group), notes.toIndexBytes());
 }
 
 QString Store::readNote(const QString &group, QStringView id, FileStamp *stamp) const
