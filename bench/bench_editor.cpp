@@ -21,7 +21,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -67,6 +69,25 @@ QString makeBody(qsizetype size)
         }
     }
     return body;
+}
+
+// Runs the event loop until the widget has been painted (or gives up).
+bool untilPainted(QWidget *target)
+{
+    struct Watch : QObject {
+        bool painted = false;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint)
+                painted = true;
+            return false;
+        }
+    } watch;
+    target->installEventFilter(&watch);
+    for (int i = 0; i < 200 && !watch.painted; ++i)
+        QApplication::processEvents();
+    target->removeEventFilter(&watch);
+    return watch.painted;
 }
 
 void row(const char *what, double ms, double baseMs)
@@ -186,6 +207,48 @@ int main(int argc, char **argv)
         if (i == 0 && editor.bodyText() != base)
             return 1;
     }
+    // To the editor on screen with its first page painted, from the request.
+    double shown = 1e300;
+    bool painted = true;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        EditorRequest request;
+        request.position = 0;
+        request.noteId = notebook.notes().id(0).toString();
+        request.title = notebook.notes().title(0).toString();
+        request.body = notebook.readNoteBody(0, &request.file);
+        NoteEditor editor(request, notebook, prefs, settingsPath, prompter);
+        editor.show();
+        QPlainTextEdit *body = editor.findChild<QPlainTextEdit *>(QStringLiteral("RichEdit1"));
+        painted &= body && untilPainted(body->viewport());
+        shown = std::min(shown, t.nsecsElapsed() / 1e6);
+        editor.hide();
+    }
+    // What the text widget alone costs: the same text read and decoded, put
+    // into a bare QPlainTextEdit with word wrap, shown and painted; and into
+    // its document alone, with no widget.
+    double bareWidget = 1e300;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        QFile f(native);
+        f.open(QIODevice::ReadOnly);
+        const QString text = QString::fromUtf8(f.readAll());
+        QPlainTextEdit edit;
+        edit.resize(600, 400);
+        edit.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        edit.setPlainText(text);
+        edit.show();
+        untilPainted(edit.viewport());
+        bareWidget = std::min(bareWidget, t.nsecsElapsed() / 1e6);
+    }
+    const double bareDocument = best([&] {
+        QTextDocument doc;
+        doc.setDocumentLayout(new QPlainTextDocumentLayout(&doc));
+        doc.setPlainText(base);
+    }, 3);
+
     row("store read / QFile read", storeRead, fileRead);
     row("store read / QFile read as text", storeRead, textRead);
     row("store write / QFile write", storeWrite, fileWrite);
@@ -194,5 +257,10 @@ int main(int argc, char **argv)
     row("open in the editor / QFile read as text", open, textRead);
     row("save from the editor / QFile write", save, fileWrite);
     row("save from the editor / QFile write as text", save, textWrite);
+    std::printf("\nopening to the first page painted (aim <= 150 ms)\n");
+    std::printf("  %-44s %9.1f ms  %s%s\n", "request + editor shown + first paint", shown,
+                shown <= 150 ? "OK" : "OVER", painted ? "" : " (not painted)");
+    row("  the same / bare QPlainTextEdit, read+shown", shown, bareWidget);
+    row("  the same / QTextDocument::setPlainText", shown, bareDocument);
     return 0;
 }

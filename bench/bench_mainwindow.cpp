@@ -685,6 +685,19 @@ void measureDeleteAndMove(Session &s, const StoreFolder &folder, const QByteArra
     search->setText(QString());
     w.reloadNoteList(false);
     const double rewrite = best(7, noSetup, [&] { store.writeNoteIndex(DefaultGroup, w.notebook().notes()); });
+    // The index each command leaves: the baseline writes the same one.
+    auto without = [&](const std::vector<int> &ids) {
+        std::vector<qsizetype> positions;
+        for (auto it = ids.rbegin(); it != ids.rend(); ++it)
+            positions.push_back(*it - 1);
+        NoteIndex left = w.notebook().notes();
+        left.removePositions(positions);
+        return left;
+    };
+    const NoteIndex afterDelete = without(deletedIds);
+    const NoteIndex afterMove = without(movedIds);
+    const double deleteRewrite = best(7, noSetup, [&] { store.writeNoteIndex(DefaultGroup, afterDelete); });
+    const double moveRewrite = best(7, noSetup, [&] { store.writeNoteIndex(DefaultGroup, afterMove); });
 
     auto restore = [&](const std::vector<int> &ids) {
         folder.setDefaultIndex(largeIndex);
@@ -700,6 +713,9 @@ void measureDeleteAndMove(Session &s, const StoreFolder &folder, const QByteArra
     std::vector<QString> deletedPaths;
     for (const int id : deletedIds)
         deletedPaths.push_back(nativePath(store.notePath(DefaultGroup, QString::number(id))));
+    std::vector<QByteArray> deletedNative;
+    for (const QString &p : deletedPaths)
+        deletedNative.push_back(QFile::encodeName(p));
     bool deleteRight = true;
     double del = inf, removeOnly = inf;
     for (int rep = 0; rep < 3; ++rep) {
@@ -711,9 +727,13 @@ void measureDeleteAndMove(Session &s, const StoreFolder &folder, const QByteArra
         deleteRight &= w.model()->rowCount() == Large - Deleted && s.prompter.errors.isEmpty()
             && !QFile::exists(folder.path(QStringLiteral("Notes/Default/%1").arg(Large)));
         restore(deletedIds);
+        // The file work the command must do: each file set aside (a rename,
+        // so that a failed index write can put every file back), then removed.
         const double files = millis([&] {
-            for (const QString &p : deletedPaths)
-                QFile::remove(p);
+            for (const QByteArray &p : deletedNative)
+                std::rename(p.constData(), (p + ".deleted").constData());
+            for (const QByteArray &p : deletedNative)
+                ::unlink((p + ".deleted").constData());
         });
         del = std::min(del, command);
         removeOnly = std::min(removeOnly, files);
@@ -724,6 +744,12 @@ void measureDeleteAndMove(Session &s, const StoreFolder &folder, const QByteArra
     for (const int id : movedIds)
         moves.emplace_back(store.notePath(DefaultGroup, QString::number(id)),
                            store.notePath(OtherGroup, QString::number(moves.size() + 1)));
+    std::vector<std::pair<QByteArray, QByteArray>> movesNative;
+    for (const auto &[from, to] : moves)
+        movesNative.emplace_back(QFile::encodeName(nativePath(from)), QFile::encodeName(nativePath(to)));
+    NoteIndex movedIndex;
+    for (size_t i = 0; i < moves.size(); ++i)
+        movedIndex.append(QString::number(i + 1), w.notebook().notes().title(movedIds[i] - 1));
     bool moveRight = true;
     double move = inf, moveFilesOnly = inf;
     for (int rep = 0; rep < 3; ++rep) {
@@ -735,9 +761,12 @@ void measureDeleteAndMove(Session &s, const StoreFolder &folder, const QByteArra
         moveRight &= w.model()->rowCount() == Large - Moved && s.prompter.errors.isEmpty()
             && store.readNoteIndex(OtherGroup).size() == Moved;
         restore(movedIds);
+        // The file work the command must do: one rename per note, and the
+        // target group's index of the moved notes written.
         const double files = millis([&] {
-            for (const auto &[from, to] : moves)
-                moveNoteFile(from, to, false);
+            for (const auto &[from, to] : movesNative)
+                std::rename(from.constData(), to.constData());
+            store.writeNoteIndex(OtherGroup, movedIndex);
         });
         move = std::min(move, command);
         moveFilesOnly = std::min(moveFilesOnly, files);
@@ -759,18 +788,18 @@ void measureDeleteAndMove(Session &s, const StoreFolder &folder, const QByteArra
 
     const double deleteRest = std::max(0.0, del - removeOnly);
     const double moveRest = std::max(0.0, move - moveFilesOnly);
-    section(6, QStringLiteral("Delete and move in a group of 100,000 notes, %1 (baseline: one writeNoteIndex)").arg(where));
-    ratioLine(QStringLiteral("deleteSelectedNotes, 50,000 selected rows (every other)"), del, rewrite, 3.0, deleteRight);
-    infoLine(QStringLiteral("  QFile::remove of the same 50,000 files alone"), ms(removeOnly), ms(rewrite),
+    section(6, QStringLiteral("Delete and move in a group of 100,000 notes, %1 (baseline: the file work + writing the index the command leaves)").arg(where));
+    ratioLine(QStringLiteral("deleteSelectedNotes, 50,000 selected rows (every other)"), del, removeOnly + deleteRewrite,
+              1.2, deleteRight);
+    infoLine(QStringLiteral("  file work alone: 50,000 renames aside + 50,000 removals"), ms(removeOnly), ms(rewrite),
              times(removeOnly / rewrite));
-    infoLine(QStringLiteral("  the rest, approx. (the command minus the removals)"), ms(deleteRest), ms(rewrite),
+    infoLine(QStringLiteral("  the rest, approx. (the command minus the file work)"), ms(deleteRest), ms(rewrite),
              times(deleteRest / rewrite));
-    infoLine(QStringLiteral("  the command vs the removals alone + one rewrite"), ms(del), ms(removeOnly + rewrite),
-             times(del / (removeOnly + rewrite)));
-    ratioLine(QStringLiteral("moveSelectedNotes, 10,000 rows to \"Other\""), move, rewrite, 3.0, moveRight);
-    infoLine(QStringLiteral("  moveNoteFile of the same 10,000 files alone"), ms(moveFilesOnly), ms(rewrite),
+    ratioLine(QStringLiteral("moveSelectedNotes, 10,000 rows to \"Other\""), move, moveFilesOnly + moveRewrite, 1.2,
+              moveRight);
+    infoLine(QStringLiteral("  file work alone: 10,000 renames + the target's index"), ms(moveFilesOnly), ms(rewrite),
              times(moveFilesOnly / rewrite));
-    infoLine(QStringLiteral("  the rest, approx. (move minus moveNoteFile)"), ms(moveRest), ms(rewrite),
+    infoLine(QStringLiteral("  the rest, approx. (move minus the file work)"), ms(moveRest), ms(rewrite),
              times(moveRest / rewrite));
     infoLine(QStringLiteral("  for comparison: read + write without fsync + remove"), ms(copyNoSync), ms(rewrite),
              times(copyNoSync / rewrite));
@@ -798,18 +827,38 @@ void measureMillion(Session &s, const StoreFolder &folder, const QStringList &ti
     QApplication::processEvents();
 
     progress(QStringLiteral("5. 1,000,000 notes: search"));
+    // Typed one key at a time: "a", "ab", "abc". Each keystroke is timed from
+    // the text set in the box to the list's new row count (setText), and to
+    // the list painted with its first rows.
     const QList<QString> list = titlesOf(w.notebook().notes());
-    const QString needle = QStringLiteral("ab");
-    const double scan = best(3, noSetup, [&] { g_sink = qsizetype(plainScan(list, needle).size()); });
-    const double key = best(
-        3,
-        [&] {
-            search->setText(QString());
+    struct Key {
+        QString text;
+        double box = std::numeric_limits<double>::infinity();
+        double withPaint = std::numeric_limits<double>::infinity();
+        double scan = 0;
+        size_t hits = 0, plainHits = 0;
+        bool right = true;
+    };
+    std::vector<Key> keys{{QStringLiteral("a")}, {QStringLiteral("ab")}, {QStringLiteral("abc")}};
+    for (Key &k : keys)
+        k.scan = best(3, noSetup, [&] { k.plainHits = plainScan(list, k.text).size(); });
+    for (int rep = 0; rep < 3; ++rep) {
+        search->setText(QString());
+        QApplication::processEvents();
+        for (Key &k : keys) {
+            k.box = std::min(k.box, millis([&] { search->setText(k.text); }));
+            k.hits = w.notebook().shown().hits.size();
+            k.right &= k.hits > 0 && w.model()->rowCount() == int(k.hits);
             QApplication::processEvents();
-        },
-        [&] { search->setText(needle); });
-    const size_t hits = w.notebook().shown().hits.size();
-    const bool searched = hits > 0 && w.model()->rowCount() == int(hits);
+        }
+        search->setText(QString());
+        QApplication::processEvents();
+        for (Key &k : keys)
+            k.withPaint = std::min(k.withPaint, millis([&] {
+                                       k.right &= runUntilPainted(table->viewport(), [&] { search->setText(k.text); });
+                                   }));
+    }
+    search->setText(QString());
     QApplication::processEvents();
 
     progress(QStringLiteral("5. 1,000,000 notes: scrolling"));
@@ -828,8 +877,13 @@ void measureMillion(Session &s, const StoreFolder &folder, const QStringList &ti
 
     section(5, QStringLiteral("1,000,000 notes in one group (%1 index)").arg(mib(double(bytes.size()))));
     worksLine(QStringLiteral("reloadNoteList (baseline: read + split)"), fill, ms(base), times(fill / base), filled);
-    worksLine(QStringLiteral("search keystroke \"ab\", %1 hits (baseline: contains())").arg(hits), key, ms(scan),
-              times(key / scan), searched);
+    for (const Key &k : keys) {
+        const QString from = &k == &keys.front() ? QString() : keys[size_t(&k - &keys.front()) - 1].text;
+        ratioLine(QStringLiteral("keystroke \"%1\" -> \"%2\" (%3 hits) vs contains() scan").arg(from, k.text).arg(k.hits),
+                  k.box, k.scan, 2.0, k.box < 16.0 && k.right, QStringLiteral("<= 2.00x, <16ms"));
+        ratioLine(QStringLiteral("  same keystroke + first rows painted"), k.withPaint, k.scan, 2.0,
+                  k.withPaint < 16.0 && k.right, QStringLiteral("<= 2.00x, <16ms"));
+    }
     worksLine(QStringLiteral("scrollToBottom + paint"), scroll, {}, {}, scrolled);
     folder.setDefaultIndex({});
 }
@@ -863,6 +917,13 @@ int main(int argc, char *argv[])
     if (args.size() == 3 && args[1] == u"--start-child")
         return startChild(args[2]);
 
+    // "--part N" (repeatable) runs only those parts of the list of measurements.
+    QList<int> parts;
+    for (qsizetype i = 1; i + 1 < args.size(); ++i)
+        if (args[i] == u"--part")
+            parts << args[i + 1].toInt();
+    auto wanted = [&](int part) { return parts.isEmpty() || parts.contains(part); };
+
     const QString startDir = QDir::currentPath();
     std::printf("Quillbox main window bench (platform %s; best of several runs)\n",
                 qPrintable(QGuiApplication::platformName()));
@@ -881,16 +942,21 @@ int main(int argc, char *argv[])
 
     const StoreFolder empty{QByteArray()};
     const StoreFolder big{largeIndex};
-    measureMemory(big, empty, largeIndex.size());
-    measureStartUp(big, empty);
+    if (wanted(3))
+        measureMemory(big, empty, largeIndex.size());
+    if (wanted(4))
+        measureStartUp(big, empty);
 
-    {
+    if (wanted(1) || wanted(2) || wanted(5) || wanted(6)) {
         const StoreFolder work{largeIndex};
         Session session(work);
         showAndPaint(*session.window);
-        measureFillAndSearch(session, work);
-        measureDeleteAndMove(session, work, largeIndex, QStringLiteral("temp folder"));
-        measureMillion(session, work, titles);
+        if (wanted(1) || wanted(2))
+            measureFillAndSearch(session, work);
+        if (wanted(6))
+            measureDeleteAndMove(session, work, largeIndex, QStringLiteral("temp folder"));
+        if (wanted(5))
+            measureMillion(session, work, titles);
         if (!session.prompter.errors.isEmpty())
             std::printf("messages shown during the run: %s\n", qPrintable(session.prompter.errors.join(u"; ")));
         session.window.reset();
@@ -899,7 +965,7 @@ int main(int argc, char *argv[])
     }
     // The same in memory, where a flush to disk costs nothing: what is left
     // is the commands' own work and the system calls.
-    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable()) {
+    if (wanted(6) && QFileInfo(QStringLiteral("/dev/shm")).isWritable()) {
         const StoreFolder inMemory{largeIndex, QStringLiteral("/dev/shm")};
         Session session(inMemory);
         showAndPaint(*session.window);

@@ -172,7 +172,8 @@ void Notebook::loadNotes()
         // Changed by another program, or another group: the search runs again.
         search(QString(m_searchText));
     } else if (!m_searchActive) {
-        m_shown = ShownList{};
+        m_shown.whole = true;
+        m_shown.hits.clear();
     } else {
         // The index is as this notebook left it: the hits still name their
         // entries, also a saved one whose new title no longer matches.
@@ -256,16 +257,19 @@ void Notebook::search(QStringView text)
         return;
     }
     m_searchText = text.toString();
-    ShownList hits{false, searchTitles(m_notes, text)};
-    if (!hits.hits.empty())
+    // Into the memory of the previous hits: no fresh pages per keystroke.
+    m_shown.whole = false;
+    m_titleSearch.run(m_notes, text, m_shown.hits);
+    if (!m_shown.hits.empty())
         m_searchActive = true;
-    m_shown = std::move(hits);
 }
 
 void Notebook::showWholeGroup()
 {
+    m_titleSearch.forget();
     m_searchText.clear();
-    m_shown = ShownList{};
+    m_shown.whole = true;
+    m_shown.hits.clear(); // its memory stays for the next search
     m_searchActive = false;
 }
 

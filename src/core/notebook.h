@@ -168,6 +168,7 @@ private:
     ShownList m_shown;
     bool m_searchActive = false;
     QString m_searchText;
+    TitleSearch m_titleSearch; // the hits of the last search, for the next keystroke
     FileStamp m_groupsStamp; // the group index as last read or written
     FileStamp m_notesStamp;  // the note index of m_notesGroup as last read or written
     QString m_notesGroup;

@@ -5,10 +5,15 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
 #endif
 
 namespace qb {
@@ -41,6 +46,26 @@ bool holdsLineBreak(QStringView text)
 
 } // namespace
 
+void adviseLargePages(void *data, size_t size)
+{
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t Large = uintptr_t(2) << 20;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + Large - 1) & ~(Large - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(Large - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(size);
+#endif
+}
+
+quint64 NoteIndex::nextVersion()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
 qsizetype NoteIndex::positionOfId(QStringView wanted) const
 {
     for (qsizetype i = 0; i < size(); ++i)
@@ -63,11 +88,13 @@ NoteIndex::Span NoteIndex::appendText(QStringView id, QStringView title)
 
 void NoteIndex::append(QStringView id, QStringView title)
 {
+    m_version = nextVersion();
     m_spans.push_back(appendText(id, title));
 }
 
 void NoteIndex::setTitle(qsizetype i, QStringView title)
 {
+    m_version = nextVersion();
     Span &s = m_spans[size_t(i)];
     if (title.size() <= qsizetype(s.titleEnd - s.titleStart)) {
         // Fits where the old title was: overwrite in place.
@@ -85,6 +112,7 @@ void NoteIndex::removePositions(const std::vector<qsizetype> &ascending)
 {
     if (ascending.empty())
         return;
+    m_version = nextVersion();
     size_t out = size_t(ascending.front());
     size_t next = 0;
     for (size_t in = out; in < m_spans.size(); ++in) {
@@ -125,6 +153,36 @@ NoteIndex NoteIndex::fromIndexText(QString text)
     return list;
 }
 
+namespace {
+
+// Writes the ASCII units at the start of the text as bytes, eight at a time,
+// up to the first unit that is not ASCII or is a line break. Returns how
+// many units it wrote.
+qsizetype appendAsciiRun(char *&out, const char16_t *p, qsizetype n)
+{
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    const __m128i high = _mm_set1_epi16(short(0xFF80));
+    for (; n - i >= 8; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(chunk, cr), _mm_cmpeq_epi16(chunk, lf)),
+                                          _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(chunk, high), _mm_setzero_si128()),
+                                                        _mm_set1_epi16(-1)));
+        if (_mm_movemask_epi8(stop))
+            break;
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(chunk, chunk));
+        out += 8;
+    }
+#endif
+    for (; i < n && p[i] < 0x80 && p[i] != u'\r' && p[i] != u'\n'; ++i)
+        *out++ = char(p[i]);
+    return i;
+}
+
+} // namespace
+
 QByteArray NoteIndex::toIndexBytes() const
 {
     qsizetype chars = 0;
@@ -132,17 +190,30 @@ QByteArray NoteIndex::toIndexBytes() const
         chars += (s.titleEnd - s.idStart) + 3;
     QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QByteArray out(utf8.requiredSpace(chars), Qt::Uninitialized);
+    adviseLargePages(out.data(), size_t(out.size()));
     char *p = out.data();
-    for (qsizetype i = 0; i < size(); ++i) {
-        const QStringView entryId = id(i);
-        const QStringView entryTitle = title(i);
-        if (holdsLineBreak(entryId) || holdsLineBreak(entryTitle))
-            throw FsError(QStringLiteral("The note \"%1\" has a line break in its id or title; the note index "
-                                         "was not written.")
-                              .arg(entryId));
-        p = utf8.appendToBuffer(p, entryId);
-        *p++ = ':';
-        p = utf8.appendToBuffer(p, entryTitle);
+    const char16_t *const text = reinterpret_cast<const char16_t *>(m_text.constData());
+    // An entry's id, ':' and title stand together in the text, unless the
+    // entry has no separator (an empty id): then ':' is written here.
+    for (const Span &s : m_spans) {
+        const qsizetype from = s.titleStart == s.idStart ? s.titleStart : s.idStart;
+        if (s.titleStart == s.idStart)
+            *p++ = ':';
+        const qsizetype n = qsizetype(s.titleEnd) - from;
+        // Mostly ASCII: copied as it stands. From the first other unit on
+        // the encoder takes over; an ASCII unit before it leaves it nothing
+        // half done, so the bytes are those of encoding the entry at once.
+        const qsizetype ascii = appendAsciiRun(p, text + from, n);
+        if (ascii < n) {
+            const QStringView rest(text + from + ascii, n - ascii);
+            if (holdsLineBreak(rest)) {
+                const QStringView entryId = s.titleStart == s.idStart ? QStringView() : QStringView(text + s.idStart, s.titleStart - 1 - s.idStart);
+                throw FsError(QStringLiteral("The note \"%1\" has a line break in its id or title; the note index "
+                                             "was not written.")
+                                  .arg(entryId));
+            }
+            p = utf8.appendToBuffer(p, rest);
+        }
         *p++ = '\r';
         *p++ = '\n';
     }

@@ -17,6 +17,9 @@ namespace qb {
 class NoteIndex {
 public:
     qsizetype size() const { return qsizetype(m_spans.size()); }
+    // Tells lists apart without comparing them: every change gives the list
+    // a number no other list had; a copy keeps it until either changes.
+    quint64 version() const { return m_version; }
     bool isEmpty() const { return m_spans.empty(); }
 
     QStringView id(qsizetype i) const
@@ -59,8 +62,16 @@ private:
     };
     // Appends "id:title" to the text and tells where it stands.
     Span appendText(QStringView id, QStringView title);
+    static quint64 nextVersion();
     QString m_text;
     std::vector<Span> m_spans;
+    quint64 m_version = nextVersion();
 };
+
+// Asks the system to back this memory with large pages where it can (Linux
+// with transparent huge pages): a list of a million entries fills a hundred
+// megabytes that would otherwise be faulted in 4 KiB at a time. Call it on
+// fresh memory before writing to it.
+void adviseLargePages(void *data, size_t size);
 
 } // namespace qb

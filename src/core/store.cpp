@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
+
+#include <future>
 
 namespace qb {
 
@@ -18,6 +21,30 @@ QString Store::notePath(const QString &group, QStringView id) const
                           .arg(group, id));
     return groupFolder(group) + u'\\' + id.toString();
 }
+
+namespace {
+
+// The text of a note index, as decodeIndexBytes() gives it; UTF-8 (with or
+// without its byte-order mark) is decoded straight into a buffer of its
+// final size.
+QString noteIndexText(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return decodeIndexBytes(bytes);
+    QByteArrayView utf8 = bytes;
+    if (utf8.startsWith("\xEF\xBB\xBF"))
+        utf8 = utf8.sliced(3);
+    QString text(utf8.size(), Qt::Uninitialized);
+    adviseLargePages(text.data(), size_t(text.size()) * sizeof(QChar));
+    // Like QString::fromUtf8: a second byte-order mark at the start is
+    // skipped too, and a sequence cut off at the end becomes a replacement character.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QChar *end = decoder.appendToBuffer(text.data(), utf8);
+    text.truncate(end - text.constData());
+    return text;
+}
+
+} // namespace
 
 NoteIndex Store::readNoteIndex(const QString &group, FileStamp *stamp) const
 {
@@ -46,11 +73,11 @@ NoteIndex Store::readNoteIndex(const QString &group, FileStamp *stamp) const
     if (const uchar *mapped = f.map(0, f.size())) {
         const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(f.size()));
         done(bytes);
-        return NoteIndex::fromIndexText(decodeIndexBytes(bytes));
+        return NoteIndex::fromIndexText(noteIndexText(bytes));
     }
     const QByteArray bytes = readWholeFile(path);
     done(bytes);
-    return NoteIndex::fromIndexText(decodeIndexBytes(bytes));
+    return NoteIndex::fromIndexText(noteIndexText(bytes));
 }
 
 QStringList Store::readGroupIndex(FileStamp *stamp) const
@@ -73,6 +100,21 @@ FileStamp writeStamped(const QString &path, const QByteArray &bytes)
     return stamp;
 }
 
+// The same for a note index, which can be megabytes: its bytes are hashed
+// while the write waits for the disk.
+FileStamp writeStampedLarge(const QString &path, const QByteArray &bytes)
+{
+    if (bytes.size() < (qsizetype(1) << 20))
+        return writeStamped(path, bytes);
+    FileStamp hashed;
+    auto hashing = std::async(std::launch::async, [&] { completeStamp(hashed, bytes); });
+    writeWholeFile(path, bytes); // on a failure, the future waits for the hash as it goes
+    hashing.get();
+    FileStamp stamp = stampBeforeReading(path);
+    stamp.hash = hashed.hash;
+    return stamp;
+}
+
 } // namespace
 
 FileStamp Store::writeGroupIndex(const QStringList &groups) const
@@ -82,7 +124,7 @@ FileStamp Store::writeGroupIndex(const QStringList &groups) const
 
 FileStamp Store::writeNoteIndex(const QString &group, const NoteIndex &notes) const
 {
-    return writeStamped(noteIndexPath(group), notes.toIndexBytes());
+    return writeStampedLarge(noteIndexPath(group), notes.toIndexBytes());
 }
 
 QString Store::readNote(const QString &group, QStringView id, FileStamp *stamp) const

@@ -18,6 +18,27 @@ QString upperSimple(QStringView text);
 // ignoring case. Spaces count; nothing is trimmed.
 std::vector<quint32> searchTitles(const NoteIndex &notes, QStringView text);
 
+// The same search, keystroke after keystroke: when the new text holds the
+// previous one (ignoring case) and the notes have not changed since, only
+// the previous hits can match, and only they are looked at. A search of a
+// large list runs on every core.
+class TitleSearch {
+public:
+    // Puts the hits into `hits`, whose memory is used again: a keystroke
+    // that finds a million titles allocates nothing once typing is under way.
+    void run(const NoteIndex &notes, QStringView text, std::vector<quint32> &hits);
+    std::vector<quint32> run(const NoteIndex &notes, QStringView text);
+    // Forgets the previous hits: the next run looks at every title.
+    void forget();
+
+private:
+    bool m_known = false;
+    quint64 m_version = 0;
+    QString m_upper; // the previous text, upper-cased
+    std::vector<quint32> m_hits;
+    std::vector<std::vector<quint32>> m_partHits; // each thread's hits, kept for the next run
+};
+
 // What the list shows: the whole group, or search hits that each name a
 // position in the group's list. Display number n stands for shown entry n - 1.
 struct ShownList {

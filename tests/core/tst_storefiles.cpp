@@ -8,11 +8,13 @@
 #include "noteids.h"
 #include "noteindex.h"
 #include "store.h"
+#include "storeformats.h"
 #include "tempstore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <functional>
@@ -77,6 +79,8 @@ private slots:
     void missingNoteIndexReadsEmpty();
     void missingGroupIndexRaises();
     void noteIndexRoundTrip();
+    void noteIndexReadAsDecoded_data();
+    void noteIndexReadAsDecoded();
     void groupIndexLines_data();
     void groupIndexLines();
     void noteFiles();
@@ -152,6 +156,47 @@ void TestStoreFiles::noteIndexRoundTrip()
     // Written by another editor: LF line ends and a byte-order mark.
     dir.write(QStringLiteral("Notes/Work/Index.txt"), "\xEF\xBB\xBF" "1:Shopping\n12:Re: a:b\n");
     QCOMPARE(entries(store.readNoteIndex(QStringLiteral("Work"))), QStringList({"1|Shopping", "12|Re: a:b"}));
+}
+
+// Whatever bytes a note index holds, reading it gives the entries of its
+// text as decodeIndexBytes() decodes it, character for character.
+void TestStoreFiles::noteIndexReadAsDecoded_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("plain") << QByteArray("1:a\r\n2:b\r\n");
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF" "1:a\r\n");
+    QTest::newRow("two byte-order marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "1:a\r\n");
+    QTest::newRow("byte-order mark inside") << QByteArray("1:a\xEF\xBB\xBF" "b\r\n");
+    QTest::newRow("invalid bytes") << QByteArray("1:a\xFF\xFE\x80z\r\n2:\xC3\r\n");
+    QTest::newRow("overlong and surrogate forms") << QByteArray("1:\xC0\xAF\xE0\x80\xAF\xED\xA0\x80\xED\xBF\xBF\r\n");
+    QTest::newRow("beyond U+10FFFF") << QByteArray("1:\xF4\x90\x80\x80\xF8\x88\x80\x80\x80\r\n");
+    QTest::newRow("cut off at the end") << QByteArray("1:ok\r\n2:\xF0\x9F\x93");
+    QTest::newRow("four-byte characters") << QByteArray("1:\xF0\x9F\x93\x9D x \xF0\x90\x90\x80\r\n");
+    QTest::newRow("NUL bytes") << QByteArray("1:a\0b\r\n", 8);
+    QTest::newRow("UTF-16LE") << QByteArray("\xFF\xFE" "1\0:\0\xE9\0\r\0\n\0", 12);
+    QTest::newRow("UTF-16BE") << QByteArray("\xFE\xFF" "\0" "1\0:\0\xE9\0\r\0\n", 12);
+    QRandomGenerator rng(99);
+    for (int i = 0; i < 5; ++i) {
+        QByteArray soup;
+        for (int k = 0; k < 3000; ++k) {
+            const quint32 r = rng.bounded(10);
+            soup += r < 5 ? char('a' + rng.bounded(26)) : r < 6 ? (rng.bounded(2) ? '\n' : '\r') : r < 7 ? ':' : char(0x80 + rng.bounded(0x80));
+        }
+        QTest::addRow("random bytes %d", i) << soup;
+    }
+}
+
+void TestStoreFiles::noteIndexReadAsDecoded()
+{
+    QFETCH(QByteArray, bytes);
+    TempStore dir;
+    const Store store(TempStore::defaultDir());
+    QDir().mkpath(dir.path(QStringLiteral("Notes/Work")));
+    dir.write(QStringLiteral("Notes/Work/Index.txt"), bytes);
+    const NoteIndex read = store.readNoteIndex(QStringLiteral("Work"));
+    const NoteIndex decoded = NoteIndex::fromIndexText(decodeIndexBytes(bytes));
+    QCOMPARE(entries(read), entries(decoded));
+    QCOMPARE(read.toIndexBytes(), decoded.toIndexBytes());
 }
 
 void TestStoreFiles::groupIndexLines_data()

@@ -7,6 +7,7 @@
 #include "noteindex.h"
 #include "storeformats.h"
 
+#include <QRandomGenerator>
 #include <QStringEncoder>
 #include <QTest>
 
@@ -75,6 +76,7 @@ private slots:
     void indexLines();
     void indexBytes_data();
     void indexBytes();
+    void indexBytesOfAnyText();
     void lineBreakInEntryRaises_data();
     void lineBreakInEntryRaises();
     void groupIndexBytes_data();
@@ -224,6 +226,46 @@ void TestStoreFormats::indexBytes()
     QCOMPARE(back.toIndexBytes(), bytes);
 }
 
+// Entries of any text, ASCII runs of every length with other units among
+// them (lone surrogates too, at the ends of ids and titles), give the bytes
+// of encoding each id and each title on its own: "id:title" CR LF, UTF-8.
+void TestStoreFormats::indexBytesOfAnyText()
+{
+    const QString units = QStringLiteral("abc:XYZ 09") + QChar(0x00E9) + QChar(0x0416) + QChar(0x65E5) + QChar(0xD83D)
+        + QChar(0xDCDD) + QChar(0xFFFD) + QChar(0x007F) + QChar(0x0080) + QChar(0x07FF) + QChar(0x0800);
+    QRandomGenerator rng(2024);
+    auto randomText = [&](int maxLength, int asciiPercent) {
+        QString s;
+        const int length = int(rng.bounded(maxLength + 1));
+        for (int i = 0; i < length; ++i)
+            s += int(rng.bounded(100)) < asciiPercent ? QChar(u'a' + char16_t(rng.bounded(26)))
+                                                      : units[int(rng.bounded(int(units.size())))];
+        return s;
+    };
+    for (int round = 0; round < 200; ++round) {
+        NoteIndex notes;
+        QByteArray expected;
+        QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const int count = int(rng.bounded(1, 30));
+        for (int i = 0; i < count; ++i) {
+            const QString id = round % 7 == 0 && i % 3 == 0 ? QString() : randomText(4, 50);
+            const QString title = randomText(40, round % 2 ? 95 : 40);
+            notes.append(id, title);
+            expected += QByteArray(utf8.encode(id)) + ':' + QByteArray(utf8.encode(title)) + "\r\n";
+        }
+        // Titles changed in place and stored anew.
+        if (count > 2) {
+            const QString shorter = randomText(2, 50), longer = randomText(60, 90);
+            notes.setTitle(0, shorter);
+            notes.setTitle(1, longer);
+            expected.clear();
+            for (qsizetype i = 0; i < notes.size(); ++i)
+                expected += QByteArray(utf8.encode(notes.id(i))) + ':' + QByteArray(utf8.encode(notes.title(i))) + "\r\n";
+        }
+        QCOMPARE(notes.toIndexBytes(), expected);
+    }
+}
+
 // A line break in an entry would make two entries of one; the index is not
 // turned into bytes at all.
 void TestStoreFormats::lineBreakInEntryRaises_data()
@@ -238,6 +280,10 @@ void TestStoreFormats::lineBreakInEntryRaises_data()
     QTest::newRow("title is one CR") << "2" << "\r";
     QTest::newRow("line break far into a long title") << "2" << QString(40, u'x') + u'\n' + QString(9, u'y');
     QTest::newRow("LF in the id") << "2\n3" << "a";
+    QTest::newRow("CR at the end of a long id") << "123456789012\r" << "a";
+    QTest::newRow("LF after other text") << "2" << QStringLiteral("caf\u00e9 \u65e5\u672c\nb");
+    QTest::newRow("CR after eight ASCII units and others")
+        << "2" << QStringLiteral("abcdefgh\u00e9ijklmnopqrstu\rv");
 }
 
 void TestStoreFormats::lineBreakInEntryRaises()
