@@ -45,5 +45,9 @@ int main(int argc, char *argv[])
     // handling, which could ask questions or hide the window in the tray.
     QObject::connect(&window, &qb::MainWindow::endProgram, &app, [] { QCoreApplication::exit(0); });
     window.showAtStart();
+    // What a crash or a kill left in the store is cleaned up by the one copy
+    // that holds the lock, never beside another copy that may be writing.
+    if (instance.holdsLock())
+        window.cleanUpLeftovers();
     return app.exec();
 }

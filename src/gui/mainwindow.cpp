@@ -27,6 +27,7 @@
 #include <QSet>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -34,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace qb {
 
@@ -84,7 +86,13 @@ MainWindow::MainWindow(Locations locations, Prompter &prompter, QWidget *parent)
     startUp();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    if (m_leftoverSearch) {
+        m_leftoverSearch->requestInterruption();
+        m_leftoverSearch->wait();
+    }
+}
 
 template <class F>
 bool MainWindow::run(F &&command)
@@ -322,6 +330,24 @@ void MainWindow::showAtStart()
             m_wantedOuterSize = QSize();
         });
     }
+}
+
+void MainWindow::cleanUpLeftovers()
+{
+    if (m_leftoverSearch)
+        return;
+    auto found = std::make_shared<std::vector<FoundLeftovers>>();
+    m_leftoverSearch = QThread::create([search = m_notebook.leftoverSearch(), found] { *found = search(); });
+    m_leftoverSearch->setParent(this);
+    connect(m_leftoverSearch, &QThread::finished, this, [this, found] {
+        Leftovers done;
+        for (const FoundLeftovers &folder : *found)
+            qb::cleanUpLeftovers(folder, done);
+        for (const QString &failure : std::as_const(done.failures))
+            qWarning("%s", qPrintable(failure));
+        emit leftoversCleanedUp();
+    });
+    m_leftoverSearch->start(QThread::LowPriority);
 }
 
 // --- settings ------------------------------------------------------------------------------

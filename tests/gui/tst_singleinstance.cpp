@@ -113,6 +113,8 @@ private slots:
     void withoutPrivateFolderStartsAlone();
     void plantedByAnotherUser_data();
     void plantedByAnotherUser();
+    void leftoversCleanedOnlyUnderTheLock_data();
+    void leftoversCleanedOnlyUnderTheLock();
 
 private:
     // A copy of the program in its own folder, so that its settings file
@@ -625,6 +627,54 @@ void TestSingleInstance::plantedByAnotherUser()
         QCOMPARE(allBelow(own), QStringList{"TQuillboxMF.lock"});
     if (plant == u"own link")
         QCOMPARE(allBelow(base + QStringLiteral("/target")), QStringList{});
+}
+
+// What a crash left in the store is cleaned up by the copy that holds the
+// lock; a copy that runs on its own leaves it, as another may be writing.
+void TestSingleInstance::leftoversCleanedOnlyUnderTheLock_data()
+{
+    QTest::addColumn<bool>("withLock");
+    QTest::newRow("holds the lock") << true;
+    QTest::newRow("runs on its own") << false;
+}
+
+void TestSingleInstance::leftoversCleanedOnlyUnderTheLock()
+{
+    QFETCH(bool, withLock);
+    const QString base = freshFolder(QStringLiteral("leftovers"));
+    const QString folder = base + QStringLiteral("/app");
+    QDir().mkpath(folder + QStringLiteral("/Notes/Default"));
+    auto write = [&](const QString &relative, const QByteArray &bytes) {
+        QFile f(folder + u'/' + relative);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(QStringLiteral("Notes/Index.txt"), "Default\r\n");
+    write(QStringLiteral("Notes/Index.txt.AbCdEf"), "Default\r\nHalf");
+    write(QStringLiteral("Notes/Default/Index.txt"), "1:One\r\n");
+    write(QStringLiteral("Notes/Default/1.deleted"), "\xEF\xBB\xBF" "one");
+    write(QStringLiteral("Notes/Default/2.QwErTy"), "\xEF\xBB\xBF" "half");
+    const QStringList before = allBelow(folder);
+
+    const QString runtime = base + QStringLiteral("/run");
+    QDir().mkpath(runtime);
+    ::chmod(QFile::encodeName(runtime).constData(), withLock ? 0700 : 0755);
+    QProcess *p = start(folder, Environment::forChild(runtime, withLock ? runtime : base + QStringLiteral("/none")));
+    QVERIFY(p->waitForStarted());
+    const QStringList cleaned{"Notes", "Notes/Default", "Notes/Default/1", "Notes/Default/Index.txt",
+                              "Notes/Index.txt", "Quillbox"};
+    if (withLock) {
+        QTRY_COMPARE_WITH_TIMEOUT(allBelow(folder), cleaned, 10000);
+        QFile restored(folder + QStringLiteral("/Notes/Default/1"));
+        QVERIFY(restored.open(QIODevice::ReadOnly));
+        QCOMPARE(restored.readAll(), QByteArray("\xEF\xBB\xBF" "one"));
+    } else {
+        QVERIFY(opensStore(p, folder));
+        QTest::qWait(1000);
+        QCOMPARE(allBelow(folder), QStringList(before) << QStringLiteral("Quillbox"));
+    }
+    QCOMPARE(p->state(), QProcess::Running);
+    stop(p);
 }
 
 QTEST_MAIN(TestSingleInstance)
