@@ -492,6 +492,7 @@ void TestSingleInstance::withoutPrivateFolderStartsAlone_data()
     QTest::newRow("both missing") << "missing" << "missing";
     QTest::newRow("runtime folder open to others, temporary folder relative") << "0755" << ".";
     QTest::newRow("no runtime folder, temporary folder the working folder") << "unset" << ".";
+    QTest::newRow("a folder where the lock file goes") << "lock a folder" << "missing";
 }
 
 void TestSingleInstance::withoutPrivateFolderStartsAlone()
@@ -509,6 +510,9 @@ void TestSingleInstance::withoutPrivateFolderStartsAlone()
         ::chmod(QFile::encodeName(runtimePath).constData(), 0755);
     } else if (runtime == u"unset") {
         runtimePath = QString();
+    } else if (runtime == u"lock a folder") {
+        QDir().mkpath(SingleInstance::lockPath(runtimePath));
+        ::chmod(QFile::encodeName(runtimePath).constData(), 0700);
     }
     QString tempPath = temp == u"." ? temp : base + QStringLiteral("/tmp");
     if (temp == u"file") {
@@ -530,7 +534,9 @@ void TestSingleInstance::withoutPrivateFolderStartsAlone()
     if (temp == u".")
         inWorkingFolder.removeAll(QStringLiteral("runtime-") + QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name));
     QCOMPARE(inWorkingFolder, QStringList({"Notes", "Notes/Default", "Notes/Index.txt", "Quillbox"}));
-    const QStringList around = allBelow(base);
+    QStringList around = allBelow(base);
+    if (runtime == u"lock a folder")
+        QCOMPARE(around.removeAll(QStringLiteral("run/TQuillboxMF.lock")), 1);
     QVERIFY2(around.filter(QStringLiteral("TQuillboxMF")).isEmpty() && around.filter(QStringLiteral("quillbox-")).isEmpty(),
              qPrintable(around.join(u' ')));
 }
