@@ -192,6 +192,15 @@ bool isTemporaryFileName(QStringView name, bool inGroupFolder)
     });
     if (!lettersOrDigits)
         return false;
+    // The random part mixes upper and lower case letters at random places; a
+    // suffix a person gives a copy ("backup", "Backup", "BACKUP", "OLD123")
+    // does not: it needs a lower case letter and an upper case one after
+    // its first character.
+    const bool lower = std::any_of(random.begin(), random.end(), [](QChar c) { return c >= u'a' && c <= u'z'; });
+    const bool upperInside =
+        std::any_of(random.begin() + 1, random.end(), [](QChar c) { return c >= u'A' && c <= u'Z'; });
+    if (!lower || !upperInside)
+        return false;
     const QStringView target = name.first(name.size() - RandomPart - 1);
     return target == u"Index.txt" || (inGroupFolder && isNoteId(target));
 }

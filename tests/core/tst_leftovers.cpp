@@ -111,16 +111,20 @@ void TestLeftovers::temporaryFileNames_data()
     const QString work = QStringLiteral("Notes/Work/");
     const QString root = QStringLiteral("Notes/");
     // Removed: the name of a file the program writes, a dot and six
-    // letters or digits.
+    // letters or digits of mixed case, as the safe write makes them.
     QTest::newRow("note index") << group << "Index.txt.AbC123" << true;
-    QTest::newRow("note index, letters only") << group << "Index.txt.sicstp" << true;
+    QTest::newRow("note index, letters only") << group << "Index.txt.sicsTp" << true;
     QTest::newRow("note file") << group << "1559.XyZabc" << true;
-    QTest::newRow("note file, digits") << group << "7.123456" << true;
     QTest::newRow("note id with leading zeros") << group << "007.AbC123" << true;
     QTest::newRow("largest note id") << group << "999999999999999999.AbC123" << true;
     QTest::newRow("a group that is not active") << work << "2.QwErTy" << true;
     QTest::newRow("group index") << root << "Index.txt.AbC123" << true;
-    // Kept: anything else.
+    // Kept: anything else, also a copy a person named.
+    QTest::newRow("a person's backup") << group << "Index.txt.backup" << false;
+    QTest::newRow("a person's Backup") << group << "Index.txt.Backup" << false;
+    QTest::newRow("a person's BACKUP") << group << "Index.txt.BACKUP" << false;
+    QTest::newRow("a person's OLD123") << group << "Index.txt.OLD123" << false;
+    QTest::newRow("digits only") << group << "7.123456" << false;
     QTest::newRow("five characters") << group << "Index.txt.AbC12" << false;
     QTest::newRow("seven characters") << group << "Index.txt.AbC1234" << false;
     QTest::newRow("another file's name") << group << "notes.txt.AbC123" << false;
@@ -203,7 +207,7 @@ void TestLeftovers::everyUsableGroupAndNothingElse()
     QDir().mkpath(f.dir.path("Notes/Empty"));
     const QStringList kept{"Index.txt.AbC123", "Notes/a/b/Index.txt.AbC123", "Notes/a/b/3.AbC123"};
     const QStringList gone{"Notes/Index.txt.XyZ789", "Notes/Default/Index.txt.AbC123", "Notes/Default/1.AbCdEf",
-                           "Notes/Work/Index.txt.AbC123", "Notes/Work/2.AbCdEf", "Notes/Work/77.Zz0000"};
+                           "Notes/Work/Index.txt.AbC123", "Notes/Work/2.AbCdEf", "Notes/Work/77.ZzQ000"};
     for (const QString &name : kept + gone)
         f.dir.write(name, "partly written");
     const QStringList before = f.contents();
