@@ -1,7 +1,8 @@
 // The main window's note list under load, against baselines measured in the
-// same run: loading a large group, one search keystroke, memory, start-up, a
-// million notes in one group, and deleting or moving many rows. Prints a table
-// of times and ratios; it never fails.
+// same run: loading a large group, one search keystroke, memory, start-up (also
+// over 100,000 note files with the clean-up of leftovers), a million notes in
+// one group, and deleting or moving many rows. Prints a table of times and
+// ratios; it never fails.
 //
 // Usage: bench_mainwindow            (runs everything, under offscreen unless
 //                                     QT_QPA_PLATFORM says otherwise)
@@ -35,6 +36,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -578,6 +580,71 @@ void measureStartUp(const StoreFolder &big, const StoreFolder &empty)
         infoLine(QStringLiteral("  !! list not painted, wrong row count or a message shown"), {});
 }
 
+// Start-up over a group whose 100,000 notes have their files, as the
+// program starts: with and without the clean-up of leftovers begun right
+// after showAtStart. The folders are listed on a thread of their own, so the
+// window should be painted as soon as without it.
+void measureStartUpWithFiles(const QByteArray &largeIndex)
+{
+    progress(QStringLiteral("7. writing 100,000 note files"));
+    const StoreFolder folder{largeIndex};
+    std::vector<int> ids(Large);
+    std::iota(ids.begin(), ids.end(), 1);
+    folder.writeNotes(DefaultGroup, ids);
+    folder.makeCurrent();
+
+    progress(QStringLiteral("7. start-up over 100,000 note files, with the clean-up of leftovers"));
+    struct Start {
+        double painted = std::numeric_limits<double>::infinity();
+        double cleaned = painted;
+        bool right = true;
+    };
+    auto startOnce = [&](bool cleanUp, Start &best) {
+        YesPrompter prompter;
+        QElapsedTimer t;
+        t.start();
+        {
+            MainWindow w(folder.settingsPath(), prompter);
+            bool cleaned = false;
+            QObject::connect(&w, &MainWindow::leftoversCleanedUp, [&] { cleaned = true; });
+            const bool painted = runUntilPainted(noteList(w)->viewport(), [&] {
+                w.showAtStart();
+                if (cleanUp)
+                    w.cleanUpLeftovers();
+            });
+            best.painted = std::min(best.painted, double(t.nsecsElapsed()) / 1e6);
+            if (cleanUp) {
+                QElapsedTimer guard;
+                guard.start();
+                while (!cleaned && guard.elapsed() < 60'000)
+                    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                best.cleaned = std::min(best.cleaned, double(t.nsecsElapsed()) / 1e6);
+            }
+            best.right &= painted && w.model()->rowCount() == Large && prompter.errors.isEmpty()
+                && (cleaned || !cleanUp);
+        }
+        dropDeferredDeletes();
+    };
+    Start with, without;
+    for (int i = 0; i < 5; ++i) {
+        startOnce(false, without);
+        startOnce(true, with);
+    }
+    Notebook notebook(QStringLiteral("Notes\\"));
+    notebook.loadGroups();
+    const double load = best(5, noSetup, [&] { notebook.loadNotes(); });
+    const double listing = best(5, noSetup, [&] { g_sink = notebook.cleanUpLeftovers().removed.size(); });
+
+    section(7, QStringLiteral("Start-up over 100,000 note files, with the clean-up of leftovers"));
+    ratioLine(QStringLiteral("new MainWindow..painted, clean-up begun vs none"), with.painted, without.painted, 1.1,
+              with.right && without.right);
+    infoLine(QStringLiteral("  new MainWindow..clean-up done"), ms(with.cleaned));
+    infoLine(QStringLiteral("  Notebook::cleanUpLeftovers vs loadNotes, 100,000 notes"), ms(listing), ms(load),
+             times(listing / load));
+    if (!with.right || !without.right)
+        infoLine(QStringLiteral("  !! list not painted, wrong row count, a message shown or no clean-up"), {});
+}
+
 void measureFillAndSearch(Session &s, const StoreFolder &folder)
 {
     MainWindow &w = *s.window;
@@ -946,6 +1013,8 @@ int main(int argc, char *argv[])
         measureMemory(big, empty, largeIndex.size());
     if (wanted(4))
         measureStartUp(big, empty);
+    if (wanted(7))
+        measureStartUpWithFiles(largeIndex);
 
     if (wanted(1) || wanted(2) || wanted(5) || wanted(6)) {
         const StoreFolder work{largeIndex};

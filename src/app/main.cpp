@@ -6,12 +6,21 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char *argv[])
 {
     // A running copy takes over before anything else is touched.
     qb::SingleInstance instance;
-    if (!instance.becomeFirst())
+    switch (instance.becomeFirst()) {
+    case qb::SingleInstance::Start::First:
+        break;
+    case qb::SingleInstance::Start::HandedOver:
         return 0;
+    case qb::SingleInstance::Start::NoAnswer:
+        std::fputs("Quillbox: a running copy holds the lock but takes no handover; this start ends.\n", stderr);
+        return 1;
+    }
 
     QApplication app(argc, argv);
     // No organisation name: the user's folders are .../Quillbox, one level.
@@ -36,5 +45,9 @@ int main(int argc, char *argv[])
     // handling, which could ask questions or hide the window in the tray.
     QObject::connect(&window, &qb::MainWindow::endProgram, &app, [] { QCoreApplication::exit(0); });
     window.showAtStart();
+    // What a crash or a kill left in the store is cleaned up by the one copy
+    // that holds the lock, never beside another copy that may be writing.
+    if (instance.holdsLock())
+        window.cleanUpLeftovers();
     return app.exec();
 }

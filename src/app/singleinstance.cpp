@@ -7,10 +7,15 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cstdio>
 #include <memory>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #endif
 
@@ -18,72 +23,196 @@ namespace qb {
 
 namespace {
 
-QString userKey()
-{
 #ifdef Q_OS_UNIX
-    return QString::number(getuid());
-#else
-    return qEnvironmentVariable("USERNAME").toLower();
-#endif
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// True when the peer of a connected socket runs as this user.
-bool peerIsThisUser(QLocalSocket *socket)
+// Why the folder cannot hold the lock and the socket, or an empty text: it
+// must be a folder, not a link, of this user's, that no one else may enter.
+QString folderProblem(const QString &folder)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0)
+        return QStringLiteral("\"%1\": %2").arg(folder, systemError(errno));
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("\"%1\" is a symbolic link").arg(folder);
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("\"%1\" is not a folder").arg(folder);
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("\"%1\" belongs to another user").arg(folder);
+    if ((st.st_mode & 0777) != 0700)
+        return QStringLiteral("\"%1\" has mode %2, not 0700").arg(folder).arg(st.st_mode & 0777, 4, 8, QChar(u'0'));
+    // The socket's whole path must fit a local socket address.
+    if (QFile::encodeName(SingleInstance::serverPath(folder)).size() >= qsizetype(sizeof(sockaddr_un::sun_path)))
+        return QStringLiteral("\"%1\" is too long a path for a local socket").arg(folder);
+    return {};
+}
+
+// A file in the private folder that is not of the given type and this
+// user's is never trusted: it is removed. False when it cannot be.
+bool removeIfForeign(const QString &path, mode_t type, QString *problem)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0 || ((st.st_mode & S_IFMT) == type && st.st_uid == ::geteuid()))
+        return true;
+    if (::unlink(native.constData()) == 0)
+        return true;
+    *problem = QStringLiteral("\"%1\" belongs to another user or is no %2, and cannot be removed: %3")
+                   .arg(path, type == S_IFSOCK ? QStringLiteral("socket") : QStringLiteral("file"),
+                        systemError(errno));
+    return false;
+}
+
+// True when the process at the other end of a connected socket runs as
+// this user.
+bool peerIsThisUser(const QLocalSocket &socket)
 {
 #if defined(Q_OS_LINUX)
     struct ucred cred {};
     socklen_t len = sizeof cred;
-    if (getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
+    if (getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
         return false;
-    return cred.uid == getuid();
+    return cred.uid == ::geteuid();
 #else
     Q_UNUSED(socket);
-    return true; // the socket's access rights admit this user only
+    return true; // the private folder admits this user only
 #endif
 }
 
+#else // not Q_OS_UNIX: the temporary folder is the user's own, sockets are named pipes
+
+bool peerIsThisUser(const QLocalSocket &)
+{
+    return true;
+}
+
+#endif
+
 } // namespace
 
-SingleInstance::SingleInstance(QObject *parent) : QObject(parent), m_lock(lockPath())
-{
-    m_lock.setStaleLockTime(0);
-}
+SingleInstance::SingleInstance(QObject *parent) : QObject(parent) {}
 
 SingleInstance::~SingleInstance() = default;
 
-QString SingleInstance::serverName()
+QString SingleInstance::privateFolder(QString *problem)
 {
-    return QStringLiteral("TQuillboxMF-") + userKey();
+#ifdef Q_OS_UNIX
+    QStringList problems;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty()) {
+        problems << QStringLiteral("XDG_RUNTIME_DIR is not set");
+    } else if (!QDir::isAbsolutePath(runtime)) {
+        problems << QStringLiteral("XDG_RUNTIME_DIR \"%1\" is not an absolute path").arg(runtime);
+    } else if (const QString why = folderProblem(QDir::cleanPath(runtime)); !why.isEmpty()) {
+        problems << QStringLiteral("XDG_RUNTIME_DIR ") + why;
+    } else {
+        return QDir::cleanPath(runtime);
+    }
+    // A relative TMPDIR would lead into the working folder.
+    const QString tmpdir = qEnvironmentVariable("TMPDIR");
+    const QString temp = QDir::tempPath(); // empty when TMPDIR names nothing
+    if (!tmpdir.isEmpty() && !QDir::isAbsolutePath(tmpdir)) {
+        problems << QStringLiteral("TMPDIR \"%1\" is not an absolute path").arg(tmpdir);
+    } else if (temp.isEmpty()) {
+        problems << QStringLiteral("TMPDIR \"%1\" does not exist").arg(tmpdir);
+    } else {
+        const QString own = temp + QStringLiteral("/quillbox-") + QString::number(::geteuid());
+        // Made so that no one else may enter it; one that was already there
+        // is checked all the same, as another user may have made it.
+        if (::mkdir(QFile::encodeName(own).constData(), 0700) != 0 && errno != EEXIST)
+            problems << QStringLiteral("\"%1\" cannot be created: %2").arg(own, systemError(errno));
+        else if (const QString why = folderProblem(own); !why.isEmpty())
+            problems << why;
+        else
+            return own;
+    }
+    if (problem)
+        *problem = problems.join(QStringLiteral("; "));
+    return {};
+#else
+    Q_UNUSED(problem);
+    return QDir::tempPath();
+#endif
 }
 
-QString SingleInstance::lockPath()
+QString SingleInstance::lockPath(const QString &folder)
 {
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("TQuillboxMF-") + userKey() + QStringLiteral(".lock"));
+    return folder + QStringLiteral("/TQuillboxMF.lock");
 }
 
-bool SingleInstance::becomeFirst(int waitMs)
+QString SingleInstance::serverPath(const QString &folder)
 {
+#ifdef Q_OS_UNIX
+    return folder + QStringLiteral("/TQuillboxMF");
+#else
+    return QStringLiteral("TQuillboxMF-") + qEnvironmentVariable("USERNAME").toLower();
+#endif
+}
+
+SingleInstance::Start SingleInstance::startAlone(const QString &problem)
+{
+    std::fprintf(stderr, "Quillbox: single-instance handover is off, this copy runs on its own: %s.\n",
+                 qPrintable(problem));
+    std::fflush(stderr);
+    m_lock.reset();
+    m_folder.clear();
+    return Start::First;
+}
+
+SingleInstance::Start SingleInstance::becomeFirst(int waitMs)
+{
+    QString problem;
+    m_folder = privateFolder(&problem);
+    if (m_folder.isEmpty())
+        return startAlone(problem);
+#ifdef Q_OS_UNIX
+    if (!removeIfForeign(lockPath(m_folder), S_IFREG, &problem)
+        || !removeIfForeign(serverPath(m_folder), S_IFSOCK, &problem))
+        return startAlone(problem);
+#endif
+    m_lock = std::make_unique<QLockFile>(lockPath(m_folder));
+    // Stale only when its process is gone: a running copy keeps its lock.
+    m_lock->setStaleLockTime(0);
     const QDeadlineTimer deadline(waitMs);
     while (true) {
-        if (m_lock.tryLock(0))
-            return true;
-        if (sendHandover(500))
-            return false;
+        if (m_lock->tryLock(0))
+            return Start::First;
+        if (m_lock->error() != QLockFile::LockFailedError)
+            return startAlone(QStringLiteral("the lock file \"%1\" cannot be created").arg(lockPath(m_folder)));
+        if (sendHandover(serverPath(m_folder), 500))
+            return Start::HandedOver;
         if (deadline.hasExpired())
-            return false;
+            return Start::NoAnswer;
         QThread::msleep(50);
     }
 }
 
+bool SingleInstance::holdsLock() const
+{
+    return m_lock && m_lock->isLocked();
+}
+
+QString SingleInstance::listeningPath() const
+{
+    return m_server && m_server->isListening() ? m_server->fullServerName() : QString();
+}
+
 void SingleInstance::startListening()
 {
+    if (!holdsLock())
+        return;
     m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(serverName())) {
-        QLocalServer::removeServer(serverName());
-        if (!m_server->listen(serverName()))
-            qWarning("Cannot listen for a second start: %s", qPrintable(m_server->errorString()));
-    }
+    // The private folder keeps others out; a socket left by a copy that was
+    // killed is stale, as this process holds the lock.
+    const QString path = serverPath(m_folder);
+    QLocalServer::removeServer(path);
+    if (!m_server->listen(path))
+        std::fprintf(stderr, "Quillbox: cannot listen for a second start at \"%s\": %s\n", qPrintable(path),
+                     qPrintable(m_server->errorString()));
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnection);
 }
 
@@ -91,7 +220,7 @@ void SingleInstance::acceptConnection()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!peerIsThisUser(socket)) {
+        if (!peerIsThisUser(*socket)) {
             socket->abort();
             continue;
         }
@@ -110,12 +239,17 @@ void SingleInstance::acceptConnection()
     }
 }
 
-bool sendHandover(int timeoutMs)
+bool sendHandover(const QString &serverPath, int timeoutMs)
 {
     QLocalSocket socket;
-    socket.connectToServer(SingleInstance::serverName());
+    socket.connectToServer(serverPath);
     if (!socket.waitForConnected(timeoutMs))
         return false;
+    // Only a copy of this user's takes the message.
+    if (!peerIsThisUser(socket)) {
+        socket.abort();
+        return false;
+    }
     socket.write(SingleInstance::Message.data(), SingleInstance::Message.size());
     if (!socket.waitForBytesWritten(timeoutMs))
         return false;

@@ -6,6 +6,7 @@
 #include "storeformats.h"
 
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <functional>
@@ -69,12 +70,6 @@ bool keepIfUnusable(const QString &id, QStringList &unusable, CommandResult &res
     unusable << id;
     result.keptIds << id;
     return false;
-}
-
-// The note files set aside by a delete until the index no longer lists them.
-QString asideName(const QString &notePath)
-{
-    return notePath + QStringLiteral(".deleted");
 }
 
 } // namespace
@@ -246,6 +241,33 @@ void Notebook::reloadGroups(QString &error)
     } catch (const FsError &e) {
         addLine(error, e.text());
     }
+}
+
+// --- leftovers -------------------------------------------------------------------
+
+std::function<std::vector<FoundLeftovers>()> Notebook::leftoverSearch() const
+{
+    QStringList groups;
+    for (int i = 0; i < m_groups.size(); ++i)
+        if (isUsableGroup(i))
+            groups << m_groups[i];
+    return [store = m_store, groups] {
+        std::vector<FoundLeftovers> found{store.findLeftovers()};
+        for (const QString &group : groups) {
+            if (QThread::currentThread()->isInterruptionRequested())
+                break;
+            found.push_back(store.findLeftovers(group));
+        }
+        return found;
+    };
+}
+
+Leftovers Notebook::cleanUpLeftovers() const
+{
+    Leftovers done;
+    for (const FoundLeftovers &found : leftoverSearch()())
+        qb::cleanUpLeftovers(found, done);
+    return done;
 }
 
 // --- search ----------------------------------------------------------------------
@@ -421,7 +443,7 @@ CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions)
         if (!keepIfUnusable(id, unusable, result))
             continue;
         const QString path = m_store.notePath(group, id);
-        if (!fileExists(path) || !renameFile(path, asideName(path))) {
+        if (!fileExists(path) || !renameFile(path, setAsidePath(path))) {
             result.keptIds << id;
             continue;
         }
@@ -441,8 +463,8 @@ CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions)
     } catch (const FsError &e) {
         QStringList stranded;
         for (const QString &path : setAside)
-            if (!renameFile(asideName(path), path))
-                stranded << shownPath(asideName(path));
+            if (!renameFile(setAsidePath(path), path))
+                stranded << shownPath(setAsidePath(path));
         QString text = e.text() + QStringLiteral("\nNo note was deleted.");
         if (!stranded.isEmpty())
             text += QStringLiteral(" These note files could not be put back and are kept as: ") + stranded.join(u", ");
@@ -454,7 +476,7 @@ CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions)
         return result;
     }
     for (const QString &path : setAside)
-        removeFile(asideName(path)); // a leftover is no longer listed: harmless
+        removeFile(setAsidePath(path)); // no longer listed: harmless; the next start removes it
     m_notes = std::move(remaining);
     result.changed = true;
     if (!m_shown.whole)

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace qb {
@@ -118,6 +119,16 @@ public:
     // group's note index, since the notebook last read or wrote it.
     bool groupsChangedOnDisk() const;
     bool notesChangedOnDisk() const;
+
+    // --- after a crash ---
+    // Lists what writes and deletes cut short left in the store root and in
+    // the folder of every usable group (see Store::findLeftovers). The search
+    // works on copies: it may run on another thread while the notebook goes
+    // on; its findings are cleaned up with qb::cleanUpLeftovers.
+    std::function<std::vector<FoundLeftovers>()> leftoverSearch() const;
+    // Both at once, here. Only for the one copy of the program that writes
+    // the store: another writer's temporary files look the same.
+    Leftovers cleanUpLeftovers() const;
 
     // --- the search ---
     // Narrows the list to the titles that hold the text; an empty text, or

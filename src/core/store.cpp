@@ -5,10 +5,14 @@
 #include "storeformats.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringDecoder>
+#include <QThread>
 
+#include <algorithm>
 #include <future>
 
 namespace qb {
@@ -175,6 +179,130 @@ bool Store::isInsideStore(const QString &storePath) const
     const QString realPath = QFileInfo(path).canonicalFilePath();
     const QString realRoot = QFileInfo(root).canonicalFilePath();
     return realPath.isEmpty() || realRoot.isEmpty() || inside(realRoot, realPath);
+}
+
+// --- leftovers --------------------------------------------------------------------
+
+namespace {
+
+constexpr QStringView SetAsideSuffix = u".deleted";
+
+// Calls f with the name of each regular file in the folder; links are not
+// followed or listed.
+template <class F>
+void forEachFile(const QString &folder, F &&f)
+{
+    QDirIterator it(folder.isEmpty() ? QStringLiteral(".") : nativePath(folder), QDir::Files | QDir::NoSymLinks);
+    QThread *thread = QThread::currentThread();
+    for (int seen = 1; it.hasNext(); ++seen) {
+        it.next();
+        f(it.fileName());
+        if (seen % 4096 == 0 && thread->isInterruptionRequested())
+            break;
+    }
+}
+
+// Whether the path names a file that is no link.
+bool isPlainFile(const QString &storePath)
+{
+    const QFileInfo fi(nativePath(storePath));
+    return fi.isFile() && !fi.isSymLink();
+}
+
+void removeLeftover(const QString &path, Leftovers &done)
+{
+    if (!isPlainFile(path))
+        return;
+    QString reason;
+    if (removeFile(path, &reason))
+        done.removed << path;
+    else
+        done.failures << QStringLiteral("Cannot remove \"%1\". %2").arg(shownPath(path), reason);
+}
+
+} // namespace
+
+bool isTemporaryFileName(QStringView name, bool inGroupFolder)
+{
+    constexpr qsizetype RandomPart = 6;
+    if (name.size() < RandomPart + 2 || name[name.size() - RandomPart - 1] != u'.')
+        return false;
+    const QStringView random = name.last(RandomPart);
+    const bool lettersOrDigits = std::all_of(random.begin(), random.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    });
+    if (!lettersOrDigits)
+        return false;
+    // The random part mixes upper and lower case letters at random places; a
+    // suffix a person gives a copy ("backup", "Backup", "BACKUP", "OLD123")
+    // does not: it needs a lower case letter and an upper case one after
+    // its first character.
+    const bool lower = std::any_of(random.begin(), random.end(), [](QChar c) { return c >= u'a' && c <= u'z'; });
+    const bool upperInside =
+        std::any_of(random.begin() + 1, random.end(), [](QChar c) { return c >= u'A' && c <= u'Z'; });
+    if (!lower || !upperInside)
+        return false;
+    const QStringView target = name.first(name.size() - RandomPart - 1);
+    return target == u"Index.txt" || (inGroupFolder && isNoteId(target));
+}
+
+QString setAsidePath(const QString &notePath)
+{
+    return notePath + SetAsideSuffix.toString();
+}
+
+FoundLeftovers Store::findLeftovers(const QString &group) const
+{
+    FoundLeftovers found{m_root, group, {}, {}};
+    const bool inGroup = !group.isEmpty();
+    forEachFile(inGroup ? groupFolder(group) : m_root, [&](const QString &name) {
+        if (isTemporaryFileName(name, inGroup)) {
+            found.temporary << name;
+        } else if (inGroup && name.endsWith(SetAsideSuffix)) {
+            const QStringView id = QStringView(name).chopped(SetAsideSuffix.size());
+            if (isNoteId(id))
+                found.setAsideIds << id.toString();
+        }
+    });
+    return found;
+}
+
+void cleanUpLeftovers(const FoundLeftovers &found, Leftovers &done)
+{
+    const Store store(found.storeRoot);
+    const QString folder = found.group.isEmpty() ? found.storeRoot : store.groupFolder(found.group) + u'\\';
+    for (const QString &name : found.temporary)
+        removeLeftover(folder + name, done);
+    // A group without a note index lists nothing, yet no delete of this
+    // program leaves it so: its set-aside files are kept.
+    if (found.setAsideIds.isEmpty() || !fileExists(store.noteIndexPath(found.group)))
+        return;
+    QSet<QString> listed;
+    try {
+        const NoteIndex notes = store.readNoteIndex(found.group);
+        for (qsizetype i = 0; i < notes.size(); ++i)
+            listed.insert(notes.id(i).toString());
+    } catch (const FsError &e) {
+        done.failures << e.text();
+        return;
+    }
+    for (const QString &id : found.setAsideIds) {
+        const QString note = store.notePath(found.group, id);
+        const QString aside = setAsidePath(note);
+        if (!listed.contains(id)) {
+            removeLeftover(aside, done); // the delete got as far as the index
+        } else if (isPlainFile(aside) && !fileExists(note)) {
+            // The delete stopped before the index: the note is still listed.
+            QString reason;
+            if (renameFile(aside, note, &reason))
+                done.restored << note;
+            else
+                done.failures << QStringLiteral("Cannot put the note file \"%1\" back as \"%2\". %3")
+                                     .arg(shownPath(aside), shownPath(note), reason);
+        }
+        // Listed, and its note file there as well: which of the two is the
+        // note cannot be told, so both stay.
+    }
 }
 
 bool moveNoteFile(const QString &source, const QString &target, bool failIfExists)

@@ -14,6 +14,8 @@
 
 namespace qb {
 
+struct FoundLeftovers;
+
 class Store {
 public:
     explicit Store(QString root = {}) : m_root(std::move(root)) {}
@@ -49,9 +51,50 @@ public:
     // of a name read from a hand-edited index may not).
     bool isInsideStore(const QString &storePath) const;
 
+    // Lists what writes and deletes cut short (a crash, a kill) left in the
+    // store root (an empty group) or in a group's folder. Only reads the
+    // folder: it may run on another thread, on a copy of the store. A
+    // thread asked to stop (QThread::requestInterruption) stops listing.
+    FoundLeftovers findLeftovers(const QString &group = {}) const;
+
 private:
     QString m_root;
 };
+
+// What a write or a delete cut short left in one folder of the store.
+struct FoundLeftovers {
+    QString storeRoot;
+    QString group;           // empty for the store root itself
+    QStringList temporary;   // names of temporary files of whole-file writes
+    QStringList setAsideIds; // ids of note files a delete set aside
+};
+
+// What a clean-up did, as store paths; failures name the file and the reason.
+struct Leftovers {
+    QStringList removed;
+    QStringList restored; // the note files put back
+    QStringList failures;
+};
+
+// Cleans up what was found, each file looked at again first (one that is
+// gone by now is skipped): removes the temporary files; a note file a delete
+// set aside ("<id>.deleted") is put back when the group's index still lists
+// the id and the note file is missing, and removed when the index no longer
+// lists it. Only the one copy of the program that writes the store may do
+// this, on the thread that writes it: another write's temporary file looks
+// the same as a leftover.
+void cleanUpLeftovers(const FoundLeftovers &found, Leftovers &done);
+
+// Whether a file name is one of the temporary files of this program's
+// whole-file writes: the name of a file it writes ("Index.txt", and in a
+// group folder a note id) followed by "." and six letters or digits, as
+// QSaveFile names them. A file of the user's named so ("Index.txt.backup")
+// cannot be told from one.
+bool isTemporaryFileName(QStringView name, bool inGroupFolder);
+
+// The name under which a delete sets a note file aside until the index no
+// longer lists the note.
+QString setAsidePath(const QString &notePath);
 
 // Moves a note file: a rename where it can, otherwise a copy and a delete of
 // the source. An existing target is replaced unless failIfExists. True only

@@ -28,6 +28,7 @@
 #include <QSet>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -36,6 +37,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <memory>
 
 namespace qb {
 
@@ -92,6 +94,10 @@ MainWindow::~MainWindow()
 {
     m_trayIcon->setContextMenu(nullptr);
     delete m_trayMenu;
+    if (m_leftoverSearch) {
+        m_leftoverSearch->requestInterruption();
+        m_leftoverSearch->wait();
+    }
 }
 
 template <class F>
@@ -371,6 +377,24 @@ void MainWindow::fitToFrame()
     m_wantedOuterSize = QSize();
     if (m_centre)
         centreOnScreen();
+}
+
+void MainWindow::cleanUpLeftovers()
+{
+    if (m_leftoverSearch)
+        return;
+    auto found = std::make_shared<std::vector<FoundLeftovers>>();
+    m_leftoverSearch = QThread::create([search = m_notebook.leftoverSearch(), found] { *found = search(); });
+    m_leftoverSearch->setParent(this);
+    connect(m_leftoverSearch, &QThread::finished, this, [this, found] {
+        Leftovers done;
+        for (const FoundLeftovers &folder : *found)
+            qb::cleanUpLeftovers(folder, done);
+        for (const QString &failure : std::as_const(done.failures))
+            qWarning("%s", qPrintable(failure));
+        emit leftoversCleanedUp();
+    });
+    m_leftoverSearch->start(QThread::LowPriority);
 }
 
 // --- settings ------------------------------------------------------------------------------

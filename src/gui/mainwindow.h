@@ -17,6 +17,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QSystemTrayIcon;
+class QThread;
 
 namespace qb {
 
@@ -68,6 +69,13 @@ public:
 
     // A second start handed over to this one.
     void handOver();
+    // Cleans up what writes and deletes cut short (a crash, a kill) left in
+    // the store: see Notebook::leftoverSearch. The folders are listed on a
+    // thread of their own, so that a group of many notes holds nothing up;
+    // the files are removed here, between the window's own writes. Only for
+    // the one copy of the program that writes the store. Failures go to
+    // standard error: a leftover that stays is harmless.
+    void cleanUpLeftovers();
     // The tray icon's click, and its menu.
     void trayIconClicked();
     void showWindowFromTray();
@@ -87,6 +95,8 @@ signals:
     // The program is to end now: the exit commands, or a close that does not
     // go to the tray. The program's entry ends every event loop on it.
     void endProgram();
+    // cleanUpLeftovers() is done.
+    void leftoversCleanedUp();
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -165,6 +175,7 @@ private:
     QSystemTrayIcon *m_trayIcon = nullptr;
     NoteEditor *m_editor = nullptr;
     StoreWatcher *m_storeWatcher = nullptr;
+    QThread *m_leftoverSearch = nullptr;
     QAction *m_searchButton = nullptr;
     QIcon m_searchIcon; // the box is empty
     QIcon m_clearIcon;  // the box holds text

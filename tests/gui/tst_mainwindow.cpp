@@ -6,6 +6,7 @@
 #include "preferencesdialog.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -39,6 +40,8 @@ private slots:
     void activeGroupOutOfRange();
     void emptyGroupIndex();
     void missingGroupIndexShowsError();
+    void leftoversCleanedUpAfterStart();
+    void closingWhileLeftoversAreListed();
 };
 
 void TestMainWindow::firstStartCreatesStore()
@@ -340,6 +343,52 @@ void TestMainWindow::missingGroupIndexShowsError()
     f.open();
     QCOMPARE(f.prompter.errors().size(), 1);
     QVERIFY(f.prompter.errors().first().contains(QStringLiteral("Index.txt")));
+}
+
+// What a crash left: the temporary files go and a set-aside note that is
+// still listed comes back, in every group; the window goes on as it was.
+void TestMainWindow::leftoversCleanedUpAfterStart()
+{
+    MainWindowFixture f;
+    f.groups({"Default", "Work"});
+    f.notes(QStringLiteral("Default"), {"one", "two"});
+    f.notes(QStringLiteral("Work"), {"three"});
+    QVERIFY(QFile::rename(f.dir.path(QStringLiteral("Notes/Default/2")), f.dir.path(QStringLiteral("Notes/Default/2.deleted"))));
+    for (const char *name : {"Notes/Index.txt.AbC123", "Notes/Default/Index.txt.XyZ789", "Notes/Work/3.QwErTy"})
+        f.dir.write(QString::fromLatin1(name), "partly written");
+    MainWindow &w = f.openShown();
+    QSignalSpy done(&w, &MainWindow::leftoversCleanedUp);
+
+    w.cleanUpLeftovers();
+    QVERIFY(done.wait(10000));
+
+    for (const char *name : {"Notes/Index.txt.AbC123", "Notes/Default/Index.txt.XyZ789", "Notes/Work/3.QwErTy",
+                             "Notes/Default/2.deleted"})
+        QVERIFY2(!f.dir.exists(QString::fromLatin1(name)), name);
+    QCOMPARE(f.dir.read(QStringLiteral("Notes/Default/2")), QByteArray("\xEF\xBB\xBF" "body of two"));
+    QCOMPARE(f.rows(), (QStringList{"2:two", "1:one"}));
+    QVERIFY(f.prompter.shown.isEmpty());
+    // Asked again, it does nothing more.
+    w.cleanUpLeftovers();
+    QVERIFY(!done.wait(300));
+}
+
+// A window that closes while the folders are listed does not wait for a
+// large folder, and cleans up nothing once it is gone.
+void TestMainWindow::closingWhileLeftoversAreListed()
+{
+    MainWindowFixture f;
+    f.groups({"Default"});
+    for (int i = 1; i <= 20000; ++i)
+        f.dir.write(QStringLiteral("Notes/Default/%1.AbC123").arg(i), "partly written");
+    f.open();
+    QElapsedTimer closing;
+    closing.start();
+    f.window->cleanUpLeftovers();
+    f.window.reset();
+    QVERIFY2(closing.elapsed() < 5000, qPrintable(QString::number(closing.elapsed())));
+    QCoreApplication::processEvents();
+    QCOMPARE(QDir(f.dir.path(QStringLiteral("Notes/Default"))).entryList(QDir::Files).size(), 20000);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,7 +1,11 @@
-// One running copy per user, with the real program.
+// One running copy per user, with the real program: the handover, where the
+// lock and the socket live, and that no other user can keep the program
+// from starting.
 
 #include "singleinstance.h"
 
+#include <QElapsedTimer>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
@@ -9,34 +13,162 @@
 #include <QTest>
 
 #include <csignal>
+#include <optional>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace qb;
+
+namespace {
+
+// The text a lock file of the program holds. A lock naming another host is
+// never stale by its process: it looks held for good.
+const QByteArray HeldForGood = "1\nQuillbox\nanother-host\n";
+
+// Sets XDG_RUNTIME_DIR and TMPDIR (a null text unsets one) while it lives.
+class Environment {
+public:
+    Environment(const QString &runtime, const QString &temp)
+        : m_runtime(qEnvironmentVariable("XDG_RUNTIME_DIR")), m_temp(qEnvironmentVariable("TMPDIR"))
+    {
+        set("XDG_RUNTIME_DIR", runtime);
+        set("TMPDIR", temp);
+    }
+    ~Environment()
+    {
+        set("XDG_RUNTIME_DIR", m_runtime);
+        set("TMPDIR", m_temp);
+    }
+    // The same for a child process.
+    static QProcessEnvironment forChild(const QString &runtime, const QString &temp)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        runtime.isNull() ? env.remove(QStringLiteral("XDG_RUNTIME_DIR"))
+                         : env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        temp.isNull() ? env.remove(QStringLiteral("TMPDIR")) : env.insert(QStringLiteral("TMPDIR"), temp);
+        return env;
+    }
+
+private:
+    static void set(const char *name, const QString &value)
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value.toLocal8Bit());
+    }
+    QString m_runtime, m_temp;
+};
+
+QString modeOf(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("<missing>");
+    return QString::number(st.st_mode & 07777, 8);
+}
+
+bool ownedBy(const QString &path, uid_t uid)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && st.st_uid == uid;
+}
+
+// Every file and folder below the folder, by relative path.
+QStringList allBelow(const QString &folder)
+{
+    QStringList out;
+    const QDir root(folder);
+    const QFileInfoList items =
+        root.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo &fi : items) {
+        out << fi.fileName();
+        if (fi.isDir() && !fi.isSymLink())
+            for (const QString &inner : allBelow(fi.filePath()))
+                out << fi.fileName() + u'/' + inner;
+    }
+    return out;
+}
+
+} // namespace
 
 class TestSingleInstance : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
+    void secondStartHandsOver_data();
     void secondStartHandsOver();
     void onlyTheMessageCounts_data();
     void onlyTheMessageCounts();
     void killedFirstNeverBlocks();
     void simultaneousStartsLeaveOne();
+    void runningCopyTakingNoHandover();
+
+    void privateFolder_data();
+    void privateFolder();
+    void withoutPrivateFolderStartsAlone_data();
+    void withoutPrivateFolderStartsAlone();
+    void plantedByAnotherUser_data();
+    void plantedByAnotherUser();
+    void leftoversCleanedOnlyUnderTheLock_data();
+    void leftoversCleanedOnlyUnderTheLock();
 
 private:
     // A copy of the program in its own folder, so that its settings file
     // and store stay there.
-    QProcess *start(const QString &folder);
+    QProcess *start(const QString &folder, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
+    // Waits until the copy in the folder has opened its store.
+    static bool opensStore(QProcess *p, const QString &folder);
+    static void stop(QProcess *p);
+    // A folder of its own for one test case, with a short path: a socket's
+    // path must fit a local socket address.
+    QString freshFolder(const QString &name);
+    // Makes path another user's, as if that user had made it (root only).
+    void giveAway(const QString &path) const;
+
     QString m_binary;
-    QTemporaryDir m_dir;
+    // In /tmp, not in the test's own temporary folder: the paths of the
+    // sockets below it must stay short enough for a local socket address.
+    QTemporaryDir m_dir{QStringLiteral("/tmp/qbsi-XXXXXX")};
+    int m_cases = 0;
+    // A throwaway second user, when the tests run as root.
+    QString m_otherUser;
+    uid_t m_otherUid = 0;
 };
 
 void TestSingleInstance::initTestCase()
 {
     m_binary = qEnvironmentVariable("QUILLBOX_BINARY");
     QVERIFY2(QFileInfo::exists(m_binary), "QUILLBOX_BINARY must name the built program");
+    QVERIFY(m_dir.isValid());
+    // The runtime folder the tests run with is one the program may use.
+    QCOMPARE(SingleInstance::privateFolder(), QDir::cleanPath(qEnvironmentVariable("XDG_RUNTIME_DIR")));
+    if (::geteuid() != 0)
+        return;
+    const QString name = QStringLiteral("qbsi%1").arg(QCoreApplication::applicationPid());
+    // The user database may be locked a moment by another test's useradd.
+    for (int attempt = 0; attempt < 20 && m_otherUser.isEmpty(); ++attempt) {
+        if (QProcess::execute(QStringLiteral("useradd"), {"--no-create-home", "--shell", "/usr/sbin/nologin", name}) == 0)
+            m_otherUser = name;
+        else
+            QTest::qWait(250);
+    }
+    QVERIFY2(!m_otherUser.isEmpty(), "cannot create a second user with useradd");
+    const passwd *pw = ::getpwnam(qPrintable(name));
+    QVERIFY(pw);
+    m_otherUid = pw->pw_uid;
 }
 
-QProcess *TestSingleInstance::start(const QString &folder)
+void TestSingleInstance::cleanupTestCase()
+{
+    if (!m_otherUser.isEmpty())
+        QProcess::execute(QStringLiteral("userdel"), {m_otherUser});
+}
+
+QProcess *TestSingleInstance::start(const QString &folder, const QProcessEnvironment &env)
 {
     QDir().mkpath(folder);
     const QString copy = QDir(folder).filePath(QStringLiteral("Quillbox"));
@@ -44,25 +176,79 @@ QProcess *TestSingleInstance::start(const QString &folder)
         QFile::copy(m_binary, copy);
     auto *p = new QProcess(this);
     p->setWorkingDirectory(folder);
-    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->setProcessEnvironment(env);
     p->start(copy, {});
     return p;
 }
 
+bool TestSingleInstance::opensStore(QProcess *p, const QString &folder)
+{
+    const QString store = QDir(folder).filePath(QStringLiteral("Notes/Default"));
+    if (QTest::qWaitFor([&] { return QFileInfo::exists(store) || p->state() == QProcess::NotRunning; }, 10000)
+        && p->state() == QProcess::Running)
+        return true;
+    qWarning("The program did not open its store; it said: %s", p->readAllStandardError().constData());
+    return false;
+}
+
+void TestSingleInstance::stop(QProcess *p)
+{
+    p->kill();
+    p->waitForFinished();
+}
+
+QString TestSingleInstance::freshFolder(const QString &name)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("%1-%2").arg(++m_cases).arg(name));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+void TestSingleInstance::giveAway(const QString &path) const
+{
+    QVERIFY2(::lchown(QFile::encodeName(path).constData(), m_otherUid, gid_t(-1)) == 0, qPrintable(path));
+}
+
+// --- the handover ------------------------------------------------------------------
+
+// Through the user's runtime folder, or the folder of the user's own in the
+// temporary folder when the runtime folder cannot be used.
+void TestSingleInstance::secondStartHandsOver_data()
+{
+    QTest::addColumn<bool>("runtimeUsable");
+    QTest::newRow("runtime folder") << true;
+    QTest::newRow("own folder in the temporary folder") << false;
+}
+
 void TestSingleInstance::secondStartHandsOver()
 {
+    QFETCH(bool, runtimeUsable);
+    const QString base = freshFolder(QStringLiteral("handover"));
+    const QString runtime = base + QStringLiteral("/run"), temp = base + QStringLiteral("/tmp");
+    QDir().mkpath(runtime);
+    QDir().mkpath(temp);
+    QFile::setPermissions(runtime, runtimeUsable ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                 : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                         | QFile::ReadOther | QFile::ExeOther);
+    const Environment env(runtime, temp);
+    const QString folder = runtimeUsable ? runtime : temp + QStringLiteral("/quillbox-") + QString::number(::geteuid());
+
     SingleInstance first;
-    QVERIFY(first.becomeFirst(1000));
+    QCOMPARE(first.becomeFirst(1000), SingleInstance::Start::First);
+    QVERIFY(first.holdsLock());
     first.startListening();
+    QCOMPARE(first.listeningPath(), SingleInstance::serverPath(folder));
+    QVERIFY(QFileInfo::exists(SingleInstance::lockPath(folder)));
+    QCOMPARE(modeOf(folder), QStringLiteral("700"));
     QSignalSpy received(&first, &SingleInstance::handoverReceived);
-    QProcess *second = start(m_dir.filePath(QStringLiteral("second")));
+
+    QProcess *second = start(base + QStringLiteral("/second"), Environment::forChild(runtime, temp));
     QTRY_VERIFY_WITH_TIMEOUT(second->state() == QProcess::NotRunning, 10000);
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
     QTRY_COMPARE(received.count(), 1);
     // The second start touched nothing.
-    QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("second/Notes"))));
-    QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("second/Quillbox.ini"))));
+    QCOMPARE(allBelow(base + QStringLiteral("/second")), QStringList{"Quillbox"});
 }
 
 void TestSingleInstance::onlyTheMessageCounts_data()
@@ -81,11 +267,11 @@ void TestSingleInstance::onlyTheMessageCounts()
     QFETCH(QByteArray, sent);
     QFETCH(int, handovers);
     SingleInstance first;
-    QVERIFY(first.becomeFirst(1000));
+    QCOMPARE(first.becomeFirst(1000), SingleInstance::Start::First);
     first.startListening();
     QSignalSpy received(&first, &SingleInstance::handoverReceived);
     QLocalSocket socket;
-    socket.connectToServer(SingleInstance::serverName());
+    socket.connectToServer(first.listeningPath());
     QVERIFY(socket.waitForConnected(2000));
     socket.write(sent);
     socket.waitForBytesWritten(2000);
@@ -135,6 +321,366 @@ void TestSingleInstance::simultaneousStartsLeaveOne()
         p->kill();
         p->waitForFinished();
     }
+}
+
+// A copy that holds the lock but does not listen (still starting, or hung):
+// the second start gives up after its wait, says so and ends with an error,
+// and never runs beside it.
+void TestSingleInstance::runningCopyTakingNoHandover()
+{
+    SingleInstance first;
+    QCOMPARE(first.becomeFirst(1000), SingleInstance::Start::First);
+    const QString folder = freshFolder(QStringLiteral("noanswer"));
+    QElapsedTimer waited;
+    waited.start();
+    QProcess *second = start(folder);
+    QVERIFY(second->waitForFinished(15000));
+    QVERIFY2(waited.elapsed() >= 4500, qPrintable(QString::number(waited.elapsed())));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(second->readAllStandardError());
+    QVERIFY2(err.contains(QStringLiteral("takes no handover")), qPrintable(err));
+    QCOMPARE(allBelow(folder), QStringList{"Quillbox"});
+}
+
+// --- where the lock and the socket live ----------------------------------------------
+
+// The runtime folder when it is a folder of the user's that no one else may
+// enter; else "quillbox-<uid>" in the temporary folder, made and checked the
+// same way; else none, and the reasons.
+void TestSingleInstance::privateFolder_data()
+{
+    QTest::addColumn<QString>("runtime");   // what XDG_RUNTIME_DIR names
+    QTest::addColumn<QString>("temp");      // what TMPDIR names
+    QTest::addColumn<QString>("expected");  // "runtime", "own" or "none"
+    QTest::addColumn<QStringList>("problem"); // what the reasons say, for "none"
+
+    // runtime: "good" (0700), "unset", "file", "missing", "0755", "0711",
+    // "link" (to a good folder), "relative", "long" (too long a path for a
+    // socket), "other user's"; temp: "good", "file", "missing", "relative",
+    // "own 0755" (the own folder already there, open to others), "own link",
+    // "own other user's", "own file".
+    QTest::newRow("runtime folder") << "good" << "good" << "runtime" << QStringList{};
+    QTest::newRow("no runtime folder") << "unset" << "good" << "own" << QStringList{};
+    QTest::newRow("runtime folder a file") << "file" << "good" << "own" << QStringList{};
+    QTest::newRow("runtime folder missing") << "missing" << "good" << "own" << QStringList{};
+    QTest::newRow("runtime folder open to others") << "0755" << "good" << "own" << QStringList{};
+    QTest::newRow("runtime folder others may enter") << "0711" << "good" << "own" << QStringList{};
+    QTest::newRow("runtime folder a link") << "link" << "good" << "own" << QStringList{};
+    QTest::newRow("runtime folder relative") << "relative" << "good" << "own" << QStringList{};
+    QTest::newRow("runtime path too long for a socket") << "long" << "good" << "own" << QStringList{};
+    QTest::newRow("no folder: temporary folder a file")
+        << "file" << "file" << "none" << QStringList{"XDG_RUNTIME_DIR", "is not a folder", "cannot be created"};
+    QTest::newRow("no folder: temporary folder missing")
+        << "missing" << "missing" << "none" << QStringList{"XDG_RUNTIME_DIR", "TMPDIR", "does not exist"};
+    QTest::newRow("no folder: temporary folder relative")
+        << "unset" << "relative" << "none" << QStringList{"XDG_RUNTIME_DIR is not set", "not an absolute path"};
+    QTest::newRow("no folder: own folder open to others")
+        << "0755" << "own 0755" << "none" << QStringList{"has mode 0755, not 0700"};
+    QTest::newRow("no folder: own folder a link") << "unset" << "own link" << "none" << QStringList{"symbolic link"};
+    QTest::newRow("no folder: own folder a file") << "unset" << "own file" << "none" << QStringList{"is not a folder"};
+    if (::geteuid() == 0) {
+        QTest::newRow("runtime folder of another user") << "other user's" << "good" << "own" << QStringList{};
+        QTest::newRow("no folder: own folder of another user")
+            << "unset" << "own other user's" << "none" << QStringList{"belongs to another user"};
+    }
+}
+
+void TestSingleInstance::privateFolder()
+{
+    QFETCH(QString, runtime);
+    QFETCH(QString, temp);
+    QFETCH(QString, expected);
+    QFETCH(QStringList, problem);
+
+    const QString base = freshFolder(QStringLiteral("where"));
+    const QString good = base + QStringLiteral("/good"); // a folder the runtime folder may link to
+    QDir().mkpath(good);
+    QFile::setPermissions(good, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    auto folderWithMode = [](const QString &path, mode_t mode) {
+        QDir().mkpath(path);
+        ::chmod(QFile::encodeName(path).constData(), mode);
+        return path;
+    };
+    auto aFile = [](const QString &path) {
+        QFile f(path);
+        (void)f.open(QIODevice::WriteOnly);
+        return path;
+    };
+
+    QString runtimePath;
+    const QString r = base + QStringLiteral("/run");
+    if (runtime == u"good")
+        runtimePath = folderWithMode(r, 0700);
+    else if (runtime == u"file")
+        runtimePath = aFile(r);
+    else if (runtime == u"missing")
+        runtimePath = r;
+    else if (runtime == u"0755")
+        runtimePath = folderWithMode(r, 0755);
+    else if (runtime == u"0711")
+        runtimePath = folderWithMode(r, 0711);
+    else if (runtime == u"link")
+        runtimePath = QFile::link(good, r) ? r : QString();
+    else if (runtime == u"relative")
+        runtimePath = QStringLiteral("run");
+    else if (runtime == u"long")
+        runtimePath = folderWithMode(base + u'/' + QString(100, u'r'), 0700);
+    else if (runtime == u"other user's") {
+        runtimePath = folderWithMode(r, 0700);
+        giveAway(r);
+    }
+
+    QString tempPath;
+    const QString t = base + QStringLiteral("/tmp");
+    const QString own = t + QStringLiteral("/quillbox-") + QString::number(::geteuid());
+    if (temp == u"file") {
+        tempPath = aFile(t);
+    } else if (temp == u"missing") {
+        tempPath = t;
+    } else if (temp == u"relative") {
+        tempPath = QStringLiteral(".");
+    } else {
+        tempPath = folderWithMode(t, 01777);
+        if (temp == u"own 0755")
+            folderWithMode(own, 0755);
+        else if (temp == u"own link")
+            QVERIFY(QFile::link(good, own));
+        else if (temp == u"own file")
+            aFile(own);
+        else if (temp == u"own other user's")
+            giveAway(folderWithMode(own, 0700));
+    }
+    const QStringList before = allBelow(base);
+    const QString workingFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(base + QStringLiteral("/good")));
+    QString found, why;
+    {
+        const Environment env(runtime == u"unset" ? QString() : runtimePath, tempPath);
+        found = SingleInstance::privateFolder(&why);
+    }
+    QDir::setCurrent(workingFolder);
+
+    QVERIFY2(expected == u"none" || why.isEmpty(), qPrintable(why));
+    if (expected == u"runtime") {
+        QCOMPARE(found, runtimePath);
+        QCOMPARE(allBelow(base), before);
+    } else if (expected == u"own") {
+        QCOMPARE(found, own);
+        QCOMPARE(modeOf(own), QStringLiteral("700"));
+        QVERIFY(ownedBy(own, ::geteuid()));
+        QCOMPARE(allBelow(base), QStringList(before) << QStringLiteral("tmp/") + QFileInfo(own).fileName());
+    } else {
+        QCOMPARE(found, QString());
+        for (const QString &part : problem)
+            QVERIFY2(why.contains(part), qPrintable(why));
+        // Nothing made anywhere, the working folder included.
+        QCOMPARE(allBelow(base), before);
+    }
+}
+
+// --- starting alone -------------------------------------------------------------------
+
+// Without a private folder the program starts on its own, says so on
+// standard error, and leaves no lock or socket anywhere: not in the working
+// folder, not in the store.
+void TestSingleInstance::withoutPrivateFolderStartsAlone_data()
+{
+    QTest::addColumn<QString>("runtime");
+    QTest::addColumn<QString>("temp");
+    QTest::newRow("both a file") << "file" << "file";
+    QTest::newRow("both missing") << "missing" << "missing";
+    QTest::newRow("runtime folder open to others, temporary folder relative") << "0755" << ".";
+    QTest::newRow("no runtime folder, temporary folder the working folder") << "unset" << ".";
+    QTest::newRow("a folder where the lock file goes") << "lock a folder" << "missing";
+}
+
+void TestSingleInstance::withoutPrivateFolderStartsAlone()
+{
+    QFETCH(QString, runtime);
+    QFETCH(QString, temp);
+    const QString base = freshFolder(QStringLiteral("alone"));
+    const QString folder = base + QStringLiteral("/app");
+    QString runtimePath = base + QStringLiteral("/run");
+    if (runtime == u"file") {
+        QFile f(runtimePath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    } else if (runtime == u"0755") {
+        QDir().mkpath(runtimePath);
+        ::chmod(QFile::encodeName(runtimePath).constData(), 0755);
+    } else if (runtime == u"unset") {
+        runtimePath = QString();
+    } else if (runtime == u"lock a folder") {
+        QDir().mkpath(SingleInstance::lockPath(runtimePath));
+        ::chmod(QFile::encodeName(runtimePath).constData(), 0700);
+    }
+    QString tempPath = temp == u"." ? temp : base + QStringLiteral("/tmp");
+    if (temp == u"file") {
+        QFile f(tempPath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+
+    QProcess *p = start(folder, Environment::forChild(runtimePath, tempPath));
+    QVERIFY(opensStore(p, folder));
+    QTest::qWait(300);
+    QCOMPARE(p->state(), QProcess::Running);
+    stop(p);
+    const QString err = QString::fromLocal8Bit(p->readAllStandardError());
+    QVERIFY2(err.contains(QStringLiteral("single-instance handover is off")), qPrintable(err));
+    // The working folder holds the program and its store, nothing else.
+    // (With the temporary folder the working folder and no usable runtime
+    // folder, Qt makes its own empty runtime folder "runtime-<user>" there.)
+    QStringList inWorkingFolder = allBelow(folder);
+    if (temp == u".")
+        inWorkingFolder.removeAll(QStringLiteral("runtime-") + QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name));
+    QCOMPARE(inWorkingFolder, QStringList({"Notes", "Notes/Default", "Notes/Index.txt", "Quillbox"}));
+    QStringList around = allBelow(base);
+    if (runtime == u"lock a folder")
+        QCOMPARE(around.removeAll(QStringLiteral("run/TQuillboxMF.lock")), 1);
+    QVERIFY2(around.filter(QStringLiteral("TQuillboxMF")).isEmpty() && around.filter(QStringLiteral("quillbox-")).isEmpty(),
+             qPrintable(around.join(u' ')));
+}
+
+// Another user plants a lock or a socket, or takes the folder's name: the
+// program still starts, and with a private folder still hands over.
+void TestSingleInstance::plantedByAnotherUser_data()
+{
+    QTest::addColumn<QString>("plant");
+    QTest::addColumn<bool>("handover"); // whether a second start hands over to the program
+    QTest::newRow("lock and socket where earlier versions kept them") << "old place" << true;
+    QTest::newRow("lock and socket of another user in the runtime folder") << "runtime folder" << true;
+    QTest::newRow("own folder's name taken in the shared temporary folder") << "own folder" << false;
+    QTest::newRow("a link in the own folder's place") << "own link" << false;
+}
+
+void TestSingleInstance::plantedByAnotherUser()
+{
+    if (m_otherUser.isEmpty())
+        QSKIP("Planting files as another user needs root, to make that user.");
+    QFETCH(QString, plant);
+    QFETCH(bool, handover);
+
+    const QString base = freshFolder(QStringLiteral("planted"));
+    const QString runtime = base + QStringLiteral("/run"), shared = base + QStringLiteral("/shared");
+    const QString own = shared + QStringLiteral("/quillbox-") + QString::number(::geteuid());
+    QDir().mkpath(runtime);
+    ::chmod(QFile::encodeName(runtime).constData(), 0700);
+    QDir().mkpath(shared);
+    ::chmod(QFile::encodeName(shared).constData(), 01777); // like /tmp
+    auto plantFile = [this](const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        giveAway(path);
+    };
+    QLocalServer planted; // answers in the other user's name
+    QStringList plantedPaths;
+    if (plant == u"old place") {
+        const QString uid = QString::number(::geteuid());
+        plantFile(shared + QStringLiteral("/TQuillboxMF-") + uid + QStringLiteral(".lock"), HeldForGood);
+        QVERIFY(planted.listen(shared + QStringLiteral("/TQuillboxMF-") + uid));
+        giveAway(planted.fullServerName());
+        plantedPaths << shared + QStringLiteral("/TQuillboxMF-") + uid + QStringLiteral(".lock")
+                     << planted.fullServerName();
+    } else if (plant == u"runtime folder") {
+        plantFile(SingleInstance::lockPath(runtime), HeldForGood);
+        QVERIFY(planted.listen(SingleInstance::serverPath(runtime)));
+        giveAway(planted.fullServerName());
+    } else if (plant == u"own folder") {
+        QDir().mkpath(own);
+        ::chmod(QFile::encodeName(own).constData(), 0777);
+        plantFile(SingleInstance::lockPath(own), HeldForGood);
+        giveAway(own);
+        plantedPaths << own << SingleInstance::lockPath(own);
+    } else {
+        const QString target = base + QStringLiteral("/target");
+        QDir().mkpath(target);
+        ::chmod(QFile::encodeName(target).constData(), 0700);
+        QVERIFY(QFile::link(target, own));
+        giveAway(own);
+        plantedPaths << own;
+    }
+    QSignalSpy reached(&planted, &QLocalServer::newConnection);
+    const bool withRuntime = plant == u"old place" || plant == u"runtime folder";
+    const QProcessEnvironment env = Environment::forChild(withRuntime ? runtime : QString(), shared);
+
+    const QString folder = base + QStringLiteral("/app");
+    QProcess *first = start(folder, env);
+    QVERIFY(opensStore(first, folder));
+    if (handover) {
+        QProcess *second = start(base + QStringLiteral("/second"), env);
+        QTRY_VERIFY_WITH_TIMEOUT(second->state() == QProcess::NotRunning, 10000);
+        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(first->state(), QProcess::Running);
+        QVERIFY(!QFileInfo::exists(base + QStringLiteral("/second/Notes")));
+        // The program's own lock and socket, in the runtime folder.
+        QVERIFY(ownedBy(SingleInstance::lockPath(runtime), ::geteuid()));
+        QVERIFY(ownedBy(SingleInstance::serverPath(runtime), ::geteuid()));
+    }
+    stop(first);
+    const QString err = QString::fromLocal8Bit(first->readAllStandardError());
+    QCOMPARE(err.contains(QStringLiteral("single-instance handover is off")), !handover);
+    if (!handover)
+        QVERIFY2(err.contains(QStringLiteral("belongs to another user")) || err.contains(QStringLiteral("symbolic link")),
+                 qPrintable(err));
+    QCOMPARE(reached.count(), 0);
+    // What the other user planted outside the program's own folder is theirs
+    // and stays; nothing was made in a planted folder.
+    for (const QString &path : std::as_const(plantedPaths))
+        QVERIFY2(ownedBy(path, m_otherUid), qPrintable(path));
+    if (plant == u"own folder")
+        QCOMPARE(allBelow(own), QStringList{"TQuillboxMF.lock"});
+    if (plant == u"own link")
+        QCOMPARE(allBelow(base + QStringLiteral("/target")), QStringList{});
+}
+
+// What a crash left in the store is cleaned up by the copy that holds the
+// lock; a copy that runs on its own leaves it, as another may be writing.
+void TestSingleInstance::leftoversCleanedOnlyUnderTheLock_data()
+{
+    QTest::addColumn<bool>("withLock");
+    QTest::newRow("holds the lock") << true;
+    QTest::newRow("runs on its own") << false;
+}
+
+void TestSingleInstance::leftoversCleanedOnlyUnderTheLock()
+{
+    QFETCH(bool, withLock);
+    const QString base = freshFolder(QStringLiteral("leftovers"));
+    const QString folder = base + QStringLiteral("/app");
+    QDir().mkpath(folder + QStringLiteral("/Notes/Default"));
+    auto write = [&](const QString &relative, const QByteArray &bytes) {
+        QFile f(folder + u'/' + relative);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(QStringLiteral("Notes/Index.txt"), "Default\r\n");
+    write(QStringLiteral("Notes/Index.txt.AbCdEf"), "Default\r\nHalf");
+    write(QStringLiteral("Notes/Default/Index.txt"), "1:One\r\n");
+    write(QStringLiteral("Notes/Default/1.deleted"), "\xEF\xBB\xBF" "one");
+    write(QStringLiteral("Notes/Default/2.QwErTy"), "\xEF\xBB\xBF" "half");
+    const QStringList before = allBelow(folder);
+
+    const QString runtime = base + QStringLiteral("/run");
+    QDir().mkpath(runtime);
+    ::chmod(QFile::encodeName(runtime).constData(), withLock ? 0700 : 0755);
+    QProcess *p = start(folder, Environment::forChild(runtime, withLock ? runtime : base + QStringLiteral("/none")));
+    QVERIFY(p->waitForStarted());
+    const QStringList cleaned{"Notes", "Notes/Default", "Notes/Default/1", "Notes/Default/Index.txt",
+                              "Notes/Index.txt", "Quillbox"};
+    if (withLock) {
+        QTRY_COMPARE_WITH_TIMEOUT(allBelow(folder), cleaned, 10000);
+        QFile restored(folder + QStringLiteral("/Notes/Default/1"));
+        QVERIFY(restored.open(QIODevice::ReadOnly));
+        QCOMPARE(restored.readAll(), QByteArray("\xEF\xBB\xBF" "one"));
+    } else {
+        QVERIFY(opensStore(p, folder));
+        QTest::qWait(1000);
+        QCOMPARE(allBelow(folder), QStringList(before) << QStringLiteral("Quillbox"));
+    }
+    QCOMPARE(p->state(), QProcess::Running);
+    stop(p);
 }
 
 QTEST_MAIN(TestSingleInstance)

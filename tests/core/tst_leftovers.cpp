@@ -1,0 +1,423 @@
+// What a crash or a kill leaves in the store, cleaned up at the next start:
+// the temporary files of whole-file writes, and note files a delete set
+// aside. Only those go or come back; everything else stays as it is.
+
+#include "failingfiles.h"
+#include "notebook.h"
+#include "store.h"
+#include "tempstore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <QThread>
+
+using namespace qb;
+using qb::test::FailingFiles;
+using qb::test::TempStore;
+using Op = qb::FileOperation;
+
+namespace {
+
+// A store with the groups "Default" and "Work", each with two notes, and a
+// notebook over it.
+struct Fixture {
+    TempStore dir;
+
+    Fixture()
+    {
+        dir.write("Notes/Index.txt", "Default\r\nWork\r\n");
+        for (const char *group : {"Default", "Work"}) {
+            const QString folder = QStringLiteral("Notes/%1/").arg(QLatin1String(group));
+            dir.write(folder + "Index.txt", "1:One\r\n2:Two\r\n");
+            dir.write(folder + "1", "\xEF\xBB\xBF" "one");
+            dir.write(folder + "2", "\xEF\xBB\xBF" "two");
+        }
+    }
+    Notebook open() const
+    {
+        Notebook notebook(TempStore::defaultDir());
+        notebook.loadGroups();
+        notebook.loadNotes();
+        return notebook;
+    }
+    // Every file and folder below the working folder with its bytes, in order.
+    QStringList contents() const
+    {
+        QStringList all = contentsOf(dir.path());
+        all.sort();
+        return all;
+    }
+
+    static QStringList contentsOf(const QString &folder, const QString &prefix = {})
+    {
+        QStringList out;
+        const QFileInfoList items = QDir(folder).entryInfoList(
+            QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+        for (const QFileInfo &fi : items) {
+            const QString name = prefix + fi.fileName();
+            if (fi.isSymLink()) {
+                out << name + QStringLiteral(" -> ") + fi.symLinkTarget();
+            } else if (fi.isDir()) {
+                out << name + u'/';
+                out << contentsOf(fi.filePath(), name + u'/');
+            } else {
+                QFile f(fi.filePath());
+                (void)f.open(QIODevice::ReadOnly);
+                out << name + u'=' + QString::fromLatin1(f.readAll());
+            }
+        }
+        return out;
+    }
+};
+
+QStringList removing(QStringList list, const QStringList &gone)
+{
+    for (const QString &g : gone)
+        list.removeAll(g);
+    return list;
+}
+
+} // namespace
+
+class TestLeftovers : public QObject {
+    Q_OBJECT
+private slots:
+    void temporaryFileNames_data();
+    void temporaryFileNames();
+    void onlyFilesGo_data();
+    void onlyFilesGo();
+    void everyUsableGroupAndNothingElse();
+
+    void setAsideNotes_data();
+    void setAsideNotes();
+
+    void refusedOperations_data();
+    void refusedOperations();
+    void foundOnAnotherThreadCleanedLater();
+    void stoppedSearchFindsNothingMore();
+};
+
+// A file of each name is put into a group folder or the store root; the
+// clean-up removes it or leaves it, and touches nothing else.
+void TestLeftovers::temporaryFileNames_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("removed");
+
+    const QString group = QStringLiteral("Notes/Default/");
+    const QString work = QStringLiteral("Notes/Work/");
+    const QString root = QStringLiteral("Notes/");
+    // Removed: the name of a file the program writes, a dot and six
+    // letters or digits of mixed case, as the safe write makes them.
+    QTest::newRow("note index") << group << "Index.txt.AbC123" << true;
+    QTest::newRow("note index, letters only") << group << "Index.txt.sicsTp" << true;
+    QTest::newRow("note file") << group << "1559.XyZabc" << true;
+    QTest::newRow("note id with leading zeros") << group << "007.AbC123" << true;
+    QTest::newRow("largest note id") << group << "999999999999999999.AbC123" << true;
+    QTest::newRow("a group that is not active") << work << "2.QwErTy" << true;
+    QTest::newRow("group index") << root << "Index.txt.AbC123" << true;
+    // Kept: anything else, also a copy a person named.
+    QTest::newRow("a person's backup") << group << "Index.txt.backup" << false;
+    QTest::newRow("a person's Backup") << group << "Index.txt.Backup" << false;
+    QTest::newRow("a person's BACKUP") << group << "Index.txt.BACKUP" << false;
+    QTest::newRow("a person's OLD123") << group << "Index.txt.OLD123" << false;
+    QTest::newRow("digits only") << group << "7.123456" << false;
+    QTest::newRow("five characters") << group << "Index.txt.AbC12" << false;
+    QTest::newRow("seven characters") << group << "Index.txt.AbC1234" << false;
+    QTest::newRow("another file's name") << group << "notes.txt.AbC123" << false;
+    QTest::newRow("not a note id") << group << "12a.AbC123" << false;
+    QTest::newRow("note id too large") << group << "1000000000000000000.AbC123" << false;
+    QTest::newRow("negative id") << group << "-1.AbC123" << false;
+    QTest::newRow("case of the index") << group << "index.txt.AbC123" << false;
+    QTest::newRow("an underscore") << group << "Index.txt.AbC_12" << false;
+    QTest::newRow("a hyphen") << group << "Index.txt.AbC-12" << false;
+    QTest::newRow("a letter beyond ASCII") << group << QString::fromUtf8("Index.txt.\xC3\x84" "bC123") << false;
+    QTest::newRow("hidden") << group << ".Index.txt.AbC123" << false;
+    QTest::newRow("set aside, then a suffix") << group << "7.deleted.AbC123" << false;
+    QTest::newRow("no target") << group << ".AbC123" << false;
+    QTest::newRow("the index itself") << group << "Index.txt" << false;
+    QTest::newRow("a note without an entry") << group << "7" << false;
+    QTest::newRow("other") << group << "other" << false;
+    QTest::newRow("note file in the store root") << root << "12.AbC123" << false;
+    QTest::newRow("settings beside the store") << QString() << "Quillbox.ini.AbC123" << false;
+    QTest::newRow("group index outside the store") << QString() << "Index.txt.AbC123" << false;
+}
+
+void TestLeftovers::temporaryFileNames()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(bool, removed);
+
+    Fixture f;
+    f.dir.write(folder + name, "partly written");
+    const QStringList before = f.contents();
+    const Leftovers done = f.open().cleanUpLeftovers();
+
+    QCOMPARE(f.dir.exists(folder + name), !removed);
+    QCOMPARE(f.contents(), removed ? removing(before, {folder + name + "=partly written"}) : before);
+    QCOMPARE(done.removed.size(), removed ? 1 : 0);
+    if (removed)
+        QCOMPARE(nativePath(done.removed.front()), folder + name);
+    QVERIFY(done.restored.isEmpty());
+    QVERIFY(done.failures.isEmpty());
+}
+
+// A folder or a link that bears a temporary file's name is none of the
+// program's files.
+void TestLeftovers::onlyFilesGo_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("link to a file") << "link";
+    QTest::newRow("set-aside link") << "set-aside link";
+}
+
+void TestLeftovers::onlyFilesGo()
+{
+    QFETCH(QString, kind);
+    Fixture f;
+    f.dir.write("elsewhere.txt", "not the store's");
+    const QString folder = f.dir.path("Notes/Default/");
+    if (kind == u"folder") {
+        QVERIFY(QDir().mkpath(folder + "Index.txt.AbC123"));
+        f.dir.write("Notes/Default/Index.txt.AbC123/7", "inside");
+    } else if (kind == u"link") {
+        QVERIFY(QFile::link(f.dir.path("elsewhere.txt"), folder + "Index.txt.AbC123"));
+    } else {
+        // Listed, its note file missing: a link is still not put back.
+        QVERIFY(QFile::remove(folder + "2"));
+        QVERIFY(QFile::link(f.dir.path("elsewhere.txt"), folder + "2.deleted"));
+    }
+    const QStringList before = f.contents();
+    const Leftovers done = f.open().cleanUpLeftovers();
+    QCOMPARE(f.contents(), before);
+    QVERIFY(done.removed.isEmpty() && done.restored.isEmpty() && done.failures.isEmpty());
+}
+
+// The store root and every usable group; never a folder a hand-edited line
+// of the group index names outside the store or that cannot be used.
+void TestLeftovers::everyUsableGroupAndNothingElse()
+{
+    Fixture f;
+    f.dir.write("Notes/Index.txt", "Default\r\n..\r\nWork\r\na/b\r\n\r\nEmpty\r\n");
+    QDir().mkpath(f.dir.path("Notes/Empty"));
+    const QStringList kept{"Index.txt.AbC123", "Notes/a/b/Index.txt.AbC123", "Notes/a/b/3.AbC123"};
+    const QStringList gone{"Notes/Index.txt.XyZ789", "Notes/Default/Index.txt.AbC123", "Notes/Default/1.AbCdEf",
+                           "Notes/Work/Index.txt.AbC123", "Notes/Work/2.AbCdEf", "Notes/Work/77.ZzQ000"};
+    for (const QString &name : kept + gone)
+        f.dir.write(name, "partly written");
+    const QStringList before = f.contents();
+
+    const Leftovers done = f.open().cleanUpLeftovers();
+
+    QStringList removed;
+    for (const QString &path : done.removed)
+        removed << nativePath(path);
+    removed.sort();
+    QStringList expected = gone;
+    expected.sort();
+    QCOMPARE(removed, expected);
+    QStringList goneLines;
+    for (const QString &name : gone)
+        goneLines << name + "=partly written";
+    QCOMPARE(f.contents(), removing(before, goneLines));
+    for (const QString &name : kept)
+        QVERIFY2(f.dir.exists(name), qPrintable(name));
+    QVERIFY(done.failures.isEmpty());
+}
+
+// A delete renames the note file to "<id>.deleted", writes the index without
+// the note, then removes the set-aside file. Cut short, it leaves the file
+// set aside: put back while the index lists the note, removed once it
+// does not.
+void TestLeftovers::setAsideNotes_data()
+{
+    QTest::addColumn<QByteArray>("index"); // the group's note index; "<none>" for no index file
+    QTest::addColumn<QStringList>("files");    // the group folder's other files before
+    QTest::addColumn<QStringList>("after");    // the group folder's files after
+    QTest::addColumn<QStringList>("restored"); // ids
+    QTest::addColumn<QStringList>("removed");  // file names
+
+    QTest::newRow("still listed, note file missing: put back")
+        << QByteArray("1:One\r\n2:Two\r\n3:Three\r\n") << QStringList{"1", "2.deleted", "3"}
+        << QStringList{"1", "2", "3", "Index.txt"} << QStringList{"2"} << QStringList{};
+    QTest::newRow("no longer listed: removed")
+        << QByteArray("1:One\r\n3:Three\r\n") << QStringList{"1", "2.deleted", "3"}
+        << QStringList{"1", "3", "Index.txt"} << QStringList{} << QStringList{"2.deleted"};
+    QTest::newRow("several, both ways")
+        << QByteArray("1:One\r\n4:Four\r\n") << QStringList{"1.deleted", "2.deleted", "3.deleted", "4"}
+        << QStringList{"1", "4", "Index.txt"} << QStringList{"1"} << QStringList{"2.deleted", "3.deleted"};
+    QTest::newRow("an empty index lists nothing")
+        << QByteArray() << QStringList{"2.deleted"} << QStringList{"Index.txt"} << QStringList{}
+        << QStringList{"2.deleted"};
+    QTest::newRow("listed with its note file there: both stay")
+        << QByteArray("1:One\r\n2:Two\r\n") << QStringList{"1", "2", "2.deleted"}
+        << QStringList{"1", "2", "2.deleted", "Index.txt"} << QStringList{} << QStringList{};
+    QTest::newRow("no note index: kept")
+        << QByteArray("<none>") << QStringList{"2.deleted"} << QStringList{"2.deleted"} << QStringList{}
+        << QStringList{};
+    QTest::newRow("not a note id: kept")
+        << QByteArray("1:One\r\n") << QStringList{"1", "x.deleted", "2a.deleted", ".deleted", "Index.txt.deleted"}
+        << QStringList{".deleted", "1", "2a.deleted", "Index.txt", "Index.txt.deleted", "x.deleted"}
+        << QStringList{} << QStringList{};
+    QTest::newRow("an index line that is no note id")
+        << QByteArray("x:Odd\r\n2:Two\r\n") << QStringList{"2.deleted"} << QStringList{"2", "Index.txt"}
+        << QStringList{"2"} << QStringList{};
+}
+
+void TestLeftovers::setAsideNotes()
+{
+    QFETCH(QByteArray, index);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, after);
+    QFETCH(QStringList, restored);
+    QFETCH(QStringList, removed);
+
+    Fixture f;
+    const QString folder = QStringLiteral("Notes/Default/");
+    QDir(f.dir.path(folder)).removeRecursively();
+    QDir().mkpath(f.dir.path(folder));
+    if (index != "<none>")
+        f.dir.write(folder + "Index.txt", index);
+    for (const QString &name : files)
+        f.dir.write(folder + name, "text of " + name.toUtf8());
+    const QStringList work = Fixture::contentsOf(f.dir.path("Notes/Work"));
+
+    const Leftovers done = f.open().cleanUpLeftovers();
+
+    QCOMPARE(QDir(f.dir.path(folder)).entryList(QDir::Files | QDir::Hidden, QDir::Name), after);
+    // A note put back keeps the text it was set aside with.
+    for (const QString &id : restored)
+        QCOMPARE(f.dir.read(folder + id), "text of " + id.toUtf8() + ".deleted");
+    for (const QString &name : files)
+        if (after.contains(name))
+            QCOMPARE(f.dir.read(folder + name), "text of " + name.toUtf8());
+    QStringList restoredIds, removedNames;
+    for (const QString &path : done.restored)
+        restoredIds << QFileInfo(nativePath(path)).fileName();
+    for (const QString &path : done.removed)
+        removedNames << QFileInfo(nativePath(path)).fileName();
+    QCOMPARE(restoredIds, restored);
+    QCOMPARE(removedNames, removed);
+    QVERIFY(done.failures.isEmpty());
+    QCOMPARE(Fixture::contentsOf(f.dir.path("Notes/Work")), work);
+}
+
+// What cannot be done is told and left as it was; the rest is done.
+void TestLeftovers::refusedOperations_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<QStringList>("after");   // Notes/Default's files afterwards
+    QTest::addColumn<QString>("failure");     // the start of the one failure
+
+    QTest::newRow("a temporary file cannot be removed")
+        << int(Op::Remove) << "Notes/Default/Index.txt.AbC123"
+        << QStringList{"1", "Index.txt", "Index.txt.AbC123"} << "Cannot remove";
+    QTest::newRow("a set-aside note cannot be put back")
+        << int(Op::Rename) << "Notes/Default/1.deleted"
+        << QStringList{"1.deleted", "Index.txt"} << "Cannot put the note file";
+    QTest::newRow("an unlisted set-aside note cannot be removed")
+        << int(Op::Remove) << "Notes/Default/3.deleted"
+        << QStringList{"1", "3.deleted", "Index.txt"} << "Cannot remove";
+    QTest::newRow("the index cannot be read: set-aside notes stay")
+        << int(Op::Read) << "Notes/Default/Index.txt"
+        << QStringList{"1.deleted", "3.deleted", "Index.txt"} << "Cannot open file";
+}
+
+void TestLeftovers::refusedOperations()
+{
+    QFETCH(int, operation);
+    QFETCH(QString, failing);
+    QFETCH(QStringList, after);
+    QFETCH(QString, failure);
+
+    Fixture f;
+    QVERIFY(QFile::remove(f.dir.path("Notes/Default/2")));
+    QVERIFY(QFile::rename(f.dir.path("Notes/Default/1"), f.dir.path("Notes/Default/1.deleted")));
+    f.dir.write("Notes/Default/Index.txt", "1:One\r\n");
+    f.dir.write("Notes/Default/3.deleted", "unlisted");
+    f.dir.write("Notes/Default/Index.txt.AbC123", "partly written");
+    f.dir.write("Notes/Work/Index.txt.AbC123", "partly written");
+    const Notebook notebook = f.open();
+
+    FailingFiles faults;
+    faults.fail(Op(operation), failing);
+    const Leftovers done = notebook.cleanUpLeftovers();
+
+    QCOMPARE(QDir(f.dir.path("Notes/Default")).entryList(QDir::Files, QDir::Name), after);
+    QVERIFY(!f.dir.exists("Notes/Work/Index.txt.AbC123"));
+    QCOMPARE(done.failures.size(), 1);
+    QVERIFY2(done.failures.front().startsWith(failure) && done.failures.front().contains(FailingFiles::reason()),
+             qPrintable(done.failures.front()));
+    QVERIFY2(done.failures.front().contains(QDir::toNativeSeparators(f.dir.path(failing))),
+             qPrintable(done.failures.front()));
+}
+
+// The window lists the folders on a thread of its own and cleans up on its
+// own thread later, between its writes: what is gone by then, or put back
+// by then, is left alone, and what the program wrote meanwhile stays.
+void TestLeftovers::foundOnAnotherThreadCleanedLater()
+{
+    Fixture f;
+    QVERIFY(QFile::remove(f.dir.path("Notes/Default/2")));
+    f.dir.write("Notes/Default/2.deleted", "two, set aside");
+    f.dir.write("Notes/Default/Index.txt.AbC123", "partly written");
+    f.dir.write("Notes/Work/Index.txt.AbC123", "partly written");
+    Notebook notebook = f.open();
+
+    std::vector<FoundLeftovers> found;
+    QThread *search = QThread::create([&found, run = notebook.leftoverSearch()] { found = run(); });
+    search->start();
+    QVERIFY(search->wait(10000));
+    delete search;
+
+    // Meanwhile: one leftover went, the set-aside note came back, and a new
+    // note was saved.
+    QVERIFY(QFile::remove(f.dir.path("Notes/Work/Index.txt.AbC123")));
+    QVERIFY(QFile::rename(f.dir.path("Notes/Default/2.deleted"), f.dir.path("Notes/Default/2")));
+    QVERIFY(notebook.saveNote({QString(), -1, QStringLiteral("Three"), QStringLiteral("three")}).succeeded());
+    const QStringList before = f.contents();
+
+    Leftovers done;
+    for (const FoundLeftovers &folder : found)
+        cleanUpLeftovers(folder, done);
+
+    QCOMPARE(done.removed, QStringList{QStringLiteral("Notes\\Default\\Index.txt.AbC123")});
+    QVERIFY(done.restored.isEmpty());
+    QVERIFY(done.failures.isEmpty());
+    QCOMPARE(f.contents(), removing(before, {"Notes/Default/Index.txt.AbC123=partly written"}));
+    QCOMPARE(f.dir.read("Notes/Default/2"), QByteArray("two, set aside"));
+}
+
+// A search on a thread asked to stop ends early, within a folder too: the
+// window asks when it closes, so that it need not wait for large folders.
+void TestLeftovers::stoppedSearchFindsNothingMore()
+{
+    Fixture f;
+    for (int i = 1; i <= 10000; ++i)
+        f.dir.write(QStringLiteral("Notes/Work/%1.AbC123").arg(i), "partly written");
+    const Notebook notebook = f.open();
+    qsizetype inFolder = -1, inStore = -1;
+    QThread *search = QThread::create([&] {
+        QThread::currentThread()->requestInterruption();
+        inFolder = notebook.store().findLeftovers(QStringLiteral("Work")).temporary.size();
+        inStore = 0;
+        for (const FoundLeftovers &folder : notebook.leftoverSearch()())
+            inStore += folder.temporary.size();
+    });
+    search->start();
+    QVERIFY(search->wait(10000));
+    delete search;
+    QVERIFY2(inFolder >= 0 && inFolder < 10000, qPrintable(QString::number(inFolder)));
+    QVERIFY2(inStore >= 0 && inStore < 10000, qPrintable(QString::number(inStore)));
+    // Not asked to stop, the same search finds every one.
+    QCOMPARE(notebook.store().findLeftovers(QStringLiteral("Work")).temporary.size(), 10000);
+}
+
+QTEST_GUILESS_MAIN(TestLeftovers)
+#include "tst_leftovers.moc"
