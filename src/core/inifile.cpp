@@ -112,8 +112,17 @@ IniFile::IniFile(QString path) : m_path(std::move(path))
     QString text;
     if (bytes.startsWith("\xFF\xFE")) {
         m_encoding = Encoding::Utf16Le;
-        QStringDecoder dec(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
-        text = dec(QByteArrayView(bytes).sliced(2));
+        QByteArrayView body = QByteArrayView(bytes).sliced(2);
+        // A last byte without its pair is no character: kept aside, it is
+        // written back as the file's last byte.
+        if (body.size() % 2) {
+            m_unpairedLastByte = body.last(1).toByteArray();
+            body.chop(1);
+        }
+        // A U+FEFF after the mark is text, as it is in a UTF-8 file.
+        QStringDecoder dec(QStringConverter::Utf16LE,
+                           QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+        text = dec(body);
     } else {
         QByteArrayView body(bytes);
         if (body.startsWith("\xEF\xBB\xBF")) {
@@ -255,7 +264,7 @@ QByteArray IniFile::bytes() const
     switch (m_encoding) {
     case Encoding::Utf16Le: {
         QStringEncoder enc(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
-        return QByteArray("\xFF\xFE") + QByteArray(enc(text));
+        return QByteArray("\xFF\xFE") + QByteArray(enc(text)) + m_unpairedLastByte;
     }
     case Encoding::Utf8Bom:
         return QByteArray("\xEF\xBB\xBF") + text.toUtf8();

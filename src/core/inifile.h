@@ -51,6 +51,7 @@ private:
     // A file that is not valid UTF-8 is read and written in Latin-1, so that
     // bytes of another code page survive every write unchanged.
     enum class Encoding { Utf8, Utf8Bom, Utf16Le, Latin1 } m_encoding = Encoding::Utf8;
+    QByteArray m_unpairedLastByte; // a UTF-16LE file of an odd length: its last byte
     bool m_dirty = false;
 };
 

@@ -243,6 +243,17 @@ void TestIniFile::writeKeepsEverythingElse_data()
     QTest::newRow("other lines keep their own line ends")
         << QByteArray("[General]\r\na=1\r\nb=2\nc=3\r\n") << "General" << "a" << "5"
         << QByteArray("[General]\r\na=5\r\nb=2\nc=3\r\n");
+    const auto utf16le = [](const QString &text) {
+        QStringEncoder enc(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
+        return QByteArray(enc(text));
+    };
+    QTest::newRow("UTF-16LE, an odd last byte kept last")
+        << QByteArray("\xFF\xFE") + utf16le("[General]\r\na=1\r\n") + '\x7F' << "General" << "b" << "2"
+        << QByteArray("\xFF\xFE") + utf16le("[General]\r\na=1\r\nb=2\r\n") + '\x7F';
+    QTest::newRow("UTF-16LE, a U+FEFF after the mark kept")
+        << QByteArray("\xFF\xFE") + utf16le(QChar(0xFEFF) + QStringLiteral("; note\r\n[General]\r\na=1\r\n"))
+        << "General" << "a" << "2"
+        << QByteArray("\xFF\xFE") + utf16le(QChar(0xFEFF) + QStringLiteral("; note\r\n[General]\r\na=2\r\n"));
     QTest::newRow("a comment in another code page kept")
         << QByteArray("; Einstellungen f\xFCr Quillbox\r\n[General]\r\na=1\r\n") << "General" << "a" << "2"
         << QByteArray("; Einstellungen f\xFCr Quillbox\r\n[General]\r\na=2\r\n");
