@@ -57,26 +57,23 @@ QString readsAs(const QString &written)
     return v.left(2047);
 }
 
-// The file's text the way the reader sees it, for finding names in it.
+// The file's text the way the reader sees it, for finding names in it: a
+// UTF-16LE file whole, any other line by line, UTF-8 where it is valid.
 QString looseText(const QByteArray &bytes)
 {
     if (bytes.startsWith("\xFF\xFE")) {
         QStringDecoder dec(QStringConverter::Utf16LE);
         return dec(QByteArrayView(bytes).sliced(2));
     }
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8(bytes);
-    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
-}
-
-// Whether the file is kept in Latin-1 (not UTF-16, not valid UTF-8).
-bool isLatin1(const QByteArray &bytes)
-{
-    if (bytes.startsWith("\xFF\xFE"))
-        return false;
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString decoded = utf8(bytes); // the decoder works when its result becomes a QString
-    return utf8.hasError();
+    QString text;
+    for (const QByteArray &line : bytes.split('\n')) {
+        for (const QByteArray &part : line.split('\r')) {
+            QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+            const QString decoded = utf8(part);
+            text += (utf8.hasError() ? QString::fromLatin1(part) : decoded) + u'\n';
+        }
+    }
+    return text;
 }
 
 // Every (section, key) pair that a line of the text may name, found loosely:
@@ -180,14 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(after == ini.bytes(), describeEdit());
 
     const IniFile reread(path);
-    // A character that Latin-1 cannot hold cannot reach a Latin-1 file.
-    const QString edited = section + key + value;
-    const bool representable = !isLatin1(before) || std::all_of(edited.begin(), edited.end(), [](QChar c) {
-        return c.unicode() < 256;
-    });
-    if (representable)
-        FUZZ_CHECK(reread.value(section, key) == readsAs(value),
-                   describeEdit() + "\nreads back: " + units(reread.value(section, key).value_or(QStringLiteral("<none>"))));
+    FUZZ_CHECK(reread.value(section, key) == readsAs(value),
+               describeEdit() + "\nreads back: " + units(reread.value(section, key).value_or(QStringLiteral("<none>"))));
     for (size_t i = 0; i < others.size(); ++i) {
         const auto &[s, k] = others[i];
         FUZZ_CHECK(ini.value(s, k) == valuesBefore[i] && reread.value(s, k) == valuesBefore[i],
@@ -197,8 +188,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Every line kept, in order, with its own line end; at most one changed,
     // or one or two added (a last line without a line end gains one).
     if (!before.startsWith("\xFF\xFE")) {
-        // A UTF-8 mark is no part of the first line; in a Latin-1 file it is.
-        const qsizetype mark = !isLatin1(before) && before.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+        // A UTF-8 mark is no part of the first line.
+        const qsizetype mark = before.startsWith("\xEF\xBB\xBF") ? 3 : 0;
         FUZZ_CHECK(after.first(std::min(mark, after.size())) == before.first(mark), describeEdit());
         const QList<QByteArray> old = linesWithEnds(before.sliced(mark)), now = linesWithEnds(after.sliced(mark));
         const qsizetype added = now.size() - old.size();
