@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Installs the build and test dependencies from Debian's packages, if missing.
+# Installs the build and test dependencies from Debian's packages, if missing;
+# with "faults", also what the fault runs need (scripts/faults.sh).
 set -euo pipefail
 # The build renders the icon with rsvg-convert; the Debian package needs
 # dpkg-shlibdeps and file; the install tests validate with desktop-file-utils
-# and appstream, read the manual page with man and window icons with xprop.
+# and appstream, read the manual page with man and window icons with xprop;
+# the full-disk test mounts a small tmpfs.
 packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev librsvg2-bin
           xvfb xauth xdotool openbox trayer xclip imagemagick
-          dpkg-dev file desktop-file-utils appstream man-db x11-utils)
+          dpkg-dev file desktop-file-utils appstream man-db x11-utils mount)
+# The fault runs: clang with libFuzzer and the sanitizer runtimes, and
+# llvm-symbolizer for reports that name files and lines.
+if [ "${1:-}" = faults ]; then
+  packages+=(clang libclang-rt-14-dev llvm)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

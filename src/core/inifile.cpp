@@ -103,51 +103,95 @@ std::optional<int> parseIniInteger(QStringView text)
     return int(quint32(qint64(result)));
 }
 
+namespace {
+
+// Calls add(line, lineEnd) for each line of the text, split at CR LF, LF or
+// CR; a last line without a line end gets an empty one.
+template<typename View, typename Add>
+void forEachLine(View text, Add add)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto c = text[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        const bool crlf = c == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+        add(text.sliced(start, i - start),
+            crlf ? QStringLiteral("\r\n") : c == '\r' ? QStringLiteral("\r") : QStringLiteral("\n"));
+        if (crlf)
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        add(text.sliced(start), QString());
+}
+
+// The line as UTF-8, or nothing when its bytes are not valid UTF-8.
+std::optional<QString> utf8Line(QByteArrayView bytes)
+{
+    // Stateless: a sequence cut off at the end is an error too (a stateful
+    // decoder would keep it back and drop it). A U+FEFF is text here.
+    QStringDecoder utf8(QStringConverter::Utf8,
+                        QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (utf8.hasError())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
 IniFile::IniFile(QString path) : m_path(std::move(path))
 {
     QFile f(m_path);
     if (!f.open(QIODevice::ReadOnly))
         return;
     const QByteArray bytes = f.readAll();
-    QString text;
     if (bytes.startsWith("\xFF\xFE")) {
         m_encoding = Encoding::Utf16Le;
-        QStringDecoder dec(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
-        text = dec(QByteArrayView(bytes).sliced(2));
+        QByteArrayView body = QByteArrayView(bytes).sliced(2);
+        // A last byte without its pair is no character: kept aside, it is
+        // written back as the file's last byte.
+        if (body.size() % 2) {
+            m_unpairedLastByte = body.last(1).toByteArray();
+            body.chop(1);
+        }
+        // A U+FEFF after the mark is text, as it is in a UTF-8 file.
+        QStringDecoder dec(QStringConverter::Utf16LE,
+                           QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+        const QString text = dec(body);
+        forEachLine(QStringView(text), [this](QStringView line, const QString &eol) {
+            m_lines.append(line.toString());
+            m_latin1.append(false);
+            m_eols.append(eol);
+        });
     } else {
         QByteArrayView body(bytes);
         if (body.startsWith("\xEF\xBB\xBF")) {
             m_encoding = Encoding::Utf8Bom;
             body = body.sliced(3);
         }
-        // Stateless: a sequence cut off at the end of the file is an error
-        // too (a stateful decoder would keep it back and drop it).
-        QStringDecoder utf8(QStringConverter::Utf8,
-                            QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
-        text = utf8(body);
-        if (utf8.hasError()) {
-            m_encoding = Encoding::Latin1;
-            text = QString::fromLatin1(bytes);
-        }
-    }
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c != u'\r' && c != u'\n')
-            continue;
-        m_lines.append(text.sliced(start, i - start));
-        const bool crlf = c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n';
-        m_eols.append(crlf ? QStringLiteral("\r\n") : QString(c));
-        if (crlf)
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size()) {
-        m_lines.append(text.sliced(start));
-        m_eols.append(QString());
+        // Each line on its own, so that a line of another code page, or a
+        // sequence broken by a cut, changes how that line reads and no other.
+        forEachLine(body, [this](QByteArrayView line, const QString &eol) {
+            const std::optional<QString> text = utf8Line(line);
+            m_lines.append(text ? *text : QString::fromLatin1(line));
+            m_latin1.append(!text);
+            m_eols.append(eol);
+            m_codePage = m_codePage || !text;
+        });
     }
     if (!m_eols.isEmpty() && !m_eols.first().isEmpty())
         m_eol = m_eols.first();
+}
+
+bool IniFile::storeAsLatin1(const QString &line, bool codePage)
+{
+    if (!codePage)
+        return false;
+    const bool latin1 = std::all_of(line.begin(), line.end(), [](QChar c) { return c.unicode() < 0x100; });
+    // Bytes that read as UTF-8 would not read back as this text.
+    return latin1 && !utf8Line(line.toLatin1());
 }
 
 void IniFile::insertLine(qsizetype at, const QString &line)
@@ -156,6 +200,7 @@ void IniFile::insertLine(qsizetype at, const QString &line)
     if (at > 0 && at == m_lines.size() && m_eols.last().isEmpty())
         m_eols.last() = m_eol;
     m_lines.insert(at, line);
+    m_latin1.insert(at, storeAsLatin1(line, m_codePage));
     m_eols.insert(at, m_eol);
 }
 
@@ -230,6 +275,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
             continue;
         if (sameName(kl->key, key)) {
             m_lines[i] = kl->key.toString() + u'=' + value;
+            m_latin1[i] = storeAsLatin1(m_lines[i], m_latin1[i]);
             return;
         }
         lastKey = i;
@@ -249,22 +295,19 @@ void IniFile::writeBool(const QString &section, const QString &key, bool value)
 
 QByteArray IniFile::bytes() const
 {
-    QString text;
-    for (qsizetype i = 0; i < m_lines.size(); ++i)
-        text += m_lines[i] + m_eols[i];
-    switch (m_encoding) {
-    case Encoding::Utf16Le: {
+    if (m_encoding == Encoding::Utf16Le) {
+        QString text;
+        for (qsizetype i = 0; i < m_lines.size(); ++i)
+            text += m_lines[i] + m_eols[i];
         QStringEncoder enc(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
-        return QByteArray("\xFF\xFE") + QByteArray(enc(text));
+        return QByteArray("\xFF\xFE") + QByteArray(enc(text)) + m_unpairedLastByte;
     }
-    case Encoding::Utf8Bom:
-        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    case Encoding::Latin1:
-        return text.toLatin1();
-    case Encoding::Utf8:
-        break;
+    QByteArray out = m_encoding == Encoding::Utf8Bom ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        out += m_latin1[i] ? m_lines[i].toLatin1() : m_lines[i].toUtf8();
+        out += m_eols[i].toLatin1();
     }
-    return text.toUtf8();
+    return out;
 }
 
 void IniFile::save()

@@ -7,6 +7,12 @@
 // line as it was, the key's own spelling included. A file that starts with a
 // UTF-16LE byte-order mark stays UTF-16LE; a new file is written with CR LF.
 //
+// Otherwise each line is read on its own: as UTF-8 when it is valid UTF-8,
+// else as Latin-1, so that the bytes of another code page (or a sequence cut
+// off) survive every write unchanged and change how their own line reads,
+// never another. A written line keeps the file's code page where the text
+// fits in Latin-1 and reads back the same; otherwise it is stored in UTF-8.
+//
 // Reading never fails. Writes are collected and stored by save(), which
 // writes through a temporary file, so a failed save leaves the old file whole.
 
@@ -43,14 +49,18 @@ private:
     qsizetype sectionEnd(qsizetype header) const;
 
     void insertLine(qsizetype at, const QString &line);
+    // Whether a written line is stored in Latin-1: in a file of a code page
+    // (codePage), when every character fits and the bytes read back as this text.
+    static bool storeAsLatin1(const QString &line, bool codePage);
 
     QString m_path;
     QStringList m_lines;
+    QList<bool> m_latin1;                  // each line: stored in Latin-1, else in UTF-8
     QStringList m_eols;                    // each line's own line end ("" for a last line without one)
     QString m_eol = QStringLiteral("\r\n"); // for new lines: the file's first line end
-    // A file that is not valid UTF-8 is read and written in Latin-1, so that
-    // bytes of another code page survive every write unchanged.
-    enum class Encoding { Utf8, Utf8Bom, Utf16Le, Latin1 } m_encoding = Encoding::Utf8;
+    bool m_codePage = false;               // some line was read as Latin-1: new lines follow it
+    enum class Encoding { Utf8, Utf8Bom, Utf16Le } m_encoding = Encoding::Utf8;
+    QByteArray m_unpairedLastByte; // a UTF-16LE file of an odd length: its last byte
     bool m_dirty = false;
 };
 

@@ -7,18 +7,43 @@
 
 namespace qb {
 
+namespace {
+
+// Qt's UTF-16 decoder passes a surrogate without its other half through.
+// Such a unit becomes U+FFFD, as a broken UTF-8 sequence does, so that the
+// text read is text that a write can store as it is.
+QString withWholeCharacters(QString text)
+{
+    char16_t *d = reinterpret_cast<char16_t *>(text.data());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!QChar::isSurrogate(d[i]))
+            continue;
+        if (QChar::isHighSurrogate(d[i]) && i + 1 < n && QChar::isLowSurrogate(d[i + 1]))
+            ++i;
+        else
+            d[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
+QString decodeUtf16(QStringConverter::Encoding encoding, QByteArrayView bytes)
+{
+    QStringDecoder dec(encoding, QStringConverter::Flag::Stateless);
+    QString text = dec(bytes);
+    return withWholeCharacters(std::move(text));
+}
+
+} // namespace
+
 QString decodeIndexBytes(const QByteArray &bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-    if (bytes.startsWith("\xFF\xFE")) {
-        QStringDecoder dec(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
-        return dec(QByteArrayView(bytes).sliced(2));
-    }
-    if (bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder dec(QStringConverter::Utf16BE, QStringConverter::Flag::Stateless);
-        return dec(QByteArrayView(bytes).sliced(2));
-    }
+    if (bytes.startsWith("\xFF\xFE"))
+        return decodeUtf16(QStringConverter::Utf16LE, QByteArrayView(bytes).sliced(2));
+    if (bytes.startsWith("\xFE\xFF"))
+        return decodeUtf16(QStringConverter::Utf16BE, QByteArrayView(bytes).sliced(2));
     return QString::fromUtf8(bytes);
 }
 

@@ -187,7 +187,7 @@ void MainWindow::createActions()
     auto command = [this](QAction *a, auto member) {
         connect(a, &QAction::triggered, this, [this, member] { run([this, member] { (this->*member)(); }); });
     };
-    auto item = [this](QMenu *menu, const char *name, const QString &caption) {
+    auto item = [](QMenu *menu, const char *name, const QString &caption) {
         QAction *a = menu->addAction(caption);
         a->setObjectName(QString::fromLatin1(name));
         a->setShortcutContext(Qt::WindowShortcut);

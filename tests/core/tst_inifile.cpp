@@ -46,6 +46,8 @@ private slots:
 
     void writeKeepsEverythingElse_data();
     void writeKeepsEverythingElse();
+    void linesOfOtherEncodings_data();
+    void linesOfOtherEncodings();
     void utf16LittleEndianStaysUtf16();
     void newFileUsesCrLf();
     void failedSave_data();
@@ -243,6 +245,17 @@ void TestIniFile::writeKeepsEverythingElse_data()
     QTest::newRow("other lines keep their own line ends")
         << QByteArray("[General]\r\na=1\r\nb=2\nc=3\r\n") << "General" << "a" << "5"
         << QByteArray("[General]\r\na=5\r\nb=2\nc=3\r\n");
+    const auto utf16le = [](const QString &text) {
+        QStringEncoder enc(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
+        return QByteArray(enc(text));
+    };
+    QTest::newRow("UTF-16LE, an odd last byte kept last")
+        << QByteArray("\xFF\xFE") + utf16le("[General]\r\na=1\r\n") + '\x7F' << "General" << "b" << "2"
+        << QByteArray("\xFF\xFE") + utf16le("[General]\r\na=1\r\nb=2\r\n") + '\x7F';
+    QTest::newRow("UTF-16LE, a U+FEFF after the mark kept")
+        << QByteArray("\xFF\xFE") + utf16le(QChar(0xFEFF) + QStringLiteral("; note\r\n[General]\r\na=1\r\n"))
+        << "General" << "a" << "2"
+        << QByteArray("\xFF\xFE") + utf16le(QChar(0xFEFF) + QStringLiteral("; note\r\n[General]\r\na=2\r\n"));
     QTest::newRow("a comment in another code page kept")
         << QByteArray("; Einstellungen f\xFCr Quillbox\r\n[General]\r\na=1\r\n") << "General" << "a" << "2"
         << QByteArray("; Einstellungen f\xFCr Quillbox\r\n[General]\r\na=2\r\n");
@@ -265,6 +278,71 @@ void TestIniFile::writeKeepsEverythingElse()
     QCOMPARE(dir.read(QStringLiteral("Quillbox.ini")), after);
     // What was written reads back.
     QCOMPARE(IniFile(dir.settingsPath()).readString(section, key, QStringLiteral("<missing>")), value);
+}
+
+void TestIniFile::linesOfOtherEncodings_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("key");   // written into [General]; none: the file is only read
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QString>("dir");   // DefaultDir as read after the write, and before it unless written
+
+    const QString notes = QString::fromUtf8("N\xC3\xB6tes\\");
+    const QByteArray utf8 = "[General]\r\nDefaultDir=N\xC3\xB6tes\\\r\n";
+    // A line that is not UTF-8 reads as Latin-1 and leaves the others alone.
+    QTest::newRow("UTF-8, a comment cut off inside a sequence")
+        << utf8 + "; \xE2\x82" << QString() << QString() << utf8 + "; \xE2\x82" << notes;
+    QTest::newRow("UTF-8 with a mark, a comment of another code page")
+        << "\xEF\xBB\xBF" + utf8 + "; f\xFCr\r\n" << QString() << QString() << "\xEF\xBB\xBF" + utf8 + "; f\xFCr\r\n"
+        << notes;
+    QTest::newRow("another code page")
+        << QByteArray("[General]\r\nDefaultDir=C:\\M\xFCll\\\r\n") << QString() << QString()
+        << QByteArray("[General]\r\nDefaultDir=C:\\M\xFCll\\\r\n") << QString::fromUtf8("C:\\M\xC3\xBCll\\");
+    // A write changes its own line: the others read as they did.
+    QTest::newRow("the line of another code page rewritten")
+        << utf8 + "Old=M\xFCll\r\n" << "Old" << "x" << utf8 + "Old=x\r\n" << notes;
+    QTest::newRow("a line of another code page keeps it")
+        << QByteArray("[General]\r\nDefaultDir=M\xFCll\\\r\n") << "DefaultDir" << QString::fromUtf8("N\xC3\xB6tes\\")
+        << QByteArray("[General]\r\nDefaultDir=N\xF6tes\\\r\n") << notes;
+    QTest::newRow("a new line follows the code page")
+        << QByteArray("; f\xFCr\r\n[General]\r\n") << "DefaultDir" << notes
+        << QByteArray("; f\xFCr\r\n[General]\r\nDefaultDir=N\xF6tes\\\r\n") << notes;
+    // What Latin-1 cannot hold, or would read back as UTF-8, is stored in UTF-8.
+    QTest::newRow("beyond Latin-1 in a file of a code page")
+        << QByteArray("; f\xFCr\r\n[General]\r\nDefaultDir=x\r\n") << "DefaultDir" << QString::fromUtf8("\xD0\x97\\")
+        << QByteArray("; f\xFCr\r\n[General]\r\nDefaultDir=\xD0\x97\\\r\n") << QString::fromUtf8("\xD0\x97\\");
+    QTest::newRow("Latin-1 that reads as UTF-8")
+        << QByteArray("; f\xFCr\r\n[General]\r\nDefaultDir=x\r\n") << "DefaultDir" << QString::fromUtf8("\xC3\x83\xC2\xA9")
+        << QByteArray("; f\xFCr\r\n[General]\r\nDefaultDir=\xC3\x83\xC2\xA9\r\n") << QString::fromUtf8("\xC3\x83\xC2\xA9");
+}
+
+// Each line is read on its own: as UTF-8 where it is valid, else as
+// Latin-1. A line of another encoding is kept byte for byte and changes how
+// its own line reads, never another.
+void TestIniFile::linesOfOtherEncodings()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, after);
+    QFETCH(QString, dir);
+
+    test::TempStore tmp;
+    tmp.write(QStringLiteral("Quillbox.ini"), before);
+    IniFile ini(tmp.settingsPath());
+    if (key != u"DefaultDir")
+        QCOMPARE(ini.readString(u"General", u"DefaultDir", QStringLiteral("<default>")), dir);
+    if (key.isEmpty()) {
+        QCOMPARE(ini.bytes(), before);
+        return;
+    }
+    ini.writeString(QStringLiteral("General"), key, value);
+    ini.save();
+    QCOMPARE(tmp.read(QStringLiteral("Quillbox.ini")), after);
+    const IniFile reread(tmp.settingsPath());
+    QCOMPARE(reread.readString(u"General", key, QStringLiteral("<missing>")), value);
+    QCOMPARE(reread.readString(u"General", u"DefaultDir", QStringLiteral("<default>")), dir);
 }
 
 void TestIniFile::utf16LittleEndianStaysUtf16()

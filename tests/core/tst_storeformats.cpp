@@ -168,6 +168,17 @@ void TestStoreFormats::indexLines_data()
     QTest::newRow("UTF-16BE byte-order mark")
         << QByteArray("\xFE\xFF") + utf16(QStringConverter::Utf16BE, "1:" + e + "\r2:b")
         << QStringList{"1:" + e, "2:b"};
+    // Half a surrogate pair is no character: it reads as U+FFFD, as a
+    // broken UTF-8 sequence does, so that a write stores what was read.
+    const QString fffd(QChar::ReplacementCharacter);
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString lone = "1:a" + pair.first(1) + "b\r\n2:" + pair.last(1) + "\r\n3:" + pair + pair.first(1);
+    QTest::newRow("UTF-16LE, half a surrogate pair")
+        << QByteArray("\xFF\xFE") + utf16(QStringConverter::Utf16LE, lone)
+        << QStringList{"1:a" + fffd + "b", "2:" + fffd, "3:" + pair + fffd};
+    QTest::newRow("UTF-16BE, half a surrogate pair")
+        << QByteArray("\xFE\xFF") + utf16(QStringConverter::Utf16BE, lone)
+        << QStringList{"1:a" + fffd + "b", "2:" + fffd, "3:" + pair + fffd};
     // Long enough for the line-end scan to run over whole blocks of text,
     // with line ends at every place within a block.
     QByteArray longLines;

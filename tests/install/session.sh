@@ -60,8 +60,11 @@ file_exit() {
 # the settings into the configuration folder and ends; the store is in the
 # data folder; nothing is written beside the program or in the working folder.
 start
-xprop -id "$main" _NET_WM_ICON | grep -q 'Icon (16 x 16)' || fail "the main window has no 16 px icon"
-xprop -len 10000000 -id "$main" _NET_WM_ICON | grep -q 'Icon (256 x 256)' || fail "the main window has no 256 px icon"
+# Read whole: a grep -q that stops at its match would end xprop by SIGPIPE
+# while it still writes, and pipefail would take that for a failure.
+icons=$(xprop -len 10000000 -id "$main" _NET_WM_ICON)
+grep -q 'Icon (16 x 16)' <<<"$icons" || fail "the main window has no 16 px icon"
+grep -q 'Icon (256 x 256)' <<<"$icons" || fail "the main window has no 256 px icon"
 file_exit
 ends_with_zero "$program" "File > Exit"
 [ -f "$config/Quillbox.ini" ] || fail "no settings file in $config"

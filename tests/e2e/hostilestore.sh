@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# A hand-edited group index whose lines try to leave the store: an empty
+# line, "..", "../../escaped", an absolute path, "CON" and a 300-byte name,
+# then a normal group. The program tells the unusable lines once ("Info"),
+# a new note is saved (Ctrl+N, a body, a title, Ctrl+S, Escape) and the
+# program ends (File > Exit). A listing of the whole temporary tree with each
+# file's SHA-256, before and after, shows that only the normal group's folder
+# and the settings file were created or changed: nothing else was created,
+# changed or deleted, the group index included.
+set -euo pipefail
+binary=$1
+source "$(dirname "$0")/lib.sh"
+
+cd "$work"
+mkdir -p Notes "$root/escaped" "$root/absolute"
+long=$(printf 'n%.0s' $(seq 1 300))
+printf '\r\n..\r\n../../escaped\r\n%s\r\nCON\r\n%s\r\nDefault\r\n' "$root/absolute" "$long" > Notes/Index.txt
+# What lies where the hostile lines point: it must stay as it is.
+printf 'keep\r\n' > "$root/escaped/Index.txt"
+printf 'keep\r\n' > "$root/absolute/Index.txt"
+printf 'keep' > "$root/escaped/1"
+
+# Every folder, file and link below $root with its type, mode and, for a
+# file, its SHA-256; the X server's and the program's runtime folders ($run,
+# $tmp: sockets and locks) aside.
+listing() {
+  (cd "$root" && find . \( -path ./run -o -path ./tmp \) -prune -o -printf '%y %m %p\n' | sort
+   cd "$root" && find . \( -path ./run -o -path ./tmp \) -prune -o -type f -print0 | sort -z | xargs -0 sha256sum)
+}
+listing > "$TMPDIR/before.txt"
+
+QT_QPA_PLATFORM=xcb "$app/Quillbox" &
+first=$!; pids+=($first)
+info=$(wait_window "Info" 20) || fail "no message named the unusable lines of the group index"
+xdotool windowactivate --sync "$info" 2>/dev/null || xdotool windowfocus --sync "$info"
+sleep 0.3
+xdotool key Return
+wait_gone "Info" 10 || fail "Return did not close the message"
+main=$(wait_window "Quillbox v1.3" 20) || fail "the main window did not open"
+xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+sleep 0.3
+
+xdotool key --clearmodifiers ctrl+n
+editor=$(wait_window "Edit - Quillbox" 10) || fail "Ctrl+N opened no editor"
+xdotool windowactivate --sync "$editor" 2>/dev/null || true
+sleep 0.3
+xdotool type --delay 60 "safe"
+eval "$(xdotool getwindowgeometry --shell "$editor")"
+xdotool mousemove --window "$editor" $(( WIDTH / 2 )) 20 click 1
+sleep 0.2
+xdotool type --delay 60 "Hostile"
+xdotool key ctrl+s
+sleep 0.5
+xdotool key Escape
+wait_gone "Edit - Quillbox" 10 || fail "Escape did not close the editor"
+
+xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+xdotool key alt+f
+sleep 0.4
+xdotool key x
+for _ in $(seq 1 50); do kill -0 "$first" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$first" 2>/dev/null && fail "File > Exit did not end the program"
+wait "$first" || fail "the program ended with an error"
+
+listing > "$TMPDIR/after.txt"
+# What may differ: the normal group's folder and the settings file.
+changed=$(diff "$TMPDIR/before.txt" "$TMPDIR/after.txt" | grep '^[<>]' \
+  | grep -vE '^[<>] ([a-z] [0-7]+|[0-9a-f]{64}) +\./(work/Notes/Default(/.*)?|app/Quillbox\.ini)$' || true)
+[ -z "$changed" ] || { echo "$changed"; fail "files outside the normal group's folder were created, changed or deleted"; }
+
+# The note is in the normal group.
+printf '1:Hostile\r\n' | cmp -s - "$work/Notes/Default/Index.txt" || { od -c "$work/Notes/Default/Index.txt"; fail "the note is not listed in Default"; }
+printf '\357\273\277safe' | cmp -s - "$work/Notes/Default/1" || fail "the note's file in Default is not what was typed"
+echo "PASS"
