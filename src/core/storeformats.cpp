@@ -38,13 +38,22 @@ QString decodeUtf16(QStringConverter::Encoding encoding, QByteArrayView bytes)
 
 QString decodeIndexBytes(const QByteArray &bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    QString text;
     if (bytes.startsWith("\xFF\xFE"))
-        return decodeUtf16(QStringConverter::Utf16LE, QByteArrayView(bytes).sliced(2));
-    if (bytes.startsWith("\xFE\xFF"))
-        return decodeUtf16(QStringConverter::Utf16BE, QByteArrayView(bytes).sliced(2));
-    return QString::fromUtf8(bytes);
+        text = decodeUtf16(QStringConverter::Utf16LE, QByteArrayView(bytes).sliced(2));
+    else if (bytes.startsWith("\xFE\xFF"))
+        text = decodeUtf16(QStringConverter::Utf16BE, QByteArrayView(bytes).sliced(2));
+    else
+        text = QString::fromUtf8(bytes);
+    // Marks at the start, however many a chain of programs left, are never
+    // text: a first id "\uFEFF1" would be no note number, and would turn into
+    // "1" once written (a written index that started with the mark would lose it).
+    qsizetype marks = 0;
+    while (marks < text.size() && text[marks] == QChar::ByteOrderMark)
+        ++marks;
+    if (marks > 0)
+        text.remove(0, marks);
+    return text;
 }
 
 QStringList splitLines(QStringView text)

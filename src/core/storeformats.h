@@ -13,9 +13,9 @@
 namespace qb {
 
 // Decodes an index file's bytes: UTF-8 unless a UTF-8, UTF-16LE or UTF-16BE
-// byte-order mark says otherwise; the mark is dropped. What cannot be decoded
-// (a broken UTF-8 sequence, half a UTF-16 surrogate pair, an odd last byte)
-// reads as U+FFFD.
+// byte-order mark says otherwise; the mark is dropped, and so is every U+FEFF
+// that follows it at the start. What cannot be decoded (a broken UTF-8
+// sequence, half a UTF-16 surrogate pair, an odd last byte) reads as U+FFFD.
 QString decodeIndexBytes(const QByteArray &bytes);
 // Splits decoded text into lines at CR LF, LF or CR. A final line end adds
 // no empty line; empty text has no lines.

@@ -162,6 +162,13 @@ void TestStoreFormats::indexLines_data()
     QTest::newRow("UTF-8 byte-order mark") << QByteArray("\xEF\xBB\xBF" "1:\xC3\xA9\r\n2:b\r\n")
                                            << QStringList{"1:" + e, "2:b"};
     QTest::newRow("byte-order mark only") << QByteArray("\xEF\xBB\xBF") << QStringList{};
+    // Marks that follow the first are no text either: the first id is a number.
+    QTest::newRow("three UTF-8 marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF" "1:a\r\n")
+                                       << QStringList{"1:a"};
+    QTest::newRow("three UTF-16BE marks") << QByteArray("\xFE\xFF\xFE\xFF\xFE\xFF\0" "1\0:\0a", 12)
+                                          << QStringList{"1:a"};
+    QTest::newRow("a mark inside a line is text") << QByteArray("1:\xEF\xBB\xBF" "a\r\n")
+                                                  << QStringList{QStringLiteral("1:\uFEFFa")};
     QTest::newRow("UTF-16LE byte-order mark")
         << QByteArray("\xFF\xFE") + utf16(QStringConverter::Utf16LE, "1:" + e + "\r\n2:b\n")
         << QStringList{"1:" + e, "2:b"};
