@@ -195,8 +195,8 @@ int main(int argc, char **argv)
         t.start();
         EditorRequest request;
         request.position = 0;
-        request.noteId = notebook.notes().id(0).toString();
-        request.title = notebook.notes().title(0).toString();
+        request.noteId = notebook.notes().id(0);
+        request.title = notebook.notes().title(0);
         request.body = notebook.readNoteBody(0, &request.file);
         NoteEditor editor(request, notebook, prefs, settingsPath, prompter);
         open = std::min(open, t.nsecsElapsed() / 1e6);
@@ -215,8 +215,8 @@ int main(int argc, char **argv)
         t.start();
         EditorRequest request;
         request.position = 0;
-        request.noteId = notebook.notes().id(0).toString();
-        request.title = notebook.notes().title(0).toString();
+        request.noteId = notebook.notes().id(0);
+        request.title = notebook.notes().title(0);
         request.body = notebook.readNoteBody(0, &request.file);
         NoteEditor editor(request, notebook, prefs, settingsPath, prompter);
         editor.show();

@@ -361,7 +361,7 @@ QList<QString> titlesOf(const NoteIndex &notes)
     QList<QString> titles;
     titles.reserve(notes.size());
     for (qsizetype i = 0; i < notes.size(); ++i)
-        titles << notes.title(i).toString();
+        titles << notes.title(i);
     return titles;
 }
 

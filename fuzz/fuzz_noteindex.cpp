@@ -42,6 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(!hasLineBreak(read.id(i)) && !hasLineBreak(read.title(i)), describe(read));
     }
 
+    // Read from the bytes as they stand: the same entries.
+    const NoteIndex fromBytes = NoteIndex::fromIndexBytes(bytes);
+    FUZZ_CHECK(fromBytes == read, "decoded:\n" + describe(read) + "from the bytes:\n" + describe(fromBytes));
+
     // Written and read again: the same entries; written again: the same bytes.
     const QByteArray written = read.toIndexBytes();
     const NoteIndex again = NoteIndex::fromIndexText(decodeIndexBytes(written));

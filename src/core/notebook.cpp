@@ -212,13 +212,13 @@ bool Notebook::catchUpGroups()
 
 std::vector<qsizetype> Notebook::positionsOfIds(const QStringList &ids) const
 {
-    QHash<QStringView, qsizetype> first;
+    QHash<QByteArrayView, qsizetype> first;
     first.reserve(m_notes.size());
     for (qsizetype i = m_notes.size() - 1; i >= 0; --i)
-        first.insert(m_notes.id(i), i);
+        first.insert(m_notes.idUtf8(i), i);
     std::vector<qsizetype> positions;
     for (const QString &id : ids) {
-        const auto it = first.constFind(QStringView(id));
+        const auto it = first.constFind(utf8OfText(id));
         if (it != first.cend())
             positions.push_back(*it);
     }
@@ -425,7 +425,7 @@ CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions)
         // notes are found again by their ids in what it left.
         QStringList wanted;
         for (const qsizetype p : positions)
-            wanted << m_notes.id(p).toString();
+            wanted << m_notes.id(p);
         if (catchUpNotes())
             positions = positionsOfIds(wanted);
     } catch (const FsError &e) {
@@ -439,7 +439,7 @@ CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions)
     std::vector<qsizetype> removed;
     QStringList setAside;
     for (const qsizetype p : positions) {
-        const QString id = m_notes.id(p).toString();
+        const QString id = m_notes.id(p);
         if (!keepIfUnusable(id, unusable, result))
             continue;
         const QString path = m_store.notePath(group, id);
@@ -471,7 +471,7 @@ CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions)
         addLine(text, result.error);
         result.error = text;
         for (auto p = removed.rbegin(); p != removed.rend(); ++p)
-            result.keptIds << m_notes.id(*p).toString();
+            result.keptIds << m_notes.id(*p);
         reloadNotes(result.error);
         return result;
     }
@@ -510,7 +510,7 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
         target = m_groups[targetGroup];
         QStringList wanted;
         for (const qsizetype p : positions)
-            wanted << m_notes.id(p).toString();
+            wanted << m_notes.id(p);
         if (catchUpNotes())
             positions = positionsOfIds(wanted);
         if (m_groups[targetGroup] == source)
@@ -518,7 +518,7 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
         targetNotes = m_store.readNoteIndex(target);
         NoteIdSequence ids(targetNotes);
         for (const qsizetype p : positions) {
-            const QString id = m_notes.id(p).toString();
+            const QString id = m_notes.id(p);
             if (!keepIfUnusable(id, unusable, result))
                 continue;
             const QString newId = ids.next();
@@ -528,7 +528,7 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
         result.error = e.text() + QStringLiteral("\nNo note was moved.");
         result.keptIds.clear();
         for (const qsizetype p : positions)
-            result.keptIds << m_notes.id(p).toString();
+            result.keptIds << m_notes.id(p);
         return result;
     }
     if (!unusable.isEmpty())
@@ -539,7 +539,7 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
         if (moveNoteFile(m.from, m.to, false))
             moved.push_back(m);
         else
-            result.keptIds << m_notes.id(m.position).toString();
+            result.keptIds << m_notes.id(m.position);
     }
     if (moved.empty())
         return result;
@@ -553,7 +553,7 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
     };
     auto keepAll = [&] {
         for (const Move &m : moved)
-            result.keptIds << m_notes.id(m.position).toString();
+            result.keptIds << m_notes.id(m.position);
     };
 
     NoteIndex targetAfter = targetNotes;
@@ -643,9 +643,9 @@ SaveResult Notebook::saveNote(const NoteDraft &draft)
         }
         if (p >= 0) {
             // The body first: the index keeps the old title if it fails.
-            const QString id = m_notes.id(p).toString();
+            const QString id = m_notes.id(p);
             result.file = m_store.writeNote(group, id, draft.body);
-            const QString oldTitle = m_notes.title(p).toString();
+            const QString oldTitle = m_notes.title(p);
             m_notes.setTitle(p, title);
             try {
                 m_notesStamp = m_store.writeNoteIndex(group, m_notes);

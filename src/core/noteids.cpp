@@ -31,14 +31,14 @@ NoteIdSequence::NoteIdSequence(const NoteIndex &notes)
 {
     if (notes.isEmpty())
         return;
-    const QStringView last = notes.id(notes.size() - 1);
+    const QString last = notes.id(notes.size() - 1);
     const std::optional<quint64> value = noteIdValue(last);
     if (!value)
         throw FsError(QStringLiteral("'%1' is not a valid integer value").arg(last));
     m_next = *value + 1;
     m_used.reserve(notes.size());
     for (qsizetype i = 0; i < notes.size(); ++i)
-        m_used.insert(notes.id(i).toString());
+        m_used.insert(notes.id(i));
 }
 
 QString NoteIdSequence::next()

@@ -1,19 +1,19 @@
 #include "noteindex.h"
 
 #include "fserror.h"
+#include "storeformats.h"
 
+#include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cstring>
+#include <limits>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
-#endif
-
-#if defined(Q_OS_LINUX)
-#include <sys/mman.h>
 #endif
 
 namespace qb {
@@ -21,43 +21,99 @@ namespace qb {
 namespace {
 
 // The first CR or LF at or after p, or end.
-const char16_t *findLineEnd(const char16_t *p, const char16_t *end)
+const char *findLineEnd(const char *p, const char *end)
 {
 #ifdef __SSE2__
-    const __m128i cr = _mm_set1_epi16(u'\r');
-    const __m128i lf = _mm_set1_epi16(u'\n');
-    for (; end - p >= 8; p += 8) {
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(chunk, cr), _mm_cmpeq_epi16(chunk, lf)));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)));
         if (mask)
-            return p + (std::countr_zero(unsigned(mask)) / 2);
+            return p + std::countr_zero(unsigned(mask));
     }
 #endif
-    while (p < end && *p != u'\r' && *p != u'\n')
+    while (p < end && *p != '\r' && *p != '\n')
         ++p;
     return p;
 }
 
-bool holdsLineBreak(QStringView text)
+bool holdsLineBreak(QByteArrayView bytes)
 {
-    const char16_t *begin = reinterpret_cast<const char16_t *>(text.data());
-    return findLineEnd(begin, begin + text.size()) != begin + text.size();
+    return findLineEnd(bytes.data(), bytes.data() + bytes.size()) != bytes.data() + bytes.size();
+}
+
+// Offsets into the bytes are 32 bits wide.
+void checkIndexSize(qsizetype bytes)
+{
+    if (quint64(bytes) >= std::numeric_limits<quint32>::max())
+        throw FsError(QStringLiteral("The note index is larger than 4 GB and cannot be held."));
 }
 
 } // namespace
 
-void adviseLargePages(void *data, size_t size)
+QString textOfUtf8(QByteArrayView bytes)
 {
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
-    constexpr uintptr_t Large = uintptr_t(2) << 20;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + Large - 1) & ~(Large - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(Large - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(data);
-    Q_UNUSED(size);
+    if (!bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes);
+    // QString::fromUtf8 would take the first U+FEFF for a byte-order mark.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decoder(bytes);
+}
+
+QByteArray utf8OfText(QStringView text)
+{
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    return encoder(text);
+}
+
+bool isWellFormedUtf8(QByteArrayView bytes)
+{
+    const uchar *p = reinterpret_cast<const uchar *>(bytes.data());
+    const uchar *const end = p + bytes.size();
+    auto continuation = [](uchar b) { return (b & 0xC0) == 0x80; };
+    while (p < end) {
+#ifdef __SSE2__
+        // Runs of ASCII, sixteen bytes at a time.
+        while (end - p >= 16 && !_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))))
+            p += 16;
+        if (p == end)
+            break;
 #endif
+        const uchar b = *p;
+        if (b < 0x80) {
+            ++p;
+            continue;
+        }
+        // The second byte's range depends on the first: this keeps out
+        // overlong forms, surrogates and code points above U+10FFFF.
+        uchar low = 0x80, high = 0xBF;
+        qsizetype length;
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            if (b == 0xE0)
+                low = 0xA0;
+            else if (b == 0xED)
+                high = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            if (b == 0xF0)
+                low = 0x90;
+            else if (b == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (end - p < length || p[1] < low || p[1] > high)
+            return false;
+        for (qsizetype k = 2; k < length; ++k)
+            if (!continuation(p[k]))
+                return false;
+        p += length;
+    }
+    return true;
 }
 
 quint64 NoteIndex::nextVersion()
@@ -68,44 +124,50 @@ quint64 NoteIndex::nextVersion()
 
 qsizetype NoteIndex::positionOfId(QStringView wanted) const
 {
+    const QByteArray utf8 = utf8OfText(wanted);
     for (qsizetype i = 0; i < size(); ++i)
-        if (id(i) == wanted)
+        if (idUtf8(i) == utf8)
             return i;
     return -1;
 }
 
-NoteIndex::Span NoteIndex::appendText(QStringView id, QStringView title)
+NoteIndex::Span NoteIndex::appendEntry(QByteArrayView id, QByteArrayView title)
 {
+    checkIndexSize(m_bytes.size() + id.size() + title.size() + 1);
     Span s;
-    s.idStart = quint32(m_text.size());
-    m_text.append(id);
-    m_text.append(u':');
-    s.titleStart = quint32(m_text.size());
-    m_text.append(title);
-    s.titleEnd = quint32(m_text.size());
+    s.idStart = quint32(m_bytes.size());
+    m_bytes.append(id);
+    m_bytes.append(':');
+    s.titleStart = quint32(m_bytes.size());
+    m_bytes.append(title);
+    s.titleEnd = quint32(m_bytes.size());
     return s;
 }
 
 void NoteIndex::append(QStringView id, QStringView title)
 {
+    const QByteArray idBytes = utf8OfText(id);
+    const QByteArray titleBytes = utf8OfText(title);
     m_version = nextVersion();
-    m_spans.push_back(appendText(id, title));
+    m_mayHoldLineBreak = m_mayHoldLineBreak || holdsLineBreak(idBytes) || holdsLineBreak(titleBytes);
+    m_spans.push_back(appendEntry(idBytes, titleBytes));
 }
 
 void NoteIndex::setTitle(qsizetype i, QStringView title)
 {
+    const QByteArray utf8 = utf8OfText(title);
     m_version = nextVersion();
+    m_mayHoldLineBreak = m_mayHoldLineBreak || holdsLineBreak(utf8);
     Span &s = m_spans[size_t(i)];
-    if (title.size() <= qsizetype(s.titleEnd - s.titleStart)) {
+    if (utf8.size() <= qsizetype(s.titleEnd - s.titleStart)) {
         // Fits where the old title was: overwrite in place.
-        std::copy(title.begin(), title.end(), m_text.begin() + s.titleStart);
-        s.titleEnd = s.titleStart + quint32(title.size());
+        std::memcpy(m_bytes.data() + s.titleStart, utf8.constData(), size_t(utf8.size()));
+        s.titleEnd = s.titleStart + quint32(utf8.size());
         return;
     }
-    // Both may lie in m_text, which the append may move.
-    const QString id = this->id(i).toString();
-    const QString copy = title.toString();
-    s = appendText(id, copy);
+    // The id lies in the bytes, which the append may move.
+    const QByteArray id = idUtf8(i).toByteArray();
+    s = appendEntry(id, utf8);
 }
 
 void NoteIndex::removePositions(const std::vector<qsizetype> &ascending)
@@ -125,99 +187,81 @@ void NoteIndex::removePositions(const std::vector<qsizetype> &ascending)
     m_spans.resize(out);
 }
 
-NoteIndex NoteIndex::fromIndexText(QString text)
+NoteIndex NoteIndex::fromIndexBytes(QByteArray bytes)
 {
+    // UTF-16 files, and UTF-8 ones that are not well-formed, go through the
+    // decoder; the rest is kept as it stands, past the byte-order marks.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return fromIndexText(decodeIndexBytes(bytes));
+    qsizetype from = 0;
+    while (bytes.size() - from >= 3 && std::memcmp(bytes.constData() + from, "\xEF\xBB\xBF", 3) == 0)
+        from += 3;
+    if (!isWellFormedUtf8(QByteArrayView(bytes).sliced(from)))
+        return fromIndexText(decodeIndexBytes(bytes));
+    return fromUtf8(std::move(bytes), from);
+}
+
+NoteIndex NoteIndex::fromIndexText(QStringView text)
+{
+    return fromUtf8(utf8OfText(text), 0);
+}
+
+NoteIndex NoteIndex::fromUtf8(QByteArray bytes, qsizetype from)
+{
+    checkIndexSize(bytes.size());
     NoteIndex list;
-    const char16_t *const begin = reinterpret_cast<const char16_t *>(text.constData());
-    const char16_t *const end = begin + text.size();
+    const char *const begin = bytes.constData();
+    const char *const end = begin + bytes.size();
     // Most lines hold a short id and a title: a guess that spares the
     // vector most of its regrowth (pages reserved and never used cost no memory).
-    list.m_spans.reserve(size_t(text.size() / 16 + 16));
-    const char16_t *p = begin;
+    list.m_spans.reserve(size_t((bytes.size() - from) / 16 + 16));
+    const char *p = begin + from;
     while (p < end) {
-        const char16_t *const lineStart = p;
-        const char16_t *const lineEnd = findLineEnd(p, end);
-        const char16_t *colon = std::find(lineStart, lineEnd, u':');
+        const char *const lineStart = p;
+        const char *const lineEnd = findLineEnd(p, end);
+        const void *colon = std::memchr(lineStart, ':', size_t(lineEnd - lineStart));
         Span s;
         s.idStart = quint32(lineStart - begin);
-        s.titleStart = colon != lineEnd ? quint32(colon + 1 - begin) : s.idStart;
+        s.titleStart = colon ? quint32(static_cast<const char *>(colon) + 1 - begin) : s.idStart;
         s.titleEnd = quint32(lineEnd - begin);
         list.m_spans.push_back(s);
         p = lineEnd;
-        if (p < end && *p == u'\r')
+        if (p < end && *p == '\r')
             ++p;
-        if (p < end && *p == u'\n' && (p == lineEnd || p[-1] == u'\r'))
+        if (p < end && *p == '\n' && (p == lineEnd || p[-1] == '\r'))
             ++p;
     }
-    list.m_text = std::move(text);
+    list.m_bytes = std::move(bytes);
     return list;
 }
 
-namespace {
-
-// Writes the ASCII units at the start of the text as bytes, eight at a time,
-// up to the first unit that is not ASCII or is a line break. Returns how
-// many units it wrote.
-qsizetype appendAsciiRun(char *&out, const char16_t *p, qsizetype n)
-{
-    qsizetype i = 0;
-#ifdef __SSE2__
-    const __m128i cr = _mm_set1_epi16(u'\r');
-    const __m128i lf = _mm_set1_epi16(u'\n');
-    const __m128i high = _mm_set1_epi16(short(0xFF80));
-    for (; n - i >= 8; i += 8) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(chunk, cr), _mm_cmpeq_epi16(chunk, lf)),
-                                          _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(chunk, high), _mm_setzero_si128()),
-                                                        _mm_set1_epi16(-1)));
-        if (_mm_movemask_epi8(stop))
-            break;
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(chunk, chunk));
-        out += 8;
-    }
-#endif
-    for (; i < n && p[i] < 0x80 && p[i] != u'\r' && p[i] != u'\n'; ++i)
-        *out++ = char(p[i]);
-    return i;
-}
-
-} // namespace
-
 QByteArray NoteIndex::toIndexBytes() const
 {
-    qsizetype chars = 0;
-    for (const Span &s : m_spans)
-        chars += (s.titleEnd - s.idStart) + 3;
-    QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QByteArray out(utf8.requiredSpace(chars), Qt::Uninitialized);
-    adviseLargePages(out.data(), size_t(out.size()));
-    char *p = out.data();
-    const char16_t *const text = reinterpret_cast<const char16_t *>(m_text.constData());
-    // An entry's id, ':' and title stand together in the text, unless the
-    // entry has no separator (an empty id): then ':' is written here.
-    for (const Span &s : m_spans) {
-        const qsizetype from = s.titleStart == s.idStart ? s.titleStart : s.idStart;
-        if (s.titleStart == s.idStart)
-            *p++ = ':';
-        const qsizetype n = qsizetype(s.titleEnd) - from;
-        // Mostly ASCII: copied as it stands. From the first other unit on
-        // the encoder takes over; an ASCII unit before it leaves it nothing
-        // half done, so the bytes are those of encoding the entry at once.
-        const qsizetype ascii = appendAsciiRun(p, text + from, n);
-        if (ascii < n) {
-            const QStringView rest(text + from + ascii, n - ascii);
-            if (holdsLineBreak(rest)) {
-                const QStringView entryId = s.titleStart == s.idStart ? QStringView() : QStringView(text + s.idStart, s.titleStart - 1 - s.idStart);
+    if (m_mayHoldLineBreak) {
+        for (qsizetype i = 0; i < size(); ++i) {
+            if (holdsLineBreak(idUtf8(i)) || holdsLineBreak(titleUtf8(i)))
                 throw FsError(QStringLiteral("The note \"%1\" has a line break in its id or title; the note index "
                                              "was not written.")
-                                  .arg(entryId));
-            }
-            p = utf8.appendToBuffer(p, rest);
+                                  .arg(id(i)));
         }
+    }
+    qsizetype total = 0;
+    for (const Span &s : m_spans)
+        total += qsizetype(s.titleEnd - s.idStart) + (s.titleStart == s.idStart ? 3 : 2);
+    QByteArray out(total, Qt::Uninitialized);
+    char *p = out.data();
+    const char *const bytes = m_bytes.constData();
+    // An entry's id, ':' and title stand together in the bytes, unless the
+    // entry has no separator (an empty id): then ':' is written here.
+    for (const Span &s : m_spans) {
+        if (s.titleStart == s.idStart)
+            *p++ = ':';
+        const size_t n = s.titleEnd - s.idStart;
+        std::memcpy(p, bytes + s.idStart, n);
+        p += n;
         *p++ = '\r';
         *p++ = '\n';
     }
-    out.truncate(p - out.constData());
     return out;
 }
 
@@ -226,7 +270,7 @@ bool operator==(const NoteIndex &a, const NoteIndex &b)
     if (a.size() != b.size())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i)
-        if (a.id(i) != b.id(i) || a.title(i) != b.title(i))
+        if (a.idUtf8(i) != b.idUtf8(i) || a.titleUtf8(i) != b.titleUtf8(i))
             return false;
     return true;
 }

@@ -4,6 +4,7 @@
 // oldest first.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -11,9 +12,17 @@
 
 namespace qb {
 
-// Kept as one text buffer plus three offsets per entry, so that a group of a
-// million notes costs little more than its index file and reading it
-// allocates nothing per line.
+// The text of UTF-8 bytes, every character as it stands: a U+FEFF at the
+// start is text too.
+QString textOfUtf8(QByteArrayView bytes);
+// The UTF-8 bytes of a text; half a surrogate pair becomes U+FFFD.
+QByteArray utf8OfText(QStringView text);
+
+// Kept as the index file's own UTF-8 bytes plus three offsets per entry, so
+// that a group of a million notes costs little more than its index file,
+// reading it allocates nothing per line, and a title is decoded only when
+// it is shown. The bytes are always well-formed UTF-8: whatever a file
+// holds that is not is replaced on reading, as a decoder would.
 class NoteIndex {
 public:
     qsizetype size() const { return qsizetype(m_spans.size()); }
@@ -22,19 +31,25 @@ public:
     quint64 version() const { return m_version; }
     bool isEmpty() const { return m_spans.empty(); }
 
-    QStringView id(qsizetype i) const
+    QString id(qsizetype i) const { return textOfUtf8(idUtf8(i)); }
+    QString title(qsizetype i) const { return textOfUtf8(titleUtf8(i)); }
+    QByteArrayView idUtf8(qsizetype i) const
     {
         const Span &s = m_spans[size_t(i)];
         // The id ends at the separator just before the title; an entry whose
         // title starts where its id does has no separator and an empty id.
         const quint32 end = s.titleStart == s.idStart ? s.idStart : s.titleStart - 1;
-        return QStringView(m_text).sliced(s.idStart, end - s.idStart);
+        return QByteArrayView(m_bytes.constData() + s.idStart, end - s.idStart);
     }
-    QStringView title(qsizetype i) const
+    QByteArrayView titleUtf8(qsizetype i) const
     {
         const Span &s = m_spans[size_t(i)];
-        return QStringView(m_text).sliced(s.titleStart, s.titleEnd - s.titleStart);
+        return QByteArrayView(m_bytes.constData() + s.titleStart, s.titleEnd - s.titleStart);
     }
+    // All the bytes the titles lie in: a title's bytes may be read beyond its
+    // end up to here.
+    const char *bytesEnd() const { return m_bytes.constData() + m_bytes.size(); }
+
     // The first entry with this id, or -1.
     qsizetype positionOfId(QStringView id) const;
 
@@ -44,9 +59,11 @@ public:
     // in one pass.
     void removePositions(const std::vector<qsizetype> &ascending);
 
-    // Builds the list from the decoded text of a note index: each line split
-    // at its first ':'.
-    static NoteIndex fromIndexText(QString text);
+    // Builds the list from a note index file's bytes, decoded as
+    // decodeIndexBytes() decodes them; each line split at its first ':'.
+    static NoteIndex fromIndexBytes(QByteArray bytes);
+    // The same from text already decoded.
+    static NoteIndex fromIndexText(QStringView text);
     // The bytes of the note index: "id:title" CR LF per entry, UTF-8.
     // Raises FsError, writing nothing, when an id or a title holds a line
     // break: it would turn one entry into two.
@@ -55,23 +72,25 @@ public:
     friend bool operator==(const NoteIndex &a, const NoteIndex &b);
 
 private:
-    // One entry: "id:title" in m_text from idStart, the title from
+    // One entry: "id:title" in m_bytes from idStart, the title from
     // titleStart to titleEnd.
     struct Span {
         quint32 idStart, titleStart, titleEnd;
     };
-    // Appends "id:title" to the text and tells where it stands.
-    Span appendText(QStringView id, QStringView title);
+    // Appends "id:title" to the bytes and tells where it stands.
+    Span appendEntry(QByteArrayView id, QByteArrayView title);
+    static NoteIndex fromUtf8(QByteArray bytes, qsizetype from);
     static quint64 nextVersion();
-    QString m_text;
+    QByteArray m_bytes;
     std::vector<Span> m_spans;
+    // Whether an id or a title given since reading may hold a line break;
+    // lines read from a file never do.
+    bool m_mayHoldLineBreak = false;
     quint64 m_version = nextVersion();
 };
 
-// Asks the system to back this memory with large pages where it can (Linux
-// with transparent huge pages): a list of a million entries fills a hundred
-// megabytes that would otherwise be faulted in 4 KiB at a time. Call it on
-// fresh memory before writing to it.
-void adviseLargePages(void *data, size_t size);
+// Whether the bytes are well-formed UTF-8: no overlong form, no surrogate,
+// nothing above U+10FFFF, no sequence cut short.
+bool isWellFormedUtf8(QByteArrayView bytes);
 
 } // namespace qb

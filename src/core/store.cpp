@@ -26,30 +26,6 @@ QString Store::notePath(const QString &group, QStringView id) const
     return groupFolder(group) + u'\\' + id.toString();
 }
 
-namespace {
-
-// The text of a note index, as decodeIndexBytes() gives it; UTF-8 (with or
-// without its byte-order mark) is decoded straight into a buffer of its
-// final size.
-QString noteIndexText(const QByteArray &bytes)
-{
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
-        return decodeIndexBytes(bytes);
-    QByteArrayView utf8 = bytes;
-    if (utf8.startsWith("\xEF\xBB\xBF"))
-        utf8 = utf8.sliced(3);
-    QString text(utf8.size(), Qt::Uninitialized);
-    adviseLargePages(text.data(), size_t(text.size()) * sizeof(QChar));
-    // Like QString::fromUtf8: a second byte-order mark at the start is
-    // skipped too, and a sequence cut off at the end becomes a replacement character.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QChar *end = decoder.appendToBuffer(text.data(), utf8);
-    text.truncate(end - text.constData());
-    return text;
-}
-
-} // namespace
-
 NoteIndex Store::readNoteIndex(const QString &group, FileStamp *stamp) const
 {
     const QString path = noteIndexPath(group);
@@ -63,25 +39,10 @@ NoteIndex Store::readNoteIndex(const QString &group, FileStamp *stamp) const
         done({});
         return {};
     }
-    const QString native = nativePath(path);
-    if (const std::optional<QString> why = FileFaults::failure(FileOperation::Read, native))
-        throw FsError(QStringLiteral("Cannot open file \"%1\". %2").arg(shownPath(path), *why));
-    // Decoded straight from the mapped file: no copy of its bytes.
-    QFile f(native);
-    if (!f.open(QIODevice::ReadOnly))
-        throw FsError(QStringLiteral("Cannot open file \"%1\". %2").arg(shownPath(path), f.errorString()));
-    if (f.size() == 0) {
-        done({});
-        return {};
-    }
-    if (const uchar *mapped = f.map(0, f.size())) {
-        const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(f.size()));
-        done(bytes);
-        return NoteIndex::fromIndexText(noteIndexText(bytes));
-    }
-    const QByteArray bytes = readWholeFile(path);
+    // The list keeps the file's bytes as they are read.
+    QByteArray bytes = readWholeFile(path);
     done(bytes);
-    return NoteIndex::fromIndexText(noteIndexText(bytes));
+    return NoteIndex::fromIndexBytes(std::move(bytes));
 }
 
 QStringList Store::readGroupIndex(FileStamp *stamp) const
@@ -281,7 +242,7 @@ void cleanUpLeftovers(const FoundLeftovers &found, Leftovers &done)
     try {
         const NoteIndex notes = store.readNoteIndex(found.group);
         for (qsizetype i = 0; i < notes.size(); ++i)
-            listed.insert(notes.id(i).toString());
+            listed.insert(notes.id(i));
     } catch (const FsError &e) {
         done.failures << e.text();
         return;

@@ -43,105 +43,178 @@ QString upperSimple(QStringView text)
 
 namespace {
 
-// One search text, upper-cased, and the title units that upper-case to its
-// first and second units: a title is compared unit by unit only where they
-// stand one after the other.
+// The code point of the well-formed UTF-8 sequence at p; p moves past it.
+inline char32_t decodeUtf8(const uchar *&p)
+{
+    const uchar b = *p;
+    if (b < 0x80) {
+        ++p;
+        return b;
+    }
+    if (b < 0xE0) {
+        const char32_t c = (char32_t(b & 0x1F) << 6) | (p[1] & 0x3F);
+        p += 2;
+        return c;
+    }
+    if (b < 0xF0) {
+        const char32_t c = (char32_t(b & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+        p += 3;
+        return c;
+    }
+    const char32_t c = (char32_t(b & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) | (char32_t(p[2] & 0x3F) << 6)
+        | (p[3] & 0x3F);
+    p += 4;
+    return c;
+}
+
+// The first byte of a code point's UTF-8 form.
+uchar leadByte(char32_t c)
+{
+    if (c < 0x80)
+        return uchar(c);
+    if (c < 0x800)
+        return uchar(0xC0 | (c >> 6));
+    if (c < 0x10000)
+        return uchar(0xE0 | (c >> 12));
+    return uchar(0xF0 | (c >> 18));
+}
+
+// One search text, upper-cased, matched against titles kept as UTF-8.
+// Upper-casing maps each UTF-16 unit on its own, so a character beyond
+// U+FFFF (two units, neither of which has a case) matches only itself.
+// Titles are looked at only where a character can start the text: bytes
+// that lead a character whose upper case is the text's first, and, when
+// those are all ASCII, followed by one leading the second.
 class Matcher {
 public:
     explicit Matcher(QStringView text) : m_up(upperTable()), m_needle(upperSimple(text))
     {
-        m_n = reinterpret_cast<const char16_t *>(m_needle.constData());
-        m_m = m_needle.size();
-        m_firstCount = unitsUpperCasingTo(m_n[0], m_first);
-        if (m_m > 1)
-            m_secondCount = unitsUpperCasingTo(m_n[1], m_second);
+        for (qsizetype i = 0; i < m_needle.size(); ++i) {
+            const QChar c = m_needle[i];
+            if (c.isHighSurrogate() && i + 1 < m_needle.size() && m_needle[i + 1].isLowSurrogate()) {
+                m_points.push_back(QChar::surrogateToUcs4(c, m_needle[i + 1]));
+                ++i;
+            } else if (c.isSurrogate()) {
+                // Half a pair cannot be typed, and no code point matches it:
+                // such a text is looked for in the decoded titles.
+                m_wholeUnits = true;
+            } else {
+                m_points.push_back(c.unicode());
+            }
+        }
+        if (m_wholeUnits)
+            return;
+        std::vector<char32_t> first = pointsUpperCasingTo(m_points[0]);
+        m_firstCount = leadBytes(first, m_first);
+        bool firstAscii = std::all_of(first.begin(), first.end(), [](char32_t c) { return c < 0x80; });
+        if (m_points.size() > 1 && firstAscii && m_firstCount > 0)
+            m_secondCount = leadBytes(pointsUpperCasingTo(m_points[1]), m_second);
     }
 
-    bool matches(QStringView title) const
+    // Whether the title holds the text. The title's bytes may be read up to
+    // bytesEnd, past its own end.
+    bool matches(QByteArrayView title, const char *bytesEnd) const
     {
-        const qsizetype len = title.size();
-        if (len < m_m)
+        const uchar *p = reinterpret_cast<const uchar *>(title.data());
+        const uchar *const end = p + title.size();
+        if (m_wholeUnits)
+            return upperSimple(textOfUtf8(title)).contains(m_needle);
+        // Every code point takes at least one byte.
+        if (title.size() < qsizetype(m_points.size()))
             return false;
-        const char16_t *p = reinterpret_cast<const char16_t *>(title.data());
-        // The last place where the text can start.
-        const char16_t *const last = p + (len - m_m);
 #ifdef __SSE2__
         if (m_firstCount > 0) {
-            // Eight places at a time: where the first unit can stand and,
-            // for a longer text, the second after it.
-            const Units first(m_first, m_firstCount);
+            const Bytes first(m_first, m_firstCount);
             const bool two = m_secondCount > 0;
-            const Units second(two ? m_second : m_first, two ? m_secondCount : m_firstCount);
-            for (; last - p >= 7; p += 8) {
+            const Bytes second(two ? m_second : m_first, two ? m_secondCount : m_firstCount);
+            // Both loads stay inside the bytes.
+            auto roomFor = [bytesEnd](const uchar *at) { return bytesEnd - reinterpret_cast<const char *>(at) >= 17; };
+            for (; p < end && roomFor(p); p += 16) {
                 __m128i eq = first.matches(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
-                // p + 8 <= last + 1: a text of two or more units leaves the unit after the last place inside the title.
                 if (two)
                     eq = _mm_and_si128(eq, second.matches(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 1))));
                 unsigned mask = unsigned(_mm_movemask_epi8(eq));
-                while (mask) {
-                    const int j = std::countr_zero(mask) / 2;
-                    if (restMatches(p + j))
+                if (end - p < 16)
+                    mask &= (1u << (end - p)) - 1; // places past the title
+                // A byte that leads a character never continues one: each
+                // place found is the start of a character.
+                for (; mask; mask &= mask - 1)
+                    if (matchesAt(p + std::countr_zero(mask), end))
                         return true;
-                    mask &= ~(3u << (2 * j));
-                }
             }
         }
 #endif
-        for (; p <= last; ++p)
-            if (m_up[*p] == m_n[0] && restMatches(p))
+        for (; p < end; ++p)
+            if ((*p & 0xC0) != 0x80 && matchesAt(p, end))
                 return true;
         return false;
     }
 
 private:
-    // Whether the units after the first one at p match the rest of the text.
-    bool restMatches(const char16_t *p) const
+    char32_t upper(char32_t c) const { return c < 0x10000 ? char32_t(m_up[c]) : c; }
+
+    // Whether the text stands in the title from the character at p on.
+    bool matchesAt(const uchar *p, const uchar *end) const
     {
-        for (qsizetype k = 1; k < m_m; ++k)
-            if (m_up[p[k]] != m_n[k])
+        for (const char32_t wanted : m_points) {
+            if (p >= end || upper(decodeUtf8(p)) != wanted)
                 return false;
+        }
         return true;
     }
 
-    // The units whose upper case is u, or -1 when there are more than fit:
-    // then that unit is looked for one unit at a time.
-    int unitsUpperCasingTo(char16_t u, std::array<char16_t, 4> &units) const
+    // The code points whose upper case is c, the surrogates left out.
+    std::vector<char32_t> pointsUpperCasingTo(char32_t c) const
+    {
+        if (c >= 0x10000)
+            return {c};
+        std::vector<char32_t> points;
+        for (char32_t u = 0; u < 0x10000; ++u)
+            if (m_up[u] == c && !QChar::isSurrogate(u))
+                points.push_back(u);
+        return points;
+    }
+
+    // The distinct bytes that lead those code points, or 0 when there are
+    // more than fit: then every place is looked at.
+    static int leadBytes(const std::vector<char32_t> &points, std::array<uchar, 4> &bytes)
     {
         int count = 0;
-        for (unsigned c = 0; c < 65536; ++c) {
-            if (m_up[c] != u)
+        for (const char32_t c : points) {
+            const uchar b = leadByte(c);
+            if (std::find(bytes.begin(), bytes.begin() + count, b) != bytes.begin() + count)
                 continue;
-            if (count == int(units.size()))
-                return -1;
-            units[size_t(count++)] = char16_t(c);
+            if (count == int(bytes.size()))
+                return 0;
+            bytes[size_t(count++)] = b;
         }
         return count;
     }
 
 #ifdef __SSE2__
-    // Up to four units to compare eight units with at once; unused slots
+    // Up to four bytes to compare sixteen bytes with at once; unused slots
     // repeat the first.
-    struct Units {
-        __m128i u0, u1, u2, u3;
-        Units(const std::array<char16_t, 4> &units, int count)
-            : u0(_mm_set1_epi16(short(units[0]))), u1(_mm_set1_epi16(short(units[size_t(count > 1 ? 1 : 0)]))),
-              u2(_mm_set1_epi16(short(units[size_t(count > 2 ? 2 : 0)]))),
-              u3(_mm_set1_epi16(short(units[size_t(count > 3 ? 3 : 0)])))
+    struct Bytes {
+        __m128i b0, b1, b2, b3;
+        Bytes(const std::array<uchar, 4> &bytes, int count)
+            : b0(_mm_set1_epi8(char(bytes[0]))), b1(_mm_set1_epi8(char(bytes[size_t(count > 1 ? 1 : 0)]))),
+              b2(_mm_set1_epi8(char(bytes[size_t(count > 2 ? 2 : 0)]))),
+              b3(_mm_set1_epi8(char(bytes[size_t(count > 3 ? 3 : 0)])))
         {
         }
         __m128i matches(__m128i chunk) const
         {
-            return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(chunk, u0), _mm_cmpeq_epi16(chunk, u1)),
-                                _mm_or_si128(_mm_cmpeq_epi16(chunk, u2), _mm_cmpeq_epi16(chunk, u3)));
+            return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, b0), _mm_cmpeq_epi8(chunk, b1)),
+                                _mm_or_si128(_mm_cmpeq_epi8(chunk, b2), _mm_cmpeq_epi8(chunk, b3)));
         }
     };
 #endif
 
     const std::array<char16_t, 65536> &m_up;
     const QString m_needle;
-    const char16_t *m_n = nullptr;
-    qsizetype m_m = 0;
-    std::array<char16_t, 4> m_first{}, m_second{};
+    std::vector<char32_t> m_points;
+    bool m_wholeUnits = false;
+    std::array<uchar, 4> m_first{}, m_second{};
     int m_firstCount = 0, m_secondCount = 0;
 };
 
@@ -160,7 +233,7 @@ void collectHits(const NoteIndex &notes, const Matcher &matcher, const std::vect
         out.clear();
         for (qsizetype k = from; k < to; ++k) {
             const quint32 pos = within ? (*within)[size_t(k)] : quint32(k);
-            if (matcher.matches(notes.title(pos)))
+            if (matcher.matches(notes.titleUtf8(pos), notes.bytesEnd()))
                 out.push_back(pos);
         }
     };

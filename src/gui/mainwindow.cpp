@@ -491,7 +491,7 @@ QStringList MainWindow::selectedIds() const
 {
     QStringList ids;
     for (const qsizetype p : selectedPositions())
-        ids << m_notebook.notes().id(p).toString();
+        ids << m_notebook.notes().id(p);
     return ids;
 }
 
@@ -613,7 +613,7 @@ void MainWindow::keepSelection()
     if (current.isValid()) {
         const int number = m_model->displayNumber(current.row());
         if (number >= 1 && number <= m_notebook.shownCount())
-            m_kept.currentId = m_notebook.notes().id(m_notebook.positionOf(number)).toString();
+            m_kept.currentId = m_notebook.notes().id(m_notebook.positionOf(number));
     }
     m_kept.currentPlaced = m_noteTable->cursorPlaced();
 }
@@ -766,8 +766,8 @@ void MainWindow::viewNote()
         return;
     EditorRequest request;
     request.position = m_notebook.positionOf(number);
-    request.noteId = m_notebook.notes().id(request.position).toString();
-    request.title = m_notebook.notes().title(request.position).toString();
+    request.noteId = m_notebook.notes().id(request.position);
+    request.title = m_notebook.notes().title(request.position);
     request.body = m_notebook.readNoteBody(request.position, &request.file);
     NoteEditor editor(request, m_notebook, m_prefs, m_locations.settingsPath, m_prompter, this);
     openEditor(editor);

@@ -33,7 +33,11 @@ QVariant NoteListModel::data(const QModelIndex &index, int role) const
         return {};
     // A title of megabytes would take the list seconds to lay out: the list
     // shows its start; the index and the editor keep it whole.
-    return m_notebook.notes().title(pos).left(MaxShownTitleLength).toString();
+    QByteArrayView title = m_notebook.notes().titleUtf8(pos);
+    // No character takes more than four bytes: this many hold the start.
+    if (title.size() > 4 * MaxShownTitleLength)
+        title.truncate(4 * MaxShownTitleLength);
+    return textOfUtf8(title).left(MaxShownTitleLength);
 }
 
 void NoteListModel::refresh()

@@ -77,7 +77,7 @@ QStringList entries(const NoteIndex &notes)
 {
     QStringList out;
     for (qsizetype i = 0; i < notes.size(); ++i)
-        out << notes.id(i).toString() + u':' + notes.title(i).toString();
+        out << notes.id(i) + u':' + notes.title(i);
     return out;
 }
 
@@ -100,7 +100,7 @@ QString differenceFromDisk(const Notebook &notebook)
         const QString &group = groups[g];
         const NoteIndex notes = store.readNoteIndex(group);
         for (qsizetype i = 0; i < notes.size(); ++i) {
-            const QString id = notes.id(i).toString();
+            const QString id = notes.id(i);
             if (isNoteId(id) && !QFileInfo::exists(nativePath(store.notePath(group, id))))
                 problems << QStringLiteral("%1 lists %2 without its file").arg(group, id);
         }
@@ -117,7 +117,7 @@ QString differenceFromDisk(const Notebook &notebook)
 // A draft of the note at this position as an editor opened it.
 NoteDraft opened(const Notebook &notebook, qsizetype position, const QString &title, const QString &body)
 {
-    NoteDraft draft{notebook.notes().id(position).toString(), position, title, body};
+    NoteDraft draft{notebook.notes().id(position), position, title, body};
     notebook.readNoteBody(position, &draft.file);
     return draft;
 }

@@ -29,7 +29,7 @@ QStringList entries(const NoteIndex &notes)
 {
     QStringList out;
     for (qsizetype i = 0; i < notes.size(); ++i)
-        out << notes.id(i).toString() + u'|' + notes.title(i).toString();
+        out << notes.id(i) + u'|' + notes.title(i);
     return out;
 }
 

@@ -22,7 +22,7 @@ QStringList entries(const NoteIndex &notes)
 {
     QStringList out;
     for (qsizetype i = 0; i < notes.size(); ++i)
-        out << notes.id(i).toString() + u'|' + notes.title(i).toString();
+        out << notes.id(i) + u'|' + notes.title(i);
     return out;
 }
 
@@ -186,6 +186,20 @@ void TestStoreFormats::indexLines_data()
     QTest::newRow("UTF-16BE, half a surrogate pair")
         << QByteArray("\xFE\xFF") + utf16(QStringConverter::Utf16BE, lone)
         << QStringList{"1:a" + fffd + "b", "2:" + fffd, "3:" + pair + fffd};
+    // UTF-8 that is not well-formed reads as the decoder reads it, each
+    // broken sequence a U+FFFD; well-formed text, noncharacters too, as it stands.
+    QTest::newRow("UTF-8, overlong form") << QByteArray("1:a\xC0\xAFz\r\n") << QStringList{"1:a" + fffd + fffd + "z"};
+    QTest::newRow("UTF-8, encoded surrogate")
+        << QByteArray("1:\xED\xA0\x80\r\n") << QStringList{"1:" + fffd + fffd + fffd};
+    QTest::newRow("UTF-8, above U+10FFFF")
+        << QByteArray("1:\xF4\x90\x80\x80\r\n") << QStringList{"1:" + fffd + fffd + fffd + fffd};
+    QTest::newRow("UTF-8, lone continuation byte") << QByteArray("1:\x80x\r\n") << QStringList{"1:" + fffd + "x"};
+    QTest::newRow("UTF-8, cut short at the end") << QByteArray("1:a\r\n2:\xE2\x82") << QStringList{"1:a", "2:" + fffd + fffd};
+    QTest::newRow("UTF-8, broken after a mark")
+        << QByteArray("\xEF\xBB\xBF" "1:\xFF\r\n") << QStringList{"1:" + fffd};
+    QTest::newRow("UTF-8, highest and noncharacters")
+        << QByteArray("1:\xF4\x8F\xBF\xBF\xEF\xBF\xBE\xEF\xBF\xBF\r\n")
+        << QStringList{"1:" + QString::fromUcs4(U"\U0010FFFF\uFFFE\uFFFF")};
     // Long enough for the line-end scan to run over whole blocks of text,
     // with line ends at every place within a block.
     QByteArray longLines;
@@ -210,6 +224,11 @@ void TestStoreFormats::indexLines()
     for (const QString &line : lines)
         expected << idBarTitleOf(line);
     QCOMPARE(entries(NoteIndex::fromIndexText(text)), expected);
+    // Read from the bytes as they stand in the file: the same entries, and
+    // the same bytes written.
+    const NoteIndex read = NoteIndex::fromIndexBytes(bytes);
+    QCOMPARE(entries(read), expected);
+    QCOMPARE(read.toIndexBytes(), NoteIndex::fromIndexText(text).toIndexBytes());
 }
 
 void TestStoreFormats::indexBytes_data()

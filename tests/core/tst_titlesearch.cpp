@@ -116,6 +116,13 @@ void TestTitleSearch::hits_data()
     QTest::newRow("first unit often, text never")
         << QStringList{"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "aaaaaaaaaaaaaaaaaaaaaaaa"} << "aab"
         << QList<quint32>{0};
+    QTest::newRow("letter of two bytes late in a long title")
+        << QStringList{"xxxxxxxxxxxxxxxxxxxxxxxÄrger", "xxxxxxxxxxxxxxxxxxxxxxxarger", "äRGER"} << "äRGER"
+        << QList<quint32>{0, 2};
+    QTest::newRow("three-byte letters across sixteen bytes")
+        << QStringList{"xxxxxxxxxxxxxxΣημειώσεις", "xxxxxxxxxxxxxxΣημειωσεις"} << "ΗΜΕΙΏΣ" << QList<quint32>{0};
+    QTest::newRow("mark at the start of a title is text")
+        << QStringList{QStringLiteral("\uFEFFnote"), "note"} << QStringLiteral("\uFEFFN") << QList<quint32>{0};
     QTest::newRow("empty title") << QStringList{"", "a"} << "a" << QList<quint32>{1};
     QTest::newRow("empty text") << QStringList{"", "a"} << "" << QList<quint32>{};
 }

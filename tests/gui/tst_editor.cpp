@@ -98,8 +98,8 @@ struct Fixture {
     {
         EditorRequest request;
         request.position = notebook.positionOf(displayNumber);
-        request.noteId = notebook.notes().id(request.position).toString();
-        request.title = notebook.notes().title(request.position).toString();
+        request.noteId = notebook.notes().id(request.position);
+        request.title = notebook.notes().title(request.position);
         request.body = notebook.readNoteBody(request.position, &request.file);
         auto editor = create(request);
         editor->show();
