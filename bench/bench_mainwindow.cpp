@@ -17,6 +17,7 @@
 #include "prompter.h"
 #include "store.h"
 #include "storeformats.h"
+#include "titlesearch.h"
 
 #include <QApplication>
 #include <QDir>
@@ -676,6 +677,7 @@ void measureFillAndSearch(Session &s, const StoreFolder &folder)
         double box = std::numeric_limits<double>::infinity();
         double withPaint = std::numeric_limits<double>::infinity();
         double scan = 0;
+        double core = std::numeric_limits<double>::infinity(); // the title search alone
         size_t hits = 0, plainHits = 0;
     };
     std::vector<Key> keys{{QStringLiteral("ab")}, {QStringLiteral("abc")}};
@@ -903,12 +905,22 @@ void measureMillion(Session &s, const StoreFolder &folder, const QStringList &ti
         double box = std::numeric_limits<double>::infinity();
         double withPaint = std::numeric_limits<double>::infinity();
         double scan = 0;
+        double core = std::numeric_limits<double>::infinity(); // the title search alone
         size_t hits = 0, plainHits = 0;
         bool right = true;
     };
     std::vector<Key> keys{{QStringLiteral("a")}, {QStringLiteral("ab")}, {QStringLiteral("abc")}};
     for (Key &k : keys)
         k.scan = best(3, noSetup, [&] { k.plainHits = plainScan(list, k.text).size(); });
+    {
+        TitleSearch alone;
+        std::vector<quint32> hits;
+        for (int rep = 0; rep < 5; ++rep) {
+            alone.forget();
+            for (Key &k : keys)
+                k.core = std::min(k.core, millis([&] { alone.run(w.notebook().notes(), k.text, hits); }));
+        }
+    }
     for (int rep = 0; rep < 3; ++rep) {
         search->setText(QString());
         QApplication::processEvents();
@@ -950,6 +962,7 @@ void measureMillion(Session &s, const StoreFolder &folder, const QStringList &ti
                   k.box, k.scan, 2.0, k.box < 16.0 && k.right, QStringLiteral("<= 2.00x, <16ms"));
         ratioLine(QStringLiteral("  same keystroke + first rows painted"), k.withPaint, k.scan, 2.0,
                   k.withPaint < 16.0 && k.right, QStringLiteral("<= 2.00x, <16ms"));
+        infoLine(QStringLiteral("  of which TitleSearch::run alone"), ms(k.core), ms(k.scan), times(k.core / k.scan));
     }
     worksLine(QStringLiteral("scrollToBottom + paint"), scroll, {}, {}, scrolled);
     folder.setDefaultIndex({});

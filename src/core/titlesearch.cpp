@@ -104,11 +104,26 @@ public:
         }
         if (m_wholeUnits)
             return;
-        std::vector<char32_t> first = pointsUpperCasingTo(m_points[0]);
+        auto allAscii = [](const std::vector<char32_t> &points) {
+            return std::all_of(points.begin(), points.end(), [](char32_t c) { return c < 0x80; });
+        };
+        const std::vector<char32_t> first = pointsUpperCasingTo(m_points[0]);
         m_firstCount = leadBytes(first, m_first);
-        bool firstAscii = std::all_of(first.begin(), first.end(), [](char32_t c) { return c < 0x80; });
-        if (m_points.size() > 1 && firstAscii && m_firstCount > 0)
-            m_secondCount = leadBytes(pointsUpperCasingTo(m_points[1]), m_second);
+        bool placeIsMatch = m_firstCount > 0 && allAscii(first) && m_points.size() <= 2;
+        if (m_points.size() > 1 && allAscii(first) && m_firstCount > 0) {
+            const std::vector<char32_t> second = pointsUpperCasingTo(m_points[1]);
+            m_secondCount = leadBytes(second, m_second);
+            placeIsMatch = placeIsMatch && m_secondCount > 0 && allAscii(second);
+        }
+#ifdef __SSE2__
+        m_firstBytes = Bytes(m_first, m_firstCount);
+        m_secondBytes = m_secondCount > 0 ? Bytes(m_second, m_secondCount) : m_firstBytes;
+        // A text of one or two characters, each of which only ASCII letters
+        // upper-case to: a place the bytes point to is a match.
+        m_placeIsMatch = placeIsMatch;
+#else
+        Q_UNUSED(placeIsMatch);
+#endif
     }
 
     // Whether the title holds the text. The title's bytes may be read up to
@@ -124,18 +139,21 @@ public:
             return false;
 #ifdef __SSE2__
         if (m_firstCount > 0) {
-            const Bytes first(m_first, m_firstCount);
             const bool two = m_secondCount > 0;
-            const Bytes second(two ? m_second : m_first, two ? m_secondCount : m_firstCount);
             // Both loads stay inside the bytes.
             auto roomFor = [bytesEnd](const uchar *at) { return bytesEnd - reinterpret_cast<const char *>(at) >= 17; };
             for (; p < end && roomFor(p); p += 16) {
-                __m128i eq = first.matches(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
+                __m128i eq = m_firstBytes.matches(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
                 if (two)
-                    eq = _mm_and_si128(eq, second.matches(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 1))));
+                    eq = _mm_and_si128(eq, m_secondBytes.matches(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 1))));
                 unsigned mask = unsigned(_mm_movemask_epi8(eq));
-                if (end - p < 16)
-                    mask &= (1u << (end - p)) - 1; // places past the title
+                // Places past the title, and for two characters the place
+                // whose second byte is the title's end.
+                const qsizetype places = end - p - (two ? 1 : 0);
+                if (places < 16)
+                    mask &= (1u << std::max<qsizetype>(places, 0)) - 1;
+                if (mask && m_placeIsMatch)
+                    return true;
                 // A byte that leads a character never continues one: each
                 // place found is the start of a character.
                 for (; mask; mask &= mask - 1)
@@ -196,6 +214,7 @@ private:
     // repeat the first.
     struct Bytes {
         __m128i b0, b1, b2, b3;
+        Bytes() = default;
         Bytes(const std::array<uchar, 4> &bytes, int count)
             : b0(_mm_set1_epi8(char(bytes[0]))), b1(_mm_set1_epi8(char(bytes[size_t(count > 1 ? 1 : 0)]))),
               b2(_mm_set1_epi8(char(bytes[size_t(count > 2 ? 2 : 0)]))),
@@ -216,6 +235,10 @@ private:
     bool m_wholeUnits = false;
     std::array<uchar, 4> m_first{}, m_second{};
     int m_firstCount = 0, m_secondCount = 0;
+#ifdef __SSE2__
+    Bytes m_firstBytes, m_secondBytes;
+    bool m_placeIsMatch = false;
+#endif
 };
 
 // Below this many titles one thread is quicker than starting another.
@@ -230,12 +253,17 @@ void collectHits(const NoteIndex &notes, const Matcher &matcher, const std::vect
 {
     const qsizetype count = within ? qsizetype(within->size()) : notes.size();
     auto scan = [&](qsizetype from, qsizetype to, std::vector<quint32> &out) {
-        out.clear();
+        // Room for every candidate, written without a check per hit.
+        if (out.size() < size_t(to - from))
+            out.resize(size_t(to - from));
+        quint32 *o = out.data();
+        const char *const bytesEnd = notes.bytesEnd();
         for (qsizetype k = from; k < to; ++k) {
             const quint32 pos = within ? (*within)[size_t(k)] : quint32(k);
-            if (matcher.matches(notes.titleUtf8(pos), notes.bytesEnd()))
-                out.push_back(pos);
+            *o = pos;
+            o += matcher.matches(notes.titleUtf8(pos), bytesEnd) ? 1 : 0;
         }
+        out.resize(size_t(o - out.data()));
     };
     const unsigned cores = std::thread::hardware_concurrency();
     const qsizetype threads = count < ParallelFrom || cores < 2 ? 1 : qsizetype(std::min(cores, 8u));

@@ -103,6 +103,7 @@ MainWindow::~MainWindow()
 template <class F>
 bool MainWindow::run(F &&command)
 {
+    m_searchBox->searchNow(); // a command acts on the list of the text shown
     return guarded(m_prompter, this, std::forward<F>(command));
 }
 
@@ -169,7 +170,7 @@ void MainWindow::createLayout()
     m_searchButton = m_searchBox->addAction(m_searchIcon, QLineEdit::TrailingPosition);
     m_searchButton->setObjectName(QStringLiteral("btn12RightButton"));
     updateSearchIcon();
-    connect(m_searchBox, &QLineEdit::textChanged, this, &MainWindow::searchTextChanged);
+    connect(m_searchBox, &SearchBox::searchRequested, this, &MainWindow::searchTextChanged);
     connect(m_searchButton, &QAction::triggered, this, &MainWindow::clearSearch);
 
     connect(m_noteTable, &NoteTable::deletePressed, this, [this] { run([this] { deleteSelectedNotes(); }); });
@@ -562,10 +563,13 @@ void MainWindow::selectNotes(const QStringList &ids)
 {
     std::vector<int> rows;
     if (!ids.isEmpty()) {
-        const QSet<QStringView> wanted(ids.begin(), ids.end());
+        QList<QByteArray> utf8Ids;
+        for (const QString &id : ids)
+            utf8Ids << utf8OfText(id);
+        const QSet<QByteArrayView> wanted(utf8Ids.begin(), utf8Ids.end());
         const NoteIndex &notes = m_notebook.notes();
         for (qsizetype p = 0; p < notes.size(); ++p) {
-            if (!wanted.contains(notes.id(p)))
+            if (!wanted.contains(notes.idUtf8(p)))
                 continue;
             const qsizetype number = m_notebook.shown().displayNumberOf(p);
             if (number >= 1 && number <= m_model->rowCount())

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QStyleOptionFocusRect>
 #include <QStyledItemDelegate>
 
@@ -52,6 +53,47 @@ public:
 NoteTable::NoteTable(QWidget *parent) : QTableView(parent)
 {
     setItemDelegate(new RowDelegate(this));
+}
+
+SearchBox::SearchBox(QWidget *parent) : QLineEdit(parent)
+{
+    connect(this, &QLineEdit::textChanged, this, &SearchBox::textWasChanged);
+}
+
+void SearchBox::textWasChanged()
+{
+    if (!m_typing) {
+        m_searchPending = false;
+        emit searchRequested(text());
+        return;
+    }
+    if (m_searchPending)
+        return;
+    m_searchPending = true;
+    // Runs once the keys already waiting have been handled.
+    QMetaObject::invokeMethod(this, &SearchBox::searchNow, Qt::QueuedConnection);
+}
+
+void SearchBox::searchNow()
+{
+    if (!m_searchPending)
+        return;
+    m_searchPending = false;
+    emit searchRequested(text());
+}
+
+void SearchBox::keyPressEvent(QKeyEvent *e)
+{
+    m_typing = true;
+    const auto done = qScopeGuard([this] { m_typing = false; });
+    QLineEdit::keyPressEvent(e);
+}
+
+void SearchBox::inputMethodEvent(QInputMethodEvent *e)
+{
+    m_typing = true;
+    const auto done = qScopeGuard([this] { m_typing = false; });
+    QLineEdit::inputMethodEvent(e);
 }
 
 bool SearchBox::event(QEvent *e)

@@ -9,13 +9,33 @@ namespace qb {
 
 // The search box. The main menu's Enter and Del win over the box's own use
 // of those keys.
+//
+// It asks for a search with searchRequested(): at once when the program
+// sets the text, and once for a burst of typing. Keys that arrive together
+// (while a search of a large list runs, say) are taken together, and only
+// the newest text is searched: typing fast never queues up searches.
 class SearchBox : public QLineEdit {
     Q_OBJECT
 public:
-    using QLineEdit::QLineEdit;
+    explicit SearchBox(QWidget *parent = nullptr);
+
+    // Runs a search that typing asked for and that has not run yet, so that
+    // a command sees the list of the text the box shows.
+    void searchNow();
+
+signals:
+    void searchRequested(const QString &text);
 
 protected:
     bool event(QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void inputMethodEvent(QInputMethodEvent *e) override;
+
+private:
+    void textWasChanged();
+
+    bool m_typing = false;
+    bool m_searchPending = false;
 };
 
 // The note list: reports its keys and right clicks to the window.

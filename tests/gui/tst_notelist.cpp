@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QTimer>
 
@@ -114,6 +115,7 @@ private slots:
     void listMenu();
 
     void keysInSearchBox();
+    void typedKeysSearchOnce();
     void keysInList();
     void firstKeySelects_data();
     void firstKeySelects();
@@ -745,6 +747,31 @@ void TestNoteList::keysInSearchBox()
     QCOMPARE(f.searchBox()->text(), QStringLiteral("ab")); // no character erased
     QCOMPARE(f.prompter.shown.size(), 1);
     QCOMPARE(f.prompter.shown.first().caption, QStringLiteral("Confirm"));
+}
+
+// Keys that arrive together are searched once, for the newest text; a
+// command right after typing acts on the list of the text the box shows.
+void TestNoteList::typedKeysSearchOnce()
+{
+    MainWindowFixture f;
+    f.groups({"Default"});
+    f.notes(QStringLiteral("Default"), {"abc", "abd", "xyz"});
+    MainWindow &w = f.openShown();
+    w.activateWindow();
+    f.searchBox()->setFocus();
+    QSignalSpy resets(w.model(), &QAbstractItemModel::modelReset);
+    QTest::keyClicks(f.searchBox(), QStringLiteral("abc"));
+    QCOMPARE(resets.count(), 0);
+    QTRY_COMPARE(f.rows(), QStringList{"1:abc"});
+    QCOMPARE(resets.count(), 1);
+
+    QTest::keyClick(f.searchBox(), Qt::Key_Backspace);
+    f.prompter.answers << QMessageBox::No;
+    QTest::keyClick(f.searchBox(), Qt::Key_Delete); // the list's Delete command
+    QCOMPARE(f.rows(), (QStringList{"2:abd", "1:abc"}));
+    QCOMPARE(resets.count(), 2);
+    QCoreApplication::processEvents();
+    QCOMPARE(resets.count(), 2); // and not searched again
 }
 
 void TestNoteList::keysInList()
