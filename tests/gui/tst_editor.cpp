@@ -464,7 +464,7 @@ void TestEditor::programEndClosesWithoutHandling()
         editor->exec();
         loopEnded = true;
     });
-    QTimer::singleShot(10000, [] { QCoreApplication::exit(1); }); // never hang
+    QTimer::singleShot(10000, editor.get(), [] { QCoreApplication::exit(1); }); // never hang, ends with the test
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(loopEnded);
     QVERIFY(f.prompter.shown.isEmpty());
