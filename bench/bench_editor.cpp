@@ -6,6 +6,8 @@
 //   open / QFile read          reading the note and opening the editor on it
 //   store write / QFile write  Store::writeNote against writing the bytes
 //   save / QFile write         the editor's save (body text, note file, index)
+//   first page painted         from the request to the editor's first paint,
+//                              and on to the whole text in its body
 // and each also against reading or writing the bytes as UTF-8 text (QFile
 // with QString::fromUtf8 or QString::toUtf8), the least any text editor does.
 
@@ -207,9 +209,14 @@ int main(int argc, char **argv)
         if (i == 0 && editor.bodyText() != base)
             return 1;
     }
-    // To the editor on screen with its first page painted, from the request.
+    // To the editor on screen with its first page painted, from the request;
+    // then on to the whole text in the body, loaded by parts from the event
+    // loop.
     double shown = 1e300;
+    double editorShown = 1e300; // the same, without reading the note
+    double whole = 1e300;
     bool painted = true;
+    bool complete = true;
     for (int i = 0; i < 3; ++i) {
         QElapsedTimer t;
         t.start();
@@ -218,11 +225,18 @@ int main(int argc, char **argv)
         request.noteId = notebook.notes().id(0);
         request.title = notebook.notes().title(0);
         request.body = notebook.readNoteBody(0, &request.file);
+        const double read = t.nsecsElapsed() / 1e6;
         NoteEditor editor(request, notebook, prefs, settingsPath, prompter);
         editor.show();
         QPlainTextEdit *body = editor.findChild<QPlainTextEdit *>(QStringLiteral("RichEdit1"));
         painted &= body && untilPainted(body->viewport());
         shown = std::min(shown, t.nsecsElapsed() / 1e6);
+        editorShown = std::min(editorShown, t.nsecsElapsed() / 1e6 - read);
+        const QTextDocument *doc = body->document();
+        for (int j = 0; j < 10000 && doc->characterCount() <= base.size(); ++j)
+            QApplication::processEvents();
+        complete &= doc->characterCount() == base.size() + 1;
+        whole = std::min(whole, t.nsecsElapsed() / 1e6);
         editor.hide();
     }
     // What the text widget alone costs: the same text read and decoded, put
@@ -260,7 +274,13 @@ int main(int argc, char **argv)
     std::printf("\nopening to the first page painted (aim <= 150 ms)\n");
     std::printf("  %-44s %9.1f ms  %s%s\n", "request + editor shown + first paint", shown,
                 shown <= 150 ? "OK" : "OVER", painted ? "" : " (not painted)");
+    std::printf("  %-44s %9.1f ms\n", "  of it, the editor after the note is read", editorShown);
     row("  the same / bare QPlainTextEdit, read+shown", shown, bareWidget);
     row("  the same / QTextDocument::setPlainText", shown, bareDocument);
+    // The floor for the whole text: Qt's own setPlainText into a document,
+    // which no editor on QTextDocument avoids.
+    std::printf("  %-44s %9.1f ms%s\n", "then the whole text in the body", whole, complete ? "" : " (not all in)");
+    row("  the same / bare QPlainTextEdit, read+shown", whole, bareWidget);
+    row("  the same / QTextDocument::setPlainText", whole, bareDocument);
     return 0;
 }

@@ -34,6 +34,22 @@ const QSize DesignedClientSize(884, 561);
 const QString SaveCaption = QStringLiteral("Save");
 const QString ModifiedSaveCaption = QStringLiteral("*Save");
 
+// A long note's first part fills a page of the largest window; the rest
+// goes in by parts short enough to keep the window responsive.
+constexpr qsizetype FirstPartLength = 64 * 1024;
+constexpr qsizetype PartLength = 256 * 1024;
+
+// Where a part of at least length characters from from ends: after the
+// line break that ends the line it reaches, or at the text's end. So no
+// line is laid out again for each part, and no CR LF is split.
+qsizetype partEnd(const QString &text, qsizetype from, qsizetype length)
+{
+    if (text.size() - from <= length)
+        return text.size();
+    const qsizetype lineBreak = text.indexOf(u'\n', from + length - 1);
+    return lineBreak < 0 ? text.size() : lineBreak + 1;
+}
+
 // The title box keeps the caret where it is when it gets the focus by Tab,
 // instead of selecting its text.
 class TitleEdit : public QLineEdit {
@@ -108,7 +124,7 @@ NoteEditor::NoteEditor(const EditorRequest &request, Notebook &notebook, const P
     applyPreferences();
     // Set before the editor is shown: not a change.
     m_title->setText(titleOnOneLine(request.title));
-    m_body->setPlainText(request.body);
+    setBody(request.body);
     // At the program's end the editor closes without its close handling.
     new QuitWatcher(this, m_appQuitting);
 }
@@ -179,7 +195,7 @@ void NoteEditor::createWidgets()
     m_findDialog = new FindDialog(this);
 
     connect(m_title, &QLineEdit::textChanged, this, &NoteEditor::titleChanged);
-    connect(m_body, &QPlainTextEdit::textChanged, this, &NoteEditor::textChanged);
+    connect(m_body, &QPlainTextEdit::textChanged, this, &NoteEditor::bodyChanged);
     connect(m_saveButton, &QToolButton::clicked, this, [this] { save(); });
     connect(m_findButton, &QToolButton::clicked, this, &NoteEditor::openFind);
     connect(m_findDialog, &FindDialog::findNext, this, &NoteEditor::findNext);
@@ -201,7 +217,10 @@ void NoteEditor::createMenu()
         // Menu keys act only while the body has the focus.
         action->setShortcutContext(Qt::WidgetShortcut);
         action->setShortcutVisibleInContextMenu(true);
-        connect(action, &QAction::triggered, this, handler);
+        connect(action, &QAction::triggered, this, [this, handler] {
+            loadWholeBody();
+            handler();
+        });
         m_menu->addAction(action);
         m_body->addAction(action);
     };
@@ -286,6 +305,7 @@ void NoteEditor::firstShow()
 {
     m_showing = true;
     if (m_pasteClipboard) {
+        loadWholeBody();
         const QString text = withLfLineBreaks(m_prompter.clipboardText());
         if (!text.isEmpty() || m_body->textCursor().hasSelection())
             replaceSelection(text);
@@ -300,6 +320,12 @@ void NoteEditor::textChanged()
         return;
     m_saveButton->setText(ModifiedSaveCaption);
     m_modified = true;
+}
+
+void NoteEditor::bodyChanged()
+{
+    if (!isLoading())
+        textChanged();
 }
 
 // A title is one line: a line break pasted into it becomes a space.
@@ -409,6 +435,24 @@ void NoteEditor::changeEvent(QEvent *e)
 bool NoteEditor::eventFilter(QObject *watched, QEvent *e)
 {
     if (watched == m_body || watched == m_body->viewport()) {
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+        case QEvent::InputMethod:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+            loadWholeBody(); // then the body takes it as usual
+            break;
+        case QEvent::Paint:
+            // The rest goes in once the first page is on screen.
+            if (isLoading() && !m_loadTimer->isActive())
+                m_loadTimer->start();
+            break;
+        default:
+            break;
+        }
         if (e->type() == QEvent::ContextMenu) {
             m_menu->popup(static_cast<QContextMenuEvent *>(e)->globalPos());
             return true;
@@ -503,10 +547,60 @@ QString NoteEditor::titleText() const
     return m_title->text();
 }
 
-QString NoteEditor::bodyText() const
+QString NoteEditor::bodyText()
 {
+    loadWholeBody();
     QString text = m_body->document()->toRawText();
     return withNewlines(text);
+}
+
+// --- loading a long note ------------------------------------------------------
+
+void NoteEditor::setBody(const QString &text)
+{
+    const qsizetype first = partEnd(text, 0, FirstPartLength);
+    m_body->setPlainText(text.left(first));
+    if (first == text.size())
+        return;
+    m_loadingText = text;
+    m_loadedTo = first;
+    m_bodyInteraction = m_body->textInteractionFlags();
+    m_body->setTextInteractionFlags(Qt::NoTextInteraction);
+    m_body->document()->setUndoRedoEnabled(false);
+    m_loadTimer = new QTimer(this);
+    m_loadTimer->setInterval(0);
+    connect(m_loadTimer, &QTimer::timeout, this, &NoteEditor::loadNextPart);
+}
+
+void NoteEditor::loadNextPart()
+{
+    if (isLoading())
+        appendLoadedPart(PartLength);
+}
+
+void NoteEditor::loadWholeBody()
+{
+    if (isLoading())
+        appendLoadedPart(m_loadingText.size());
+}
+
+void NoteEditor::appendLoadedPart(qsizetype length)
+{
+    const qsizetype end = partEnd(m_loadingText, m_loadedTo, length);
+    QTextCursor atEnd(m_body->document());
+    atEnd.movePosition(QTextCursor::End);
+    atEnd.insertText(m_loadingText.sliced(m_loadedTo, end - m_loadedTo));
+    m_loadedTo = end;
+    if (end < m_loadingText.size())
+        return;
+    // All in: the body is as setPlainText() leaves it, cursor and view
+    // still at the start.
+    m_loadTimer->stop();
+    m_loadingText.clear();
+    m_loadedTo = 0;
+    m_body->document()->setUndoRedoEnabled(true);
+    m_body->document()->setModified(false);
+    m_body->setTextInteractionFlags(m_bodyInteraction);
 }
 
 // --- editing commands -----------------------------------------------------------

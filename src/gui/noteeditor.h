@@ -13,6 +13,7 @@ class QAction;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
+class QTimer;
 class QToolButton;
 
 namespace qb {
@@ -48,7 +49,8 @@ public:
 
     // The body's text as it is stored: one '\n' per line break, every
     // other character as typed. Positions match the body's cursor positions.
-    QString bodyText() const;
+    // A note still loading is loaded whole first.
+    QString bodyText();
     QString titleText() const;
 
     bool isModified() const { return m_modified; }
@@ -81,6 +83,7 @@ private:
     bool mayClose();
     void finishClose();
     void textChanged();
+    void bodyChanged();
     void titleChanged();
     void prepareMenu();
     void paste();
@@ -92,6 +95,18 @@ private:
     void applyRememberedGeometry();
     void replaceSelection(const QString &text);
     bool store(ChangedNote ifChanged);
+
+    // A long note goes into the body in parts: before the editor shows, the
+    // lines that fill its first page; the rest from the event loop once that
+    // page is painted. Until the whole text is in, the body takes no input
+    // of its own, has no undo history and counts no change, and whatever
+    // reads or writes the body (save, close with automatic save, find, the
+    // menu's commands, keys and clicks in the body) loads the rest first.
+    void setBody(const QString &text);
+    bool isLoading() const { return !m_loadingText.isEmpty(); }
+    void loadNextPart();
+    void loadWholeBody();
+    void appendLoadedPart(qsizetype length);
 
     Notebook &m_notebook;
     const Preferences &m_prefs;
@@ -113,6 +128,11 @@ private:
     QAction *m_selectAll = nullptr;
     QAction *m_clear = nullptr;
     QAction *m_find = nullptr;
+
+    QTimer *m_loadTimer = nullptr;
+    QString m_loadingText;   // the whole text of a note still loading
+    qsizetype m_loadedTo = 0; // how much of it the body holds
+    Qt::TextInteractionFlags m_bodyInteraction; // the body's own, given back once loaded
 
     QString m_noteId;
     qsizetype m_position = -1;

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -168,6 +169,29 @@ void type(QWidget *w, const QString &text)
     QTest::keyClicks(w, text);
 }
 
+// About 600 KB of numbered lines, long enough to load in parts; only its
+// last line says "the end".
+QString longBody()
+{
+    QString body;
+    for (int i = 0; i < 15000; ++i)
+        body += QStringLiteral("line %1 of a long note, with some words\n").arg(i);
+    return body + QStringLiteral("the end");
+}
+
+// Note 1 with the given body, opened in an editor that is shown.
+std::unique_ptr<NoteEditor> openLong(Fixture &f, const QString &body)
+{
+    f.addNotes({{"1", "long"}});
+    f.notebook.store().writeNote(Fixture::group(), u"1", body);
+    return f.openExisting(1);
+}
+
+bool loading(const QPlainTextEdit *body, const QString &text)
+{
+    return body->document()->characterCount() <= text.size();
+}
+
 } // namespace
 
 class TestEditor : public QObject {
@@ -196,6 +220,12 @@ private slots:
     void sizeRememberedWithoutCreep();
     void maximizedRemembered();
     void settingsRefusedCancelsTheClose();
+
+    // a long note, loaded in parts
+    void longNoteLoadsWhole_data();
+    void longNoteLoadsWhole();
+    void commandsDuringTheLoad_data();
+    void commandsDuringTheLoad();
 
     // saving
     void newNoteIds_data();
@@ -464,7 +494,7 @@ void TestEditor::programEndClosesWithoutHandling()
         editor->exec();
         loopEnded = true;
     });
-    QTimer::singleShot(10000, [] { QCoreApplication::exit(1); }); // never hang
+    QTimer::singleShot(10000, editor.get(), [] { QCoreApplication::exit(1); }); // never hang, ends with the test
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(loopEnded);
     QVERIFY(f.prompter.shown.isEmpty());
@@ -636,6 +666,129 @@ void TestEditor::settingsRefusedCancelsTheClose()
     QCOMPARE(ui2.saveButton->text(), QStringLiteral("*Save"));
     QVERIFY(!second->close());
     QCOMPARE(f.prompter.shown.last().kind, QStringLiteral("question"));
+}
+
+// --- a long note, loaded in parts -------------------------------------------------
+
+// Once all in, the body is as if the text had gone in at once: the same
+// lines, no undo history, no change counted, the cursor and view at the start.
+void TestEditor::longNoteLoadsWhole_data()
+{
+    QTest::addColumn<bool>("wordWrap");
+    QTest::addColumn<QString>("body");
+    const QString lines = longBody();
+    QTest::newRow("short lines") << true << lines;
+    QTest::newRow("short lines, no wrap") << false << lines;
+    QTest::newRow("ending with a line break") << true << lines + u'\n';
+    QTest::newRow("a first line longer than the first part") << true << QString(100000, u'a') + u'\n' + lines;
+    QTest::newRow("a line longer than a part in the middle")
+        << true << lines + QString(300000, u'b') + u'\n' + lines;
+    QTest::newRow("tabs and blank lines") << true << lines + QStringLiteral("\tx\n\n\n") + lines;
+}
+
+void TestEditor::longNoteLoadsWhole()
+{
+    QFETCH(bool, wordWrap);
+    QFETCH(QString, body);
+    Fixture f;
+    f.prefs.wordWrap = wordWrap;
+    auto editor = openLong(f, body);
+    const EditorUi ui(*editor);
+    QVERIFY(loading(ui.body, body));
+    QTRY_VERIFY(!loading(ui.body, body));
+
+    QPlainTextEdit atOnce;
+    atOnce.setPlainText(body);
+    QCOMPARE(ui.body->blockCount(), atOnce.blockCount());
+    QCOMPARE(ui.body->toPlainText(), atOnce.toPlainText());
+    QVERIFY(!ui.body->document()->isUndoAvailable());
+    QVERIFY(!ui.body->document()->isModified());
+    QVERIFY(!editor->isModified());
+    QCOMPARE(ui.saveButton->text(), QStringLiteral("Save"));
+    QCOMPARE(ui.body->textCursor().position(), 0);
+    QVERIFY(!ui.body->textCursor().hasSelection());
+    QCOMPARE(ui.body->verticalScrollBar()->value(), 0);
+    QCOMPARE(editor->bodyText(), body);
+
+    // Editing as usual; undo goes back to the whole note and no further.
+    type(ui.body, QStringLiteral("x"));
+    QCOMPARE(ui.saveButton->text(), QStringLiteral("*Save"));
+    ui.action("Undo1")->trigger();
+    ui.action("Undo1")->trigger();
+    QCOMPARE(editor->bodyText(), body);
+}
+
+// Whatever reads or writes the body while the rest is still to come works
+// on the whole note: nothing partial is stored, found or copied, and an
+// unchanged note closes without being written.
+void TestEditor::commandsDuringTheLoad_data()
+{
+    QTest::addColumn<QString>("command");
+    for (const char *command : {"save button", "Ctrl+S", "close, automatic save", "close, unchanged",
+                                "destroyed", "find the last line", "select all and cut", "paste", "undo",
+                                "a key typed"})
+        QTest::newRow(command) << QString::fromLatin1(command);
+}
+
+void TestEditor::commandsDuringTheLoad()
+{
+    QFETCH(QString, command);
+    Fixture f;
+    f.prefs.autoSave = command == u"close, automatic save";
+    const QString body = longBody();
+    auto editor = openLong(f, body);
+    const EditorUi ui(*editor);
+    const QByteArray stored = f.noteFile(QStringLiteral("1"));
+    const QString lastLine = QStringLiteral("the end");
+    QVERIFY(loading(ui.body, body));
+
+    QString expected = body; // the body's text afterwards
+    bool written = false;    // the note file written again
+    if (command == u"save button") {
+        ui.saveButton->click();
+        written = true;
+    } else if (command == u"Ctrl+S") {
+        QTest::keyClick(ui.body, Qt::Key_S, Qt::ControlModifier);
+        written = true;
+    } else if (command == u"close, automatic save") {
+        QVERIFY(editor->close());
+        written = true;
+    } else if (command == u"close, unchanged") {
+        QVERIFY(editor->close());
+    } else if (command == u"destroyed") {
+        editor.reset();
+    } else if (command == u"find the last line") {
+        ui.findDialog->showBeside(editor.get());
+        ui.findDialog->setFindText(lastLine);
+        ui.findChild<QPushButton>("btnFindNext")->click();
+        QCOMPARE(f.prompter.beeps, 0);
+        QCOMPARE(ui.body->textCursor().selectedText(), lastLine);
+        QCOMPARE(ui.body->textCursor().selectionEnd(), body.size());
+    } else if (command == u"select all and cut") {
+        ui.action("Repeat1")->trigger();
+        ui.action("Cut1")->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), body);
+        expected.clear();
+    } else if (command == u"paste") {
+        f.prompter.clipboard = QStringLiteral("pasted ");
+        ui.action("Paste1")->trigger();
+        expected.prepend(f.prompter.clipboard);
+    } else if (command == u"undo") {
+        ui.action("Undo1")->trigger();
+    } else if (command == u"a key typed") {
+        type(ui.body, QStringLiteral("x"));
+        expected.prepend(u'x');
+    }
+
+    QVERIFY(f.prompter.shown.isEmpty());
+    QCOMPARE(f.saves.size(), written ? 1 : 0);
+    QCOMPARE(f.notebook.store().readNote(Fixture::group(), u"1"), body);
+    if (!written)
+        QCOMPARE(f.noteFile(QStringLiteral("1")), stored);
+    if (editor) {
+        QCOMPARE(editor->bodyText(), expected);
+        QCOMPARE(editor->isModified(), expected != body);
+    }
 }
 
 // --- saving ------------------------------------------------------------------------
