@@ -1,5 +1,7 @@
 #include "fileaccess.h"
 
+#include "largepages.h"
+
 #include <QDir>
 #include <QHashFunctions>
 #include <QFile>
@@ -11,11 +13,15 @@
 #include <cstring>
 
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 namespace qb {
 
 namespace {
+
+// From this size on a file is read into memory backed by large pages.
+constexpr qint64 LargeFileSize = qint64(1) << 20;
 
 FileFaults::Rule &faultRule()
 {
@@ -103,7 +109,25 @@ QByteArray readWholeFile(const QString &storePath)
     QFile f(native);
     if (!f.open(QIODevice::ReadOnly))
         raiseOpenError(native, f.errorString());
-    QByteArray bytes = f.readAll();
+    QByteArray bytes;
+    const qint64 expected = f.size();
+    if (expected >= LargeFileSize && expected < std::numeric_limits<qsizetype>::max()) {
+        // A large file goes straight into memory backed by large pages.
+        bytes = QByteArray(qsizetype(expected), Qt::Uninitialized);
+        adviseLargePages(bytes.data(), size_t(bytes.size()));
+        qsizetype got = 0;
+        while (got < bytes.size()) {
+            const qint64 n = f.read(bytes.data() + got, bytes.size() - got);
+            if (n <= 0)
+                break;
+            got += qsizetype(n);
+        }
+        bytes.truncate(got);
+        if (got == expected && f.error() == QFileDevice::NoError)
+            bytes += f.readAll(); // what was added meanwhile
+    } else {
+        bytes = f.readAll();
+    }
     if (f.error() != QFileDevice::NoError)
         raiseOpenError(native, f.errorString());
     return bytes;

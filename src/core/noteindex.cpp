@@ -1,6 +1,7 @@
 #include "noteindex.h"
 
 #include "fserror.h"
+#include "largepages.h"
 #include "storeformats.h"
 
 #include <QStringDecoder>
@@ -20,27 +21,36 @@ namespace qb {
 
 namespace {
 
-// The first CR or LF at or after p, or end.
-const char *findLineEnd(const char *p, const char *end)
+// The first CR or LF at or after p, or end; nonAscii tells whether a byte
+// before it is not ASCII.
+const char *findLineEnd(const char *p, const char *end, bool &nonAscii)
 {
+    unsigned high = 0;
 #ifdef __SSE2__
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
     for (; end - p >= 16; p += 16) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)));
-        if (mask)
-            return p + std::countr_zero(unsigned(mask));
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf))));
+        const unsigned h = unsigned(_mm_movemask_epi8(chunk));
+        if (mask) {
+            const int j = std::countr_zero(mask);
+            nonAscii = (high | (h & ((1u << j) - 1))) != 0;
+            return p + j;
+        }
+        high |= h;
     }
 #endif
-    while (p < end && *p != '\r' && *p != '\n')
-        ++p;
+    for (; p < end && *p != '\r' && *p != '\n'; ++p)
+        high |= uchar(*p) & 0x80u;
+    nonAscii = high != 0;
     return p;
 }
 
 bool holdsLineBreak(QByteArrayView bytes)
 {
-    return findLineEnd(bytes.data(), bytes.data() + bytes.size()) != bytes.data() + bytes.size();
+    bool nonAscii;
+    return findLineEnd(bytes.data(), bytes.data() + bytes.size(), nonAscii) != bytes.data() + bytes.size();
 }
 
 // Offsets into the bytes are 32 bits wide.
@@ -196,17 +206,19 @@ NoteIndex NoteIndex::fromIndexBytes(QByteArray bytes)
     qsizetype from = 0;
     while (bytes.size() - from >= 3 && std::memcmp(bytes.constData() + from, "\xEF\xBB\xBF", 3) == 0)
         from += 3;
-    if (!isWellFormedUtf8(QByteArrayView(bytes).sliced(from)))
+    bool wellFormed = true;
+    NoteIndex list = fromUtf8(bytes, from, &wellFormed);
+    if (!wellFormed)
         return fromIndexText(decodeIndexBytes(bytes));
-    return fromUtf8(std::move(bytes), from);
+    return list;
 }
 
 NoteIndex NoteIndex::fromIndexText(QStringView text)
 {
-    return fromUtf8(utf8OfText(text), 0);
+    return fromUtf8(utf8OfText(text), 0, nullptr);
 }
 
-NoteIndex NoteIndex::fromUtf8(QByteArray bytes, qsizetype from)
+NoteIndex NoteIndex::fromUtf8(QByteArray bytes, qsizetype from, bool *wellFormed)
 {
     checkIndexSize(bytes.size());
     NoteIndex list;
@@ -215,10 +227,17 @@ NoteIndex NoteIndex::fromUtf8(QByteArray bytes, qsizetype from)
     // Most lines hold a short id and a title: a guess that spares the
     // vector most of its regrowth (pages reserved and never used cost no memory).
     list.m_spans.reserve(size_t((bytes.size() - from) / 16 + 16));
+    adviseLargePages(list.m_spans.data(), list.m_spans.capacity() * sizeof(Span));
     const char *p = begin + from;
     while (p < end) {
         const char *const lineStart = p;
-        const char *const lineEnd = findLineEnd(p, end);
+        bool nonAscii;
+        const char *const lineEnd = findLineEnd(p, end, nonAscii);
+        // Line ends are ASCII: a line holds whole characters or is not
+        // well-formed, and the bytes are when each line is.
+        if (nonAscii && wellFormed && *wellFormed
+            && !isWellFormedUtf8(QByteArrayView(lineStart, lineEnd - lineStart)))
+            *wellFormed = false;
         const void *colon = std::memchr(lineStart, ':', size_t(lineEnd - lineStart));
         Span s;
         s.idStart = quint32(lineStart - begin);

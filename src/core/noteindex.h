@@ -79,7 +79,9 @@ private:
     };
     // Appends "id:title" to the bytes and tells where it stands.
     Span appendEntry(QByteArrayView id, QByteArrayView title);
-    static NoteIndex fromUtf8(QByteArray bytes, qsizetype from);
+    // Splits the UTF-8 bytes from `from` on; *wellFormed turns false when
+    // they are not well-formed UTF-8.
+    static NoteIndex fromUtf8(QByteArray bytes, qsizetype from, bool *wellFormed);
     static quint64 nextVersion();
     QByteArray m_bytes;
     std::vector<Span> m_spans;

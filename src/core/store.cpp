@@ -39,10 +39,17 @@ NoteIndex Store::readNoteIndex(const QString &group, FileStamp *stamp) const
         done({});
         return {};
     }
-    // The list keeps the file's bytes as they are read.
-    QByteArray bytes = readWholeFile(path);
-    done(bytes);
-    return NoteIndex::fromIndexBytes(std::move(bytes));
+    // The list keeps the file's bytes as they are read. Those of a large
+    // index are hashed on another core while they are split into entries.
+    const QByteArray bytes = readWholeFile(path);
+    if (bytes.size() < (qsizetype(1) << 20)) {
+        done(bytes);
+        return NoteIndex::fromIndexBytes(bytes);
+    }
+    auto hashing = std::async(std::launch::async, [&] { done(bytes); });
+    NoteIndex notes = NoteIndex::fromIndexBytes(bytes); // on a failure, the future waits for the hash
+    hashing.get();
+    return notes;
 }
 
 QStringList Store::readGroupIndex(FileStamp *stamp) const

@@ -184,6 +184,12 @@ void TestStoreFiles::noteIndexReadAsDecoded_data()
         }
         QTest::addRow("random bytes %d", i) << soup;
     }
+    // Large indexes are read into large pages and hashed while they are split.
+    QByteArray large;
+    for (int i = 1; large.size() < (3 << 20); ++i)
+        large += QByteArray::number(i) + (i % 7 ? ":title of note\r\n" : ":Gr\xC3\xB6\xC3\x9F" "e \xE6\x97\xA5\r\n");
+    QTest::newRow("large") << large;
+    QTest::newRow("large, one broken byte at the end") << large + "1:\xC3";
 }
 
 void TestStoreFiles::noteIndexReadAsDecoded()
@@ -193,10 +199,14 @@ void TestStoreFiles::noteIndexReadAsDecoded()
     const Store store(TempStore::defaultDir());
     QDir().mkpath(dir.path(QStringLiteral("Notes/Work")));
     dir.write(QStringLiteral("Notes/Work/Index.txt"), bytes);
-    const NoteIndex read = store.readNoteIndex(QStringLiteral("Work"));
+    FileStamp stamp;
+    const NoteIndex read = store.readNoteIndex(QStringLiteral("Work"), &stamp);
     const NoteIndex decoded = NoteIndex::fromIndexText(decodeIndexBytes(bytes));
     QCOMPARE(entries(read), entries(decoded));
     QCOMPARE(read.toIndexBytes(), decoded.toIndexBytes());
+    FileStamp ofBytes{true, bytes.size()};
+    completeStamp(ofBytes, bytes);
+    QCOMPARE(stamp, ofBytes);
 }
 
 void TestStoreFiles::groupIndexLines_data()
