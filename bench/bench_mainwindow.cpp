@@ -441,36 +441,51 @@ ChildMemory leastOf(const QString &folder, int runs, bool notesOnly = false)
 
 // --- the measurements -------------------------------------------------------------------------------
 
-void measureMemory(const StoreFolder &big, const StoreFolder &empty, qint64 indexSize)
+// A store with one large group, for the memory and start-up measurements.
+struct LargeStore {
+    const StoreFolder *folder;
+    qint64 indexSize;
+    int rows;
+    QString label; // "100,000 notes"
+};
+
+void measureMemory(const std::vector<LargeStore> &stores, const StoreFolder &empty)
 {
     progress(QStringLiteral("3. memory (child processes)"));
     // Two notes whose titles need other fonts than the window's own text.
     const StoreFolder few{QStringLiteral("1:Встреча в Москве\r\n2:日本語のメモ café\r\n").toUtf8()};
     const ChildMemory f = leastOf(few.path(), 3);
     const ChildMemory e = leastOf(empty.path(), 3);
-    const ChildMemory b = leastOf(big.path(), 3);
     const ChildMemory en = leastOf(empty.path(), 3, true);
-    const ChildMemory bn = leastOf(big.path(), 3, true);
-    section(3, QStringLiteral("Memory with 100,000 notes shown, above an empty group (child processes)"));
-    if (e.rss < 0 || b.rss < 0 || b.rows != Large || bn.rows != Large) {
-        addLine({QStringLiteral("resident memory"), QStringLiteral("-"), {}, {}, QStringLiteral("<= 3.00x"),
-                 QStringLiteral("FAILED (child did not report)")});
-        return;
+    section(3, QStringLiteral("Memory with the notes shown, above an empty group (child processes)"));
+    for (const LargeStore &store : stores) {
+        const ChildMemory b = leastOf(store.folder->path(), 3);
+        const ChildMemory bn = leastOf(store.folder->path(), 3, true);
+        if (e.rss < 0 || b.rss < 0 || b.rows != store.rows || bn.rows != store.rows) {
+            addLine({store.label + QStringLiteral(": resident memory"), QStringLiteral("-"), {}, {},
+                     QStringLiteral("<= 1.50x"), QStringLiteral("FAILED (child did not report)")});
+            continue;
+        }
+        const double size = double(store.indexSize);
+        const double extra = double(b.rss - e.rss);
+        addLine({store.label + QStringLiteral(": resident above empty / index file size"), mib(extra), mib(size),
+                 times(extra / size), QStringLiteral("<= 1.50x"),
+                 extra / size <= 1.5 ? QStringLiteral("OK") : QStringLiteral("OVER")});
+        const double trimmed = double(b.trimmed - e.trimmed);
+        infoLine(QStringLiteral("  same after malloc_trim (no free heap kept)"), mib(trimmed), mib(size),
+                 times(trimmed / size));
+        const double notes = double(bn.rss - en.rss);
+        infoLine(QStringLiteral("  of which the NoteIndex alone (readNoteIndex, no window)"), mib(notes), mib(size),
+                 times(notes / size));
+        const double constructed = double(b.constructed - e.constructed);
+        infoLine(QStringLiteral("  up to the window constructed, before show"), mib(constructed), mib(size),
+                 times(constructed / size));
+        const double fair = double(b.rss - f.rss);
+        infoLine(QStringLiteral("  above 2 notes whose titles use the same fonts"), mib(fair), mib(size),
+                 times(fair / size));
+        infoLine(QStringLiteral("  resident: empty group / ") + store.label, mib(double(e.rss)), mib(double(b.rss)));
     }
-    const double size = double(indexSize);
-    const double extra = double(b.rss - e.rss);
-    addLine({QStringLiteral("resident memory above empty / index file size"), mib(extra), mib(size), times(extra / size),
-             QStringLiteral("<= 3.00x"), extra / size <= 3.0 ? QStringLiteral("OK") : QStringLiteral("OVER")});
-    const double trimmed = double(b.trimmed - e.trimmed);
-    infoLine(QStringLiteral("  same after malloc_trim (no free heap kept)"), mib(trimmed), mib(size), times(trimmed / size));
-    const double notes = double(bn.rss - en.rss);
-    infoLine(QStringLiteral("  of which the NoteIndex alone (readNoteIndex, no window)"), mib(notes), mib(size),
-             times(notes / size));
-    const double constructed = double(b.constructed - e.constructed);
-    infoLine(QStringLiteral("  up to the window constructed, before show"), mib(constructed), mib(size),
-             times(constructed / size));
-    infoLine(QStringLiteral("  2 notes with Cyrillic/CJK titles above empty (fonts)"), mib(double(f.rss - e.rss)));
-    infoLine(QStringLiteral("  resident: empty group / 100,000 notes"), mib(double(e.rss)), mib(double(b.rss)));
+    infoLine(QStringLiteral("2 notes with Cyrillic/CJK titles above empty (their fonts)"), mib(double(f.rss - e.rss)));
 }
 
 // In a child process: opens the window over the store in `folder` as the
@@ -522,7 +537,7 @@ ChildStart timeChildStart(const QString &folder)
     return c;
 }
 
-void measureStartUp(const StoreFolder &big, const StoreFolder &empty)
+void measureStartUp(const std::vector<LargeStore> &stores, const StoreFolder &empty)
 {
     progress(QStringLiteral("4. start-up to the window shown"));
     struct Start {
@@ -549,36 +564,46 @@ void measureStartUp(const StoreFolder &big, const StoreFolder &empty)
         }
         dropDeferredDeletes();
     };
-    Start warmUp, e, b;
+    Start warmUp, e;
+    std::vector<Start> b(stores.size());
     startOnce(empty, 0, warmUp); // the first window of the process loads styles, fonts and icons
     for (int i = 0; i < 7; ++i) {
         startOnce(empty, 0, e);
-        startOnce(big, Large, b);
+        for (size_t k = 0; k < stores.size(); ++k)
+            startOnce(*stores[k].folder, stores[k].rows, b[k]);
     }
     progress(QStringLiteral("4. start-up of child processes"));
-    for (int i = 0; i < 5; ++i) {
-        for (Start *s : {&e, &b}) {
-            const ChildStart c = timeChildStart(s == &e ? empty.path() : big.path());
-            s->right &= c.rows == (s == &e ? 0 : Large);
-            if (c.total < s->child.total)
-                s->child = c;
-        }
+    auto startChildOnce = [](const StoreFolder &folder, int rows, Start &s) {
+        const ChildStart c = timeChildStart(folder.path());
+        s.right &= c.rows == rows;
+        if (c.total < s.child.total)
+            s.child = c;
+    };
+    for (int i = 0; i < 7; ++i) {
+        startChildOnce(empty, 0, e);
+        for (size_t k = 0; k < stores.size(); ++k)
+            startChildOnce(*stores[k].folder, stores[k].rows, b[k]);
     }
     section(4, QStringLiteral("Start-up to the window shown and its first paint processed"));
-    ratioLine(QStringLiteral("in process: new MainWindow..painted, 100,000 vs empty"), b.total, e.total, 1.3,
-              e.right && b.right);
-    infoLine(QStringLiteral("  of which the constructor (settings, groups, note list)"), ms(b.construct),
-             ms(e.construct), times(b.construct / e.construct));
-    infoLine(QStringLiteral("  of which showAtStart + first paint"), ms(b.show), ms(e.show), times(b.show / e.show));
-    infoLine(QStringLiteral("  first window of the process, empty store"), ms(warmUp.total));
-    ratioLine(QStringLiteral("whole process: exec..painted, 100,000 vs empty"), b.child.total, e.child.total, 1.3,
-              e.right && b.right);
-    infoLine(QStringLiteral("  of which the constructor"), ms(b.child.construct), ms(e.child.construct),
-             times(b.child.construct / e.child.construct));
-    infoLine(QStringLiteral("  of which showAtStart + first paint"), ms(b.child.show), ms(e.child.show),
-             times(b.child.show / e.child.show));
-    if (!e.right || !b.right)
-        infoLine(QStringLiteral("  !! list not painted, wrong row count or a message shown"), {});
+    for (size_t k = 0; k < stores.size(); ++k) {
+        // The aim: 1.1x the empty store's start with 100,000 notes, 2x with a million.
+        const double aim = stores[k].rows >= 1'000'000 ? 2.0 : 1.1;
+        ratioLine(QStringLiteral("whole process: exec..painted, %1 vs empty").arg(stores[k].label), b[k].child.total,
+                  e.child.total, aim, e.right && b[k].right);
+        infoLine(QStringLiteral("  of which the constructor"), ms(b[k].child.construct), ms(e.child.construct),
+                 times(b[k].child.construct / e.child.construct));
+        infoLine(QStringLiteral("  of which showAtStart + first paint"), ms(b[k].child.show), ms(e.child.show),
+                 times(b[k].child.show / e.child.show));
+        infoLine(QStringLiteral("  in process: new MainWindow..painted"), ms(b[k].total), ms(e.total),
+                 times(b[k].total / e.total));
+        infoLine(QStringLiteral("    of which the constructor (settings, groups, note list)"), ms(b[k].construct),
+                 ms(e.construct), times(b[k].construct / e.construct));
+        infoLine(QStringLiteral("    of which showAtStart + first paint"), ms(b[k].show), ms(e.show),
+                 times(b[k].show / e.show));
+        if (!e.right || !b[k].right)
+            infoLine(QStringLiteral("  !! list not painted, wrong row count or a message shown"), {});
+    }
+    infoLine(QStringLiteral("first window of the process, empty store"), ms(warmUp.total));
 }
 
 // Start-up over a group whose 100,000 notes have their files, as the
@@ -1022,10 +1047,17 @@ int main(int argc, char *argv[])
 
     const StoreFolder empty{QByteArray()};
     const StoreFolder big{largeIndex};
-    if (wanted(3))
-        measureMemory(big, empty, largeIndex.size());
-    if (wanted(4))
-        measureStartUp(big, empty);
+    if (wanted(3) || wanted(4)) {
+        const QByteArray hugeIndex = noteIndexBytes(titles, Huge);
+        const StoreFolder huge{hugeIndex};
+        const std::vector<LargeStore> stores{
+            {&big, largeIndex.size(), Large, QStringLiteral("100,000 notes")},
+            {&huge, hugeIndex.size(), Huge, QStringLiteral("1,000,000 notes")}};
+        if (wanted(3))
+            measureMemory(stores, empty);
+        if (wanted(4))
+            measureStartUp(stores, empty);
+    }
     if (wanted(7))
         measureStartUpWithFiles(largeIndex);
 

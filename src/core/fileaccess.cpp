@@ -20,8 +20,6 @@ namespace qb {
 
 namespace {
 
-// From this size on a file is read into memory backed by large pages.
-constexpr qint64 LargeFileSize = qint64(1) << 20;
 
 FileFaults::Rule &faultRule()
 {
@@ -100,7 +98,11 @@ std::optional<QString> FileFaults::failure(FileOperation operation, const QStrin
     return rule(operation, nativePath);
 }
 
-QByteArray readWholeFile(const QString &storePath)
+namespace {
+
+// Reads the whole file; a large one into memory of its own, aligned for
+// large pages, when `large` is given.
+QByteArray readFile(const QString &storePath, std::shared_ptr<char> *large)
 {
     const QString native = nativePath(storePath);
     QString reason;
@@ -111,26 +113,40 @@ QByteArray readWholeFile(const QString &storePath)
         raiseOpenError(native, f.errorString());
     QByteArray bytes;
     const qint64 expected = f.size();
-    if (expected >= LargeFileSize && expected < std::numeric_limits<qsizetype>::max()) {
-        // A large file goes straight into memory backed by large pages.
-        bytes = QByteArray(qsizetype(expected), Qt::Uninitialized);
-        adviseLargePages(bytes.data(), size_t(bytes.size()));
+    if (large && expected >= qint64(LargeMemorySize) && expected < std::numeric_limits<qsizetype>::max()) {
+        std::shared_ptr<char> memory = sharedLarge(size_t(expected));
         qsizetype got = 0;
-        while (got < bytes.size()) {
-            const qint64 n = f.read(bytes.data() + got, bytes.size() - got);
+        while (got < qsizetype(expected)) {
+            const qint64 n = f.read(memory.get() + got, qsizetype(expected) - got);
             if (n <= 0)
                 break;
             got += qsizetype(n);
         }
-        bytes.truncate(got);
-        if (got == expected && f.error() == QFileDevice::NoError)
-            bytes += f.readAll(); // what was added meanwhile
+        bytes = QByteArray::fromRawData(memory.get(), got);
+        *large = std::move(memory);
+        if (got == expected && f.error() == QFileDevice::NoError) {
+            const QByteArray added = f.readAll(); // what was written meanwhile
+            if (!added.isEmpty())
+                bytes += added; // a copy of its own
+        }
     } else {
         bytes = f.readAll();
     }
     if (f.error() != QFileDevice::NoError)
         raiseOpenError(native, f.errorString());
     return bytes;
+}
+
+} // namespace
+
+QByteArray readWholeFile(const QString &storePath)
+{
+    return readFile(storePath, nullptr);
+}
+
+QByteArray readWholeFile(const QString &storePath, std::shared_ptr<char> &largeMemory)
+{
+    return readFile(storePath, &largeMemory);
 }
 
 void writeWholeFile(const QString &storePath, const QByteArray &bytes)

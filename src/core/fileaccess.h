@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace qb {
@@ -35,6 +36,9 @@ public:
 
 // Raise FsError naming the path and the system's reason.
 QByteArray readWholeFile(const QString &storePath);
+// The same; the bytes of a large file are read into memory aligned for large
+// pages, which `largeMemory` keeps (the bytes returned only refer to it).
+QByteArray readWholeFile(const QString &storePath, std::shared_ptr<char> &largeMemory);
 // Writes through a temporary file in the same folder that is flushed and
 // renamed over the old file: a failure leaves the old file whole.
 void writeWholeFile(const QString &storePath, const QByteArray &bytes);

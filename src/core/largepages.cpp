@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <cstdint>
+#include <cstdlib>
 
 #if defined(Q_OS_LINUX)
 #include <sys/mman.h>
@@ -10,18 +11,46 @@
 
 namespace qb {
 
-void adviseLargePages(void *data, size_t size)
+namespace {
+
+constexpr size_t LargePage = size_t(2) << 20;
+
+} // namespace
+
+void *allocateLarge(size_t size)
 {
+    if (size < LargeMemorySize) {
+        void *p = std::malloc(size ? size : 1);
+        if (!p)
+            throw std::bad_alloc();
+        return p;
+    }
+    // aligned_alloc wants a multiple of the alignment; the pages past `size`
+    // are never touched and cost no memory.
+    const size_t rounded = (size + LargePage - 1) & ~(LargePage - 1);
+    if (rounded < size)
+        throw std::bad_alloc();
+    void *p = std::aligned_alloc(LargePage, rounded);
+    if (!p)
+        throw std::bad_alloc();
 #if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
-    constexpr uintptr_t Large = uintptr_t(2) << 20;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + Large - 1) & ~(Large - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(Large - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(data);
-    Q_UNUSED(size);
+    // Only the large pages that `size` fills whole: the rest stays in small
+    // pages, so that the memory used is what is asked for.
+    const size_t whole = size & ~(LargePage - 1);
+    if (whole > 0)
+        madvise(p, whole, MADV_HUGEPAGE);
 #endif
+    return p;
+}
+
+void freeLarge(void *data) noexcept
+{
+    std::free(data);
+}
+
+std::shared_ptr<char> sharedLarge(size_t size)
+{
+    return std::shared_ptr<char>(static_cast<char *>(allocateLarge(size)), freeLarge);
 }
 
 } // namespace qb

@@ -1,7 +1,6 @@
 #include "noteindex.h"
 
 #include "fserror.h"
-#include "largepages.h"
 #include "storeformats.h"
 
 #include <QStringDecoder>
@@ -11,6 +10,7 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <future>
 #include <limits>
 
 #ifdef __SSE2__
@@ -21,36 +21,39 @@ namespace qb {
 
 namespace {
 
-// The first CR or LF at or after p, or end; nonAscii tells whether a byte
-// before it is not ASCII.
-const char *findLineEnd(const char *p, const char *end, bool &nonAscii)
+// The first CR or LF at or after p, or end.
+const char *findLineEnd(const char *p, const char *end)
 {
-    unsigned high = 0;
 #ifdef __SSE2__
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
     for (; end - p >= 16; p += 16) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf))));
-        const unsigned h = unsigned(_mm_movemask_epi8(chunk));
-        if (mask) {
-            const int j = std::countr_zero(mask);
-            nonAscii = (high | (h & ((1u << j) - 1))) != 0;
-            return p + j;
-        }
-        high |= h;
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)));
+        if (mask)
+            return p + std::countr_zero(unsigned(mask));
     }
 #endif
-    for (; p < end && *p != '\r' && *p != '\n'; ++p)
-        high |= uchar(*p) & 0x80u;
-    nonAscii = high != 0;
+    while (p < end && *p != '\r' && *p != '\n')
+        ++p;
     return p;
+}
+
+// How many lines the bytes hold, guessed from the first of them with some
+// room to spare: the list's memory is reserved once, and little of it is left unused.
+qsizetype estimatedLines(QByteArrayView bytes)
+{
+    constexpr qsizetype Sample = 256 * 1024;
+    if (bytes.size() <= Sample)
+        return bytes.count('\n') + bytes.count('\r') + 1;
+    const QByteArrayView sample = bytes.first(Sample);
+    const qsizetype lines = std::max<qsizetype>(1, std::max(sample.count('\n'), sample.count('\r')));
+    return qsizetype(double(bytes.size()) / double(Sample) * double(lines) * 1.1) + 16;
 }
 
 bool holdsLineBreak(QByteArrayView bytes)
 {
-    bool nonAscii;
-    return findLineEnd(bytes.data(), bytes.data() + bytes.size(), nonAscii) != bytes.data() + bytes.size();
+    return findLineEnd(bytes.data(), bytes.data() + bytes.size()) != bytes.data() + bytes.size();
 }
 
 // Offsets into the bytes are 32 bits wide.
@@ -75,55 +78,6 @@ QByteArray utf8OfText(QStringView text)
 {
     QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     return encoder(text);
-}
-
-bool isWellFormedUtf8(QByteArrayView bytes)
-{
-    const uchar *p = reinterpret_cast<const uchar *>(bytes.data());
-    const uchar *const end = p + bytes.size();
-    auto continuation = [](uchar b) { return (b & 0xC0) == 0x80; };
-    while (p < end) {
-#ifdef __SSE2__
-        // Runs of ASCII, sixteen bytes at a time.
-        while (end - p >= 16 && !_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))))
-            p += 16;
-        if (p == end)
-            break;
-#endif
-        const uchar b = *p;
-        if (b < 0x80) {
-            ++p;
-            continue;
-        }
-        // The second byte's range depends on the first: this keeps out
-        // overlong forms, surrogates and code points above U+10FFFF.
-        uchar low = 0x80, high = 0xBF;
-        qsizetype length;
-        if (b >= 0xC2 && b <= 0xDF) {
-            length = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            length = 3;
-            if (b == 0xE0)
-                low = 0xA0;
-            else if (b == 0xED)
-                high = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            length = 4;
-            if (b == 0xF0)
-                low = 0x90;
-            else if (b == 0xF4)
-                high = 0x8F;
-        } else {
-            return false;
-        }
-        if (end - p < length || p[1] < low || p[1] > high)
-            return false;
-        for (qsizetype k = 2; k < length; ++k)
-            if (!continuation(p[k]))
-                return false;
-        p += length;
-    }
-    return true;
 }
 
 quint64 NoteIndex::nextVersion()
@@ -197,7 +151,7 @@ void NoteIndex::removePositions(const std::vector<qsizetype> &ascending)
     m_spans.resize(out);
 }
 
-NoteIndex NoteIndex::fromIndexBytes(QByteArray bytes)
+NoteIndex NoteIndex::fromIndexBytes(QByteArray bytes, std::shared_ptr<char> memory)
 {
     // UTF-16 files, and UTF-8 ones that are not well-formed, go through the
     // decoder; the rest is kept as it stands, past the byte-order marks.
@@ -206,38 +160,41 @@ NoteIndex NoteIndex::fromIndexBytes(QByteArray bytes)
     qsizetype from = 0;
     while (bytes.size() - from >= 3 && std::memcmp(bytes.constData() + from, "\xEF\xBB\xBF", 3) == 0)
         from += 3;
+    // Bytes that are not well-formed UTF-8 read as the decoder reads them.
+    // Those of a large index are checked on another core while they are split.
+    const QByteArrayView text = QByteArrayView(bytes).sliced(from);
+    std::future<bool> checking;
     bool wellFormed = true;
-    NoteIndex list = fromUtf8(bytes, from, &wellFormed);
-    if (!wellFormed)
-        return fromIndexText(decodeIndexBytes(bytes));
-    return list;
+    if (text.size() >= qsizetype(LargeMemorySize))
+        checking = std::async(std::launch::async, [text] { return text.isValidUtf8(); });
+    else
+        wellFormed = text.isValidUtf8();
+    if (wellFormed) {
+        NoteIndex list = fromUtf8(bytes, from); // on a failure, the future waits for the check
+        if (!checking.valid() || checking.get()) {
+            list.m_memory = std::move(memory);
+            return list;
+        }
+    }
+    return fromIndexText(decodeIndexBytes(bytes));
 }
 
 NoteIndex NoteIndex::fromIndexText(QStringView text)
 {
-    return fromUtf8(utf8OfText(text), 0, nullptr);
+    return fromUtf8(utf8OfText(text), 0);
 }
 
-NoteIndex NoteIndex::fromUtf8(QByteArray bytes, qsizetype from, bool *wellFormed)
+NoteIndex NoteIndex::fromUtf8(QByteArray bytes, qsizetype from)
 {
     checkIndexSize(bytes.size());
     NoteIndex list;
     const char *const begin = bytes.constData();
     const char *const end = begin + bytes.size();
-    // Most lines hold a short id and a title: a guess that spares the
-    // vector most of its regrowth (pages reserved and never used cost no memory).
-    list.m_spans.reserve(size_t((bytes.size() - from) / 16 + 16));
-    adviseLargePages(list.m_spans.data(), list.m_spans.capacity() * sizeof(Span));
+    list.m_spans.reserve(size_t(estimatedLines(QByteArrayView(bytes).sliced(from))));
     const char *p = begin + from;
     while (p < end) {
         const char *const lineStart = p;
-        bool nonAscii;
-        const char *const lineEnd = findLineEnd(p, end, nonAscii);
-        // Line ends are ASCII: a line holds whole characters or is not
-        // well-formed, and the bytes are when each line is.
-        if (nonAscii && wellFormed && *wellFormed
-            && !isWellFormedUtf8(QByteArrayView(lineStart, lineEnd - lineStart)))
-            *wellFormed = false;
+        const char *const lineEnd = findLineEnd(p, end);
         const void *colon = std::memchr(lineStart, ':', size_t(lineEnd - lineStart));
         Span s;
         s.idStart = quint32(lineStart - begin);

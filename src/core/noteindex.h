@@ -3,11 +3,14 @@
 // A group's note index in memory: its entries (id and title) in file order,
 // oldest first.
 
+#include "largepages.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
+#include <memory>
 #include <vector>
 
 namespace qb {
@@ -61,7 +64,8 @@ public:
 
     // Builds the list from a note index file's bytes, decoded as
     // decodeIndexBytes() decodes them; each line split at its first ':'.
-    static NoteIndex fromIndexBytes(QByteArray bytes);
+    // `memory`, when given, is where the bytes lie: the list keeps it.
+    static NoteIndex fromIndexBytes(QByteArray bytes, std::shared_ptr<char> memory = {});
     // The same from text already decoded.
     static NoteIndex fromIndexText(QStringView text);
     // The bytes of the note index: "id:title" CR LF per entry, UTF-8.
@@ -79,20 +83,18 @@ private:
     };
     // Appends "id:title" to the bytes and tells where it stands.
     Span appendEntry(QByteArrayView id, QByteArrayView title);
-    // Splits the UTF-8 bytes from `from` on; *wellFormed turns false when
-    // they are not well-formed UTF-8.
-    static NoteIndex fromUtf8(QByteArray bytes, qsizetype from, bool *wellFormed);
+    // Splits well-formed UTF-8 bytes from `from` on.
+    static NoteIndex fromUtf8(QByteArray bytes, qsizetype from);
     static quint64 nextVersion();
+    // The bytes may refer to memory of a file's own read (see
+    // readWholeFile()); a change makes them a copy of their own.
     QByteArray m_bytes;
-    std::vector<Span> m_spans;
+    std::shared_ptr<char> m_memory;
+    std::vector<Span, LargePageAllocator<Span>> m_spans;
     // Whether an id or a title given since reading may hold a line break;
     // lines read from a file never do.
     bool m_mayHoldLineBreak = false;
     quint64 m_version = nextVersion();
 };
-
-// Whether the bytes are well-formed UTF-8: no overlong form, no surrogate,
-// nothing above U+10FFFF, no sequence cut short.
-bool isWellFormedUtf8(QByteArrayView bytes);
 
 } // namespace qb

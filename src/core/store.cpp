@@ -41,13 +41,14 @@ NoteIndex Store::readNoteIndex(const QString &group, FileStamp *stamp) const
     }
     // The list keeps the file's bytes as they are read. Those of a large
     // index are hashed on another core while they are split into entries.
-    const QByteArray bytes = readWholeFile(path);
+    std::shared_ptr<char> memory;
+    const QByteArray bytes = readWholeFile(path, memory);
     if (bytes.size() < (qsizetype(1) << 20)) {
         done(bytes);
-        return NoteIndex::fromIndexBytes(bytes);
+        return NoteIndex::fromIndexBytes(bytes, std::move(memory));
     }
     auto hashing = std::async(std::launch::async, [&] { done(bytes); });
-    NoteIndex notes = NoteIndex::fromIndexBytes(bytes); // on a failure, the future waits for the hash
+    NoteIndex notes = NoteIndex::fromIndexBytes(bytes, std::move(memory)); // on a failure, the future waits for the hash
     hashing.get();
     return notes;
 }
