@@ -579,8 +579,13 @@ void measureStartUp(const std::vector<LargeStore> &stores, const StoreFolder &em
         if (c.total < s.child.total)
             s.child = c;
     };
+    // Two notes whose titles need other fonts than the window's own text:
+    // what finding and loading those fonts adds to any start.
+    const StoreFolder few{QStringLiteral("1:Встреча в Москве\r\n2:日本語のメモ café\r\n").toUtf8()};
+    Start f;
     for (int i = 0; i < 7; ++i) {
         startChildOnce(empty, 0, e);
+        startChildOnce(few, 2, f);
         for (size_t k = 0; k < stores.size(); ++k)
             startChildOnce(*stores[k].folder, stores[k].rows, b[k]);
     }
@@ -594,6 +599,8 @@ void measureStartUp(const std::vector<LargeStore> &stores, const StoreFolder &em
                  times(b[k].child.construct / e.child.construct));
         infoLine(QStringLiteral("  of which showAtStart + first paint"), ms(b[k].child.show), ms(e.child.show),
                  times(b[k].child.show / e.child.show));
+        infoLine(QStringLiteral("  against 2 notes whose titles use the same fonts"), ms(b[k].child.total),
+                 ms(f.child.total), times(b[k].child.total / f.child.total));
         infoLine(QStringLiteral("  in process: new MainWindow..painted"), ms(b[k].total), ms(e.total),
                  times(b[k].total / e.total));
         infoLine(QStringLiteral("    of which the constructor (settings, groups, note list)"), ms(b[k].construct),
@@ -604,6 +611,8 @@ void measureStartUp(const std::vector<LargeStore> &stores, const StoreFolder &em
             infoLine(QStringLiteral("  !! list not painted, wrong row count or a message shown"), {});
     }
     infoLine(QStringLiteral("first window of the process, empty store"), ms(warmUp.total));
+    infoLine(QStringLiteral("whole process, 2 notes with Cyrillic/CJK titles vs empty (their fonts)"),
+             ms(f.child.total), ms(e.child.total), times(f.child.total / e.child.total));
 }
 
 // Start-up over a group whose 100,000 notes have their files, as the
