@@ -88,7 +88,7 @@ void cleanUpLeftovers(const FoundLeftovers &found, Leftovers &done);
 // Whether a file name is one of the temporary files of this program's
 // whole-file writes: the name of a file it writes ("Index.txt", and in a
 // group folder a note id) followed by "." and six letters or digits, as
-// QSaveFile names them. A file of the user's named so ("Index.txt.backup")
+// writeWholeFile names them. A file of the user's named so ("Index.txt.backup")
 // cannot be told from one.
 bool isTemporaryFileName(QStringView name, bool inGroupFolder);
 
