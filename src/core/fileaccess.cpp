@@ -418,7 +418,12 @@ bool changedSince(const QString &storePath, const FileStamp &stamp)
         return true;
     if (f.size() == 0) {
         completeStamp(now, {});
-    } else if (const uchar *mapped = f.map(0, f.size())) {
+    } else if (uchar *mapped = f.map(0, f.size())) {
+#if defined(MADV_POPULATE_READ)
+        // All pages at once: a fault per page costs more than the hash on
+        // a file that is already in memory (tmpfs, the page cache).
+        madvise(mapped, size_t(f.size()), MADV_POPULATE_READ);
+#endif
         completeStamp(now, QByteArrayView(reinterpret_cast<const char *>(mapped), f.size()));
     } else {
         completeStamp(now, f.readAll());
