@@ -434,7 +434,8 @@ CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions)
     }
 
     // Each file is set aside first; a note whose file cannot be (a missing
-    // file, no right to remove it) stays listed.
+    // file, no right to remove it) stays listed. The rename is the only look
+    // at the file: one system call per note.
     QStringList unusable;
     std::vector<qsizetype> removed;
     QStringList setAside;
@@ -443,7 +444,7 @@ CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions)
         if (!keepIfUnusable(id, unusable, result))
             continue;
         const QString path = m_store.notePath(group, id);
-        if (!fileExists(path) || !renameFile(path, setAsidePath(path))) {
+        if (!renameFile(path, setAsidePath(path))) {
             result.keptIds << id;
             continue;
         }
@@ -475,8 +476,13 @@ CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions)
         reloadNotes(result.error);
         return result;
     }
-    for (const QString &path : setAside)
-        removeFile(setAsidePath(path)); // no longer listed: harmless; the next start removes it
+    for (const QString &path : setAside) {
+        // A file that stays is no longer listed: harmless; the next start
+        // removes it. A folder that stood at the note's name goes back.
+        const QString aside = setAsidePath(path);
+        if (!removeFile(aside) && folderExists(aside))
+            renameFile(aside, path);
+    }
     m_notes = std::move(remaining);
     result.changed = true;
     if (!m_shown.whole)

@@ -98,7 +98,9 @@ QString setAsidePath(const QString &notePath);
 
 // Moves a note file: a rename where it can, otherwise a copy and a delete of
 // the source. An existing target is replaced unless failIfExists. True only
-// when the note is at the target and gone from the source.
+// when the note is at the target and gone from the source. Within one file
+// system, and without failIfExists, the rename is the only look at the
+// files: whatever stands at the source's name moves.
 bool moveNoteFile(const QString &source, const QString &target, bool failIfExists);
 
 } // namespace qb
