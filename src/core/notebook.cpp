@@ -234,6 +234,15 @@ void Notebook::reloadNotes(QString &error)
     }
 }
 
+void Notebook::catchUpAfterWrite(QString &error)
+{
+    try {
+        catchUpNotes();
+    } catch (const FsError &e) {
+        addLine(error, e.text());
+    }
+}
+
 void Notebook::reloadGroups(QString &error)
 {
     try {
@@ -487,7 +496,7 @@ CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions)
     result.changed = true;
     if (!m_shown.whole)
         m_shown.hits = remainingHits(m_shown.hits, removed);
-    reloadNotes(result.error);
+    catchUpAfterWrite(result.error);
     return result;
 }
 
@@ -620,7 +629,7 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
     result.changed = true;
     if (!m_shown.whole)
         m_shown.hits = remainingHits(m_shown.hits, removed);
-    reloadNotes(result.error);
+    catchUpAfterWrite(result.error);
     return result;
 }
 
