@@ -14,7 +14,6 @@
 #include <algorithm>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #else
@@ -416,18 +415,9 @@ bool changedSince(const QString &storePath, const FileStamp &stamp)
     QFile f(nativePath(storePath));
     if (!f.open(QIODevice::ReadOnly))
         return true;
-    if (f.size() == 0) {
-        completeStamp(now, {});
-    } else if (uchar *mapped = f.map(0, f.size())) {
-#if defined(MADV_POPULATE_READ)
-        // All pages at once: a fault per page costs more than the hash on
-        // a file that is already in memory (tmpfs, the page cache).
-        madvise(mapped, size_t(f.size()), MADV_POPULATE_READ);
-#endif
-        completeStamp(now, QByteArrayView(reinterpret_cast<const char *>(mapped), f.size()));
-    } else {
-        completeStamp(now, f.readAll());
-    }
+    // Read rather than mapped: a mapping faults its pages in one at a
+    // time, which on tmpfs took longer than the copy and the hash together.
+    completeStamp(now, f.readAll());
     return now.hash != stamp.hash;
 }
 
