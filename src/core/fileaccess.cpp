@@ -402,7 +402,11 @@ FileStamp stampBeforeReading(const QString &storePath)
 
 void completeStamp(FileStamp &stamp, QByteArrayView bytes)
 {
-    stamp.hash = qHash(bytes, 0);
+    // Any seed but 0: with one, Qt hashes with the processor's AES
+    // instructions where it has them, four times as fast as without. The
+    // stamps live in memory only, so the seed is this program's to choose.
+    constexpr size_t Seed = 0x5175696c6c626f78; // "Quillbox"
+    stamp.hash = qHash(bytes, Seed);
 }
 
 bool changedSince(const QString &storePath, const FileStamp &stamp)
