@@ -225,8 +225,11 @@ int main(int argc, char **argv)
     // or a full disk with the old file whole, so it pays the flush and the
     // rename that any durable write pays. Written next to the index, as the
     // index's own write is, and measured alternately with it below.
+    // The store's own write of the same bytes (writeWholeFile) shows what
+    // the safe write costs apart from building the bytes.
     const QString durableFile = dir.path() + QStringLiteral("/Notes/Bench/durable.txt");
-    double durable = 1e300, writeIndexAlternating = 1e300;
+    const QString wholeFile = dir.path() + QStringLiteral("/Notes/Bench/whole.txt");
+    double durable = 1e300, writeIndexAlternating = 1e300, wholeWrite = 1e300;
     for (int i = 0; i < 2 * Repetitions; ++i) {
         QElapsedTimer t;
         t.start();
@@ -235,6 +238,9 @@ int main(int argc, char **argv)
         t.restart();
         store.writeNoteIndex(group, loaded);
         writeIndexAlternating = std::min(writeIndexAlternating, double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        writeWholeFile(wholeFile, bytes);
+        wholeWrite = std::min(wholeWrite, double(t.nsecsElapsed()) / 1e6);
     }
 
     std::printf("best of %d runs each\n", Repetitions);
@@ -249,6 +255,8 @@ int main(int argc, char **argv)
                 writeIndexAlternating, writeIndexAlternating / durable,
                 writeIndexAlternating / durable <= 1.2 ? "OK" : "OVER");
     std::printf("    of which building the bytes:        %8.2f ms\n", encode);
+    std::printf("    the same bytes through writeWholeFile: %6.2f ms   ratio %.2fx to the durable write\n", wholeWrite,
+                wholeWrite / durable);
     std::printf("    the same bytes through QSaveFile:   %8.2f ms   ratio %.2fx to the QFile write\n", safeWrite,
                 safeWrite / baseWrite);
     const qint64 grown = rssAfter - rssBefore;

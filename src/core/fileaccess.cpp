@@ -6,15 +6,26 @@
 #include <QHashFunctions>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QStorageInfo>
 
 #include <cerrno>
 #include <cstring>
 
+#if defined(Q_OS_UNIX)
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#else
+#include <QSaveFile>
+#include <QStorageInfo>
+
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#endif
 
 namespace qb {
 
@@ -40,19 +51,6 @@ QString shownNative(const QString &native)
 [[noreturn]] void raiseCreateError(const QString &native, const QString &reason)
 {
     throw FsError(QStringLiteral("Cannot create file \"%1\". %2").arg(shownNative(native), reason));
-}
-
-// The reason a write failed. A short write on a full disk comes without
-// a text of its own ("Unknown error"): the disk's free space tells.
-QString writeFailure(const QFileDevice &f, const QString &native, qint64 needed)
-{
-    const QString reason = f.errorString();
-    if (!reason.isEmpty() && reason != u"Unknown error")
-        return reason;
-    const QStorageInfo storage(QFileInfo(native).absolutePath());
-    if (storage.isValid() && storage.bytesAvailable() < needed + 4096)
-        return QString::fromLocal8Bit(std::strerror(ENOSPC));
-    return reason.isEmpty() ? QStringLiteral("Unknown error") : reason;
 }
 
 bool refused(FileOperation operation, const QString &native, QString *reason)
@@ -149,6 +147,204 @@ QByteArray readWholeFile(const QString &storePath, std::shared_ptr<char> &largeM
     return readFile(storePath, &largeMemory);
 }
 
+#if defined(Q_OS_UNIX)
+
+namespace {
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The end of a temporary file's name: a dot and six letters, lower and
+// upper case mixed so that the clean-up after a crash can tell the file
+// from a copy a person named (isTemporaryFileName): at least one lower case
+// letter, and an upper case one after the first place.
+QByteArray temporarySuffix()
+{
+    static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    QByteArray suffix(7, '.');
+    const auto random = suffix.begin() + 1;
+    auto isLower = [](char c) { return c >= 'a' && c <= 'z'; };
+    auto isUpper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    do {
+        for (auto c = random; c != suffix.end(); ++c)
+            *c = Letters[QRandomGenerator::global()->bounded(52)];
+    } while (std::none_of(random, suffix.end(), isLower) || std::none_of(random + 1, suffix.end(), isUpper));
+    return suffix;
+}
+
+// Creates a file of a new name beside `target`; never opens one that exists.
+int createTemporary(const QByteArray &target, mode_t mode, QByteArray &temporary)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = target + temporarySuffix();
+        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1; // errno is EEXIST
+}
+
+// Writes every byte, going on after a short write; on a failure errno tells why.
+bool writeAll(int fd, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(std::min<qsizetype>(size, qsizetype(1) << 30)));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = ENOSPC; // a file that takes no more bytes
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// The file a whole-file write replaces, looked at before the write.
+struct WriteTarget {
+    QString native;     // where the new file goes: a link is followed
+    bool exists = false;
+    mode_t mode = 0;
+};
+
+WriteTarget lookAtTarget(const QString &native)
+{
+    WriteTarget target{native};
+    struct stat st;
+    if (::lstat(QFile::encodeName(native).constData(), &st) != 0)
+        return target;
+    if (S_ISLNK(st.st_mode)) {
+        // The file a chain of links ends at, even one that does not exist yet.
+        QFileInfo link(native);
+        for (int depth = 0; depth < 128 && link.isSymLink(); ++depth)
+            link.setFile(link.symLinkTarget());
+        if (!link.isSymLink())
+            target.native = link.filePath();
+        if (::stat(QFile::encodeName(native).constData(), &st) != 0)
+            return target;
+    }
+    target.exists = true;
+    target.mode = st.st_mode;
+    return target;
+}
+
+} // namespace
+
+void writeWholeFile(const QString &storePath, const QByteArray &bytes)
+{
+    const QString native = nativePath(storePath);
+    QString reason;
+    if (refused(FileOperation::Write, native, &reason))
+        raiseCreateError(native, reason);
+    const WriteTarget target = lookAtTarget(native);
+    if (target.exists && ::access(QFile::encodeName(native).constData(), W_OK) != 0)
+        raiseCreateError(native, QStringLiteral("Existing file %1 is not writable").arg(native));
+    if (target.exists && S_ISDIR(target.mode))
+        raiseCreateError(native, QStringLiteral("Filename refers to a directory"));
+
+    // An existing file's permissions are set once the temporary file is
+    // open; until then no one else may read it.
+    QByteArray temporary;
+    const int fd = createTemporary(QFile::encodeName(target.native), target.exists ? 0600 : 0666, temporary);
+    if (fd < 0)
+        raiseCreateError(native, systemReason(errno));
+    bool closed = false;
+    auto fail = [&](const QString &why) {
+        if (!closed)
+            ::close(fd);
+        ::unlink(temporary.constData());
+        raiseCreateError(native, why);
+    };
+    if (target.exists)
+        (void)::fchmod(fd, target.mode & 0777); // some file systems keep no permissions: not a failure
+    if (refused(FileOperation::WriteBytes, native, &reason))
+        fail(reason);
+    if (!writeAll(fd, bytes.constData(), bytes.size()))
+        fail(systemReason(errno));
+    if (refused(FileOperation::Flush, native, &reason))
+        fail(reason);
+    if (::fsync(fd) != 0)
+        fail(systemReason(errno));
+    closed = true;
+    if (::close(fd) != 0 && errno != EINTR)
+        fail(systemReason(errno));
+    if (refused(FileOperation::Replace, native, &reason))
+        fail(reason);
+    if (::rename(temporary.constData(), QFile::encodeName(target.native).constData()) != 0)
+        fail(systemReason(errno));
+}
+
+namespace {
+
+// A store path as the system calls take it: the same bytes as
+// QFile::encodeName(nativePath(storePath)), made in one step. (A backslash
+// is one byte in UTF-8, never part of another character.)
+QByteArray systemPath(const QString &storePath)
+{
+    QByteArray path = QFile::encodeName(storePath);
+    path.replace('\\', '/');
+    return path;
+}
+
+// The seam, asked with the native path only when a rule is set: a delete or
+// a move of many notes pays nothing for it.
+bool refusedStorePath(FileOperation operation, const QString &storePath, QString *reason)
+{
+    return faultRule() && refused(operation, nativePath(storePath), reason);
+}
+
+} // namespace
+
+bool removeFile(const QString &storePath, QString *reason)
+{
+    if (refusedStorePath(FileOperation::Remove, storePath, reason))
+        return false;
+    if (::unlink(systemPath(storePath).constData()) == 0)
+        return true;
+    if (reason)
+        *reason = systemReason(errno);
+    return false;
+}
+
+bool renameFile(const QString &from, const QString &to, QString *reason, bool *acrossFileSystems)
+{
+    if (acrossFileSystems)
+        *acrossFileSystems = false;
+    if (refusedStorePath(FileOperation::Rename, from, reason))
+        return false;
+    if (::rename(systemPath(from).constData(), systemPath(to).constData()) == 0)
+        return true;
+    const int error = errno;
+    if (reason)
+        *reason = systemReason(error);
+    if (acrossFileSystems)
+        *acrossFileSystems = error == EXDEV;
+    return false;
+}
+
+#else // not POSIX: QSaveFile and std::filesystem
+
+namespace {
+
+// The reason a write failed. A short write on a full disk comes without
+// a text of its own ("Unknown error"): the disk's free space tells.
+QString writeFailure(const QFileDevice &f, const QString &native, qint64 needed)
+{
+    const QString reason = f.errorString();
+    if (!reason.isEmpty() && reason != u"Unknown error")
+        return reason;
+    const QStorageInfo storage(QFileInfo(native).absolutePath());
+    if (storage.isValid() && storage.bytesAvailable() < needed + 4096)
+        return QString::fromLocal8Bit(std::strerror(ENOSPC));
+    return reason.isEmpty() ? QStringLiteral("Unknown error") : reason;
+}
+
+} // namespace
+
 void writeWholeFile(const QString &storePath, const QByteArray &bytes)
 {
     const QString native = nativePath(storePath);
@@ -158,10 +354,19 @@ void writeWholeFile(const QString &storePath, const QByteArray &bytes)
     QSaveFile f(native);
     if (!f.open(QIODevice::WriteOnly))
         raiseCreateError(native, f.errorString());
+    if (refused(FileOperation::WriteBytes, native, &reason)) {
+        f.cancelWriting();
+        raiseCreateError(native, reason);
+    }
     if (f.write(bytes) != bytes.size()) {
         const QString why = writeFailure(f, native, bytes.size());
         f.cancelWriting();
         raiseCreateError(native, why);
+    }
+    // QSaveFile flushes and renames in one step.
+    if (refused(FileOperation::Flush, native, &reason) || refused(FileOperation::Replace, native, &reason)) {
+        f.cancelWriting();
+        raiseCreateError(native, reason);
     }
     if (!f.commit())
         raiseCreateError(native, writeFailure(f, native, bytes.size()));
@@ -199,6 +404,8 @@ bool renameFile(const QString &from, const QString &to, QString *reason, bool *a
     return false;
 }
 
+#endif
+
 bool createFolders(const QString &storePath)
 {
     if (storePath.isEmpty())
@@ -235,7 +442,11 @@ FileStamp stampBeforeReading(const QString &storePath)
 
 void completeStamp(FileStamp &stamp, QByteArrayView bytes)
 {
-    stamp.hash = qHash(bytes, 0);
+    // Any seed but 0: with one, Qt hashes with the processor's AES
+    // instructions where it has them, four times as fast as without. The
+    // stamps live in memory only, so the seed is this program's to choose.
+    constexpr size_t Seed = 0x5175696c6c626f78; // "Quillbox"
+    stamp.hash = qHash(bytes, Seed);
 }
 
 bool changedSince(const QString &storePath, const FileStamp &stamp)
@@ -248,13 +459,9 @@ bool changedSince(const QString &storePath, const FileStamp &stamp)
     QFile f(nativePath(storePath));
     if (!f.open(QIODevice::ReadOnly))
         return true;
-    if (f.size() == 0) {
-        completeStamp(now, {});
-    } else if (const uchar *mapped = f.map(0, f.size())) {
-        completeStamp(now, QByteArrayView(reinterpret_cast<const char *>(mapped), f.size()));
-    } else {
-        completeStamp(now, f.readAll());
-    }
+    // Read rather than mapped: a mapping faults its pages in one at a
+    // time, which on tmpfs took longer than the copy and the hash together.
+    completeStamp(now, f.readAll());
     return now.hash != stamp.hash;
 }
 

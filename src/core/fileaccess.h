@@ -21,7 +21,19 @@ namespace qb {
 
 QString nativePath(const QString &storePath);
 
-enum class FileOperation { Read, Write, Rename, Remove, CreateFolder };
+enum class FileOperation {
+    Read,
+    Write, // a whole-file write, refused before it starts
+    Rename,
+    Remove,
+    CreateFolder,
+    // The steps of a whole-file write once its temporary file exists, each
+    // named by the file it replaces: writing the bytes, flushing them to
+    // disk, renaming the temporary file over the old one.
+    WriteBytes,
+    Flush,
+    Replace,
+};
 
 class FileFaults {
 public:
@@ -39,8 +51,13 @@ QByteArray readWholeFile(const QString &storePath);
 // The same; the bytes of a large file are read into memory aligned for large
 // pages, which `largeMemory` keeps (the bytes returned only refer to it).
 QByteArray readWholeFile(const QString &storePath, std::shared_ptr<char> &largeMemory);
-// Writes through a temporary file in the same folder that is flushed and
-// renamed over the old file: a failure leaves the old file whole.
+// Writes through a temporary file in the same folder ("<name>.XXXXXX", made
+// anew, never opened over another file) that is flushed to disk and renamed
+// over the old file: a failure leaves the old file whole and removes the
+// temporary file. A new file gets the permissions the umask leaves of
+// rw-rw-rw-; a rewritten one keeps its permission bits. A link is followed:
+// the file it points to is replaced, the link stays. An existing file that
+// cannot be written, or a folder, is refused.
 void writeWholeFile(const QString &storePath, const QByteArray &bytes);
 
 // Report failure by their result; the reason goes to *reason when given.

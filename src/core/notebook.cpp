@@ -234,6 +234,15 @@ void Notebook::reloadNotes(QString &error)
     }
 }
 
+void Notebook::catchUpAfterWrite(QString &error)
+{
+    try {
+        catchUpNotes();
+    } catch (const FsError &e) {
+        addLine(error, e.text());
+    }
+}
+
 void Notebook::reloadGroups(QString &error)
 {
     try {
@@ -434,22 +443,29 @@ CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions)
     }
 
     // Each file is set aside first; a note whose file cannot be (a missing
-    // file, no right to remove it) stays listed.
+    // file, no right to remove it) stays listed. The rename is the only look
+    // at the file: one system call per note. Paths are made again where they
+    // are needed, not kept: a delete of many notes takes no memory per note
+    // beyond its position.
     QStringList unusable;
     std::vector<qsizetype> removed;
-    QStringList setAside;
+    removed.reserve(positions.size());
     for (const qsizetype p : positions) {
         const QString id = m_notes.id(p);
         if (!keepIfUnusable(id, unusable, result))
             continue;
         const QString path = m_store.notePath(group, id);
-        if (!fileExists(path) || !renameFile(path, setAsidePath(path))) {
+        if (!renameFile(path, setAsidePath(path))) {
             result.keptIds << id;
             continue;
         }
         removed.push_back(p);
-        setAside << path;
     }
+    // The note files set aside, in the order they were set aside.
+    auto forEachSetAside = [&](auto &&f) {
+        for (auto p = removed.rbegin(); p != removed.rend(); ++p)
+            f(m_store.notePath(group, m_notes.id(*p)));
+    };
     if (!unusable.isEmpty())
         result.error = unusableIds(group, unusable);
     if (removed.empty())
@@ -462,9 +478,10 @@ CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions)
         m_notesStamp = m_store.writeNoteIndex(group, remaining);
     } catch (const FsError &e) {
         QStringList stranded;
-        for (const QString &path : setAside)
+        forEachSetAside([&](const QString &path) {
             if (!renameFile(setAsidePath(path), path))
                 stranded << shownPath(setAsidePath(path));
+        });
         QString text = e.text() + QStringLiteral("\nNo note was deleted.");
         if (!stranded.isEmpty())
             text += QStringLiteral(" These note files could not be put back and are kept as: ") + stranded.join(u", ");
@@ -475,13 +492,18 @@ CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions)
         reloadNotes(result.error);
         return result;
     }
-    for (const QString &path : setAside)
-        removeFile(setAsidePath(path)); // no longer listed: harmless; the next start removes it
+    forEachSetAside([](const QString &path) {
+        // A file that stays is no longer listed: harmless; the next start
+        // removes it. A folder that stood at the note's name goes back.
+        const QString aside = setAsidePath(path);
+        if (!removeFile(aside) && folderExists(aside))
+            renameFile(aside, path);
+    });
     m_notes = std::move(remaining);
     result.changed = true;
     if (!m_shown.whole)
         m_shown.hits = remainingHits(m_shown.hits, removed);
-    reloadNotes(result.error);
+    catchUpAfterWrite(result.error);
     return result;
 }
 
@@ -496,9 +518,11 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
                            .arg(m_groups[targetGroup], m_groupProblems[targetGroup]);
         return result;
     }
+    // The paths of a move are made where they are needed, not kept: a move
+    // of many notes takes little memory per note.
     struct Move {
         qsizetype position;
-        QString from, to, newId;
+        QString newId;
     };
     QString source, target;
     NoteIndex targetNotes;
@@ -517,12 +541,12 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
             return result;
         targetNotes = m_store.readNoteIndex(target);
         NoteIdSequence ids(targetNotes);
+        plan.reserve(positions.size());
         for (const qsizetype p : positions) {
             const QString id = m_notes.id(p);
             if (!keepIfUnusable(id, unusable, result))
                 continue;
-            const QString newId = ids.next();
-            plan.push_back({p, m_store.notePath(source, id), m_store.notePath(target, newId), newId});
+            plan.push_back({p, ids.next()});
         }
     } catch (const FsError &e) {
         result.error = e.text() + QStringLiteral("\nNo note was moved.");
@@ -534,9 +558,12 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
     if (!unusable.isEmpty())
         result.error = unusableIds(source, unusable);
 
+    auto from = [&](const Move &m) { return m_store.notePath(source, m_notes.id(m.position)); };
+    auto to = [&](const Move &m) { return m_store.notePath(target, m.newId); };
     std::vector<Move> moved;
+    moved.reserve(plan.size());
     for (const Move &m : plan) {
-        if (moveNoteFile(m.from, m.to, false))
+        if (moveNoteFile(from(m), to(m), false))
             moved.push_back(m);
         else
             result.keptIds << m_notes.id(m.position);
@@ -548,7 +575,7 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
     // in the target and is listed there.
     auto moveBack = [&](std::vector<Move> &stuck) {
         for (const Move &m : moved)
-            if (!moveNoteFile(m.to, m.from, true))
+            if (!moveNoteFile(to(m), from(m), true))
                 stuck.push_back(m);
     };
     auto keepAll = [&] {
@@ -579,6 +606,7 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
     }
 
     std::vector<qsizetype> removed;
+    removed.reserve(moved.size());
     for (const Move &m : moved)
         removed.push_back(m.position);
     std::sort(removed.begin(), removed.end());
@@ -614,7 +642,7 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
     result.changed = true;
     if (!m_shown.whole)
         m_shown.hits = remainingHits(m_shown.hits, removed);
-    reloadNotes(result.error);
+    catchUpAfterWrite(result.error);
     return result;
 }
 

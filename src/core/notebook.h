@@ -159,6 +159,9 @@ private:
     // Reads the active group's notes again after a command. A failure is
     // added to the result.
     void reloadNotes(QString &error);
+    // After a command wrote the active group's index: reads it again only
+    // when another program changed it since.
+    void catchUpAfterWrite(QString &error);
     void reloadGroups(QString &error);
     // Before a command rewrites an index: reads it again when another
     // program changed it, so that the command applies its own change to

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStringBuilder>
 #include <QStringDecoder>
 #include <QThread>
 
@@ -23,7 +24,7 @@ QString Store::notePath(const QString &group, QStringView id) const
         throw FsError(QStringLiteral("The note index of the group \"%1\" holds the id \"%2\", "
                                      "which is not a note number.")
                           .arg(group, id));
-    return groupFolder(group) + u'\\' + id.toString();
+    return m_root % group % u'\\' % id;
 }
 
 NoteIndex Store::readNoteIndex(const QString &group, FileStamp *stamp) const
@@ -217,7 +218,7 @@ bool isTemporaryFileName(QStringView name, bool inGroupFolder)
 
 QString setAsidePath(const QString &notePath)
 {
-    return notePath + SetAsideSuffix.toString();
+    return notePath % SetAsideSuffix;
 }
 
 FoundLeftovers Store::findLeftovers(const QString &group) const
@@ -274,22 +275,36 @@ void cleanUpLeftovers(const FoundLeftovers &found, Leftovers &done)
     }
 }
 
-bool moveNoteFile(const QString &source, const QString &target, bool failIfExists)
+namespace {
+
+// Whether the note file at source may go to target: it is there and is no
+// folder, the target is not the same file, and with failIfExists nothing
+// stands at the target.
+bool mayMove(const QString &source, const QString &target, bool failIfExists)
 {
     const QFileInfo from(nativePath(source)), to(nativePath(target));
     if (!from.exists() || from.isDir())
         return false;
     if (to.exists() && from.canonicalFilePath() == to.canonicalFilePath())
         return false; // a copy onto itself followed by the delete would lose the note
-    if (failIfExists && to.exists())
-        return false;
+    return !(failIfExists && to.exists());
+}
+
+} // namespace
+
+bool moveNoteFile(const QString &source, const QString &target, bool failIfExists)
+{
     // Within one file system a rename moves the note at once and replaces an
-    // existing target atomically; across file systems the note is copied,
-    // then deleted.
+    // existing target atomically; a missing source fails it. A plain move
+    // therefore looks at neither file first: a move of many notes pays one
+    // system call per note.
+    if ((failIfExists || source == target) && !mayMove(source, target, failIfExists))
+        return false;
     bool acrossFileSystems = false;
     if (renameFile(source, target, nullptr, &acrossFileSystems))
         return true;
-    if (!acrossFileSystems)
+    // Across file systems the note is copied, then deleted.
+    if (!acrossFileSystems || !mayMove(source, target, failIfExists))
         return false;
     try {
         writeWholeFile(target, readWholeFile(source));

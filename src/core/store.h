@@ -88,7 +88,7 @@ void cleanUpLeftovers(const FoundLeftovers &found, Leftovers &done);
 // Whether a file name is one of the temporary files of this program's
 // whole-file writes: the name of a file it writes ("Index.txt", and in a
 // group folder a note id) followed by "." and six letters or digits, as
-// QSaveFile names them. A file of the user's named so ("Index.txt.backup")
+// writeWholeFile names them. A file of the user's named so ("Index.txt.backup")
 // cannot be told from one.
 bool isTemporaryFileName(QStringView name, bool inGroupFolder);
 
@@ -98,7 +98,9 @@ QString setAsidePath(const QString &notePath);
 
 // Moves a note file: a rename where it can, otherwise a copy and a delete of
 // the source. An existing target is replaced unless failIfExists. True only
-// when the note is at the target and gone from the source.
+// when the note is at the target and gone from the source. Within one file
+// system, and without failIfExists, the rename is the only look at the
+// files: whatever stands at the source's name moves.
 bool moveNoteFile(const QString &source, const QString &target, bool failIfExists);
 
 } // namespace qb

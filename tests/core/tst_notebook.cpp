@@ -10,6 +10,7 @@
 #include "tempstore.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QTest>
 
@@ -157,6 +158,8 @@ private slots:
 
     void unusableRowsAreSkipped_data();
     void unusableRowsAreSkipped();
+    void noteFileMissingOrAFolder_data();
+    void noteFileMissingOrAFolder();
     void idsWithLeadingZerosAreNoteIds();
 
     void saveNewNote_data();
@@ -411,6 +414,78 @@ void TestNotebook::unusableRowsAreSkipped()
     QCOMPARE(f.files("Default"), (QStringList{"Index.txt", "x2"}));
     QCOMPARE(f.files("Work"), move ? (QStringList{"1", "2", "Index.txt"}) : QStringList{});
     VERIFY_MATCHES_DISK(notebook);
+}
+
+void TestNotebook::noteFileMissingOrAFolder_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<bool>("folder"); // a folder stands at note 3's name; else nothing does
+    QTest::addColumn<QStringList>("source");
+    QTest::addColumn<QStringList>("sourceEntries");
+    QTest::addColumn<QStringList>("target");
+    QTest::addColumn<QStringList>("targetEntries");
+    QTest::addColumn<QStringList>("keptIds");
+
+    // Rows 5 and 3 (ids 5 and 3) are deleted, or moved into Work after its id 7.
+    const QStringList work{"6:X", "7:Y"};
+    const QStringList workFiles{"6", "7", "Index.txt"};
+    QTest::newRow("delete, file missing")
+        << false << false << QStringList{"1:A", "2:B", "3:C", "4:D"} << QStringList{"1", "2", "4", "Index.txt"}
+        << work << workFiles << QStringList{"3"};
+    QTest::newRow("delete, a folder") << false << true << QStringList{"1:A", "2:B", "4:D"}
+                                      << QStringList{"1", "2", "3/", "3/kept", "4", "Index.txt"} << work << workFiles
+                                      << QStringList{};
+    QTest::newRow("move, file missing")
+        << true << false << QStringList{"1:A", "2:B", "3:C", "4:D"} << QStringList{"1", "2", "4", "Index.txt"}
+        << QStringList{"6:X", "7:Y", "8:E"} << QStringList{"6", "7", "8", "Index.txt"} << QStringList{"3"};
+    QTest::newRow("move, a folder") << true << true << QStringList{"1:A", "2:B", "4:D"}
+                                    << QStringList{"1", "2", "4", "Index.txt"}
+                                    << QStringList{"6:X", "7:Y", "8:E", "9:C"}
+                                    << QStringList{"6", "7", "8", "9/", "9/kept", "Index.txt"} << QStringList{};
+}
+
+// The rename of a note's file is the only look at it: a note whose file is
+// missing stays listed and is named; a folder at its name is no note file and
+// is never removed: a delete leaves it where it stood, a move takes it along.
+void TestNotebook::noteFileMissingOrAFolder()
+{
+    QFETCH(bool, move);
+    QFETCH(bool, folder);
+    QFETCH(QStringList, source);
+    QFETCH(QStringList, sourceEntries);
+    QFETCH(QStringList, target);
+    QFETCH(QStringList, targetEntries);
+    QFETCH(QStringList, keptIds);
+
+    Fixture f;
+    f.groups({"Default", "Work"});
+    f.notes("Default", 5);
+    f.lines("Work", {"6:X", "7:Y"});
+    QVERIFY(QFile::remove(f.dir.path(Fixture::notePath("Default", "3"))));
+    if (folder)
+        f.dir.write(Fixture::notePath("Default", "3") + QStringLiteral("/kept"), "not a note");
+    Notebook notebook = f.open();
+
+    const CommandResult result = move ? notebook.moveNotes(rows({5, 3}), 1) : notebook.deleteNotes(rows({5, 3}));
+
+    auto everything = [&](const QString &group) {
+        QStringList out;
+        QDirIterator it(f.dir.path(QStringLiteral("Notes/") + group), QDir::AllEntries | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        const QDir root(f.dir.path(QStringLiteral("Notes/") + group));
+        while (it.hasNext()) {
+            const QFileInfo fi(it.next());
+            out << root.relativeFilePath(fi.filePath()) + (fi.isDir() ? QStringLiteral("/") : QString());
+        }
+        out.sort();
+        return out;
+    };
+    QCOMPARE(result.error, QString());
+    QCOMPARE(result.keptIds, keptIds);
+    QCOMPARE(entries(notebook.notes()), source);
+    QCOMPARE(entries(notebook.store().readNoteIndex("Work")), target);
+    QCOMPARE(everything("Default"), sourceEntries);
+    QCOMPARE(everything("Work"), targetEntries);
 }
 
 // An id with leading zeros names its file like any other id.

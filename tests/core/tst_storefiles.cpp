@@ -19,6 +19,10 @@
 
 #include <functional>
 
+#if defined(Q_OS_UNIX)
+#include <sys/stat.h>
+#endif
+
 using namespace qb;
 using qb::test::FailingFiles;
 using qb::test::TempStore;
@@ -86,6 +90,14 @@ private slots:
     void noteFiles();
     void failedWrite_data();
     void failedWrite();
+    void failedWriteStep_data();
+    void failedWriteStep();
+    void writeOverAFolder();
+    void writeKeepsPermissions_data();
+    void writeKeepsPermissions();
+    void writeThroughALink_data();
+    void writeThroughALink();
+    void temporaryFilesAreKnownLeftovers();
     void lineBreakInTitleKeepsOldIndex();
     void refusedRead_data();
     void refusedRead();
@@ -334,6 +346,171 @@ void TestStoreFiles::failedWrite()
         QVERIFY(message.size() > start.size()); // the system's reason follows
         QVERIFY(!QFileInfo::exists(folder));
     }
+}
+
+void TestStoreFiles::failedWriteStep_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("hadFile");
+
+    for (const bool hadFile : {true, false}) {
+        const char *file = hadFile ? "old file" : "new file";
+        QTest::addRow("%s, writing the bytes", file) << int(FileOperation::WriteBytes) << hadFile;
+        QTest::addRow("%s, flush to disk", file) << int(FileOperation::Flush) << hadFile;
+        QTest::addRow("%s, rename over the old file", file) << int(FileOperation::Replace) << hadFile;
+    }
+}
+
+// A step of a whole-file write that fails once the temporary file exists:
+// the error names the file, the old file stays byte for byte (or there is
+// still none), and the temporary file is gone.
+void TestStoreFiles::failedWriteStep()
+{
+    QFETCH(int, step);
+    QFETCH(bool, hadFile);
+
+    TempStore dir;
+    const QString file = QStringLiteral("Notes/Work/Index.txt");
+    dir.write(QStringLiteral("Notes/Work/1"), "a note");
+    if (hadFile)
+        dir.write(file, "1:old\r\n");
+    const QStringList before = contents(dir.path(QStringLiteral("Notes")));
+    FailingFiles faults;
+    faults.fail(FileOperation(step), file);
+
+    const QString message = raisedBy([] {
+        NoteIndex notes;
+        notes.append(u"1", u"new");
+        Store(TempStore::defaultDir()).writeNoteIndex(QStringLiteral("Work"), notes);
+    });
+
+    QCOMPARE(message, QStringLiteral("Cannot create file \"%1\". %2").arg(shown(dir, file), FailingFiles::reason()));
+    QCOMPARE(faults.failed().size(), 1);
+    QCOMPARE(contents(dir.path(QStringLiteral("Notes"))), before);
+}
+
+// A folder where the file should be is never replaced.
+void TestStoreFiles::writeOverAFolder()
+{
+    TempStore dir;
+    dir.write(QStringLiteral("Notes/Work/Index.txt/inside"), "kept");
+    const QStringList before = contents(dir.path(QStringLiteral("Notes")));
+
+    const QString message = raisedBy([] {
+        Store(TempStore::defaultDir()).writeNoteIndex(QStringLiteral("Work"), NoteIndex());
+    });
+
+    QCOMPARE(message, QStringLiteral("Cannot create file \"%1\". Filename refers to a directory")
+                          .arg(shown(dir, QStringLiteral("Notes/Work/Index.txt"))));
+    QCOMPARE(contents(dir.path(QStringLiteral("Notes"))), before);
+}
+
+void TestStoreFiles::writeKeepsPermissions_data()
+{
+    QTest::addColumn<int>("oldMode"); // -1: no old file
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("new file, umask 022") << -1 << 0022 << 0644;
+    QTest::newRow("new file, umask 027") << -1 << 0027 << 0640;
+    QTest::newRow("old file 0640") << 0640 << 0022 << 0640;
+    QTest::newRow("old file 0604") << 0604 << 0022 << 0604;
+    QTest::newRow("old file 0755") << 0755 << 0077 << 0755;
+}
+
+// A new file gets what the umask leaves of rw-rw-rw-; a rewritten file keeps
+// its permission bits, whatever the umask.
+void TestStoreFiles::writeKeepsPermissions()
+{
+#if !defined(Q_OS_UNIX)
+    QSKIP("Permission bits are POSIX's.");
+#else
+    QFETCH(int, oldMode);
+    QFETCH(int, umask);
+    QFETCH(int, expected);
+
+    TempStore dir;
+    const QString file = dir.path(QStringLiteral("Notes/Work/3"));
+    if (oldMode >= 0) {
+        dir.write(QStringLiteral("Notes/Work/3"), "old");
+        QCOMPARE(::chmod(QFile::encodeName(file).constData(), mode_t(oldMode)), 0);
+    } else {
+        QDir().mkpath(dir.path(QStringLiteral("Notes/Work")));
+    }
+    const mode_t previousUmask = ::umask(mode_t(umask));
+    Store(TempStore::defaultDir()).writeNote(QStringLiteral("Work"), u"3", u"new");
+    ::umask(previousUmask);
+
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), expected);
+    QCOMPARE(dir.read(QStringLiteral("Notes/Work/3")), QByteArray("\xEF\xBB\xBFnew"));
+#endif
+}
+
+void TestStoreFiles::writeThroughALink_data()
+{
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("link to a file") << true;
+    QTest::newRow("link to a missing file") << false;
+}
+
+// A link is followed: the file it points to gets the new bytes, the link stays.
+void TestStoreFiles::writeThroughALink()
+{
+    QFETCH(bool, targetExists);
+
+    TempStore dir;
+    const QString index = dir.path(QStringLiteral("Notes/Work/Index.txt"));
+    const QString real = dir.path(QStringLiteral("Notes/Work/real.txt"));
+    QDir().mkpath(dir.path(QStringLiteral("Notes/Work")));
+    if (targetExists)
+        dir.write(QStringLiteral("Notes/Work/real.txt"), "1:old\r\n");
+    QVERIFY(QFile::link(QStringLiteral("real.txt"), index));
+
+    NoteIndex notes;
+    notes.append(u"1", u"new");
+    Store(TempStore::defaultDir()).writeNoteIndex(QStringLiteral("Work"), notes);
+
+    QVERIFY(QFileInfo(index).isSymLink());
+    QCOMPARE(dir.read(QStringLiteral("Notes/Work/real.txt")), QByteArray("1:new\r\n"));
+    QCOMPARE(QDir(dir.path(QStringLiteral("Notes/Work"))).entryList(QDir::Files | QDir::System),
+             (QStringList{"Index.txt", "real.txt"}));
+}
+
+// While a write is under way its temporary file stands beside the file, with
+// a name that the clean-up after a crash takes for one of its own
+// (isTemporaryFileName), in the store root and in a group's folder alike.
+void TestStoreFiles::temporaryFilesAreKnownLeftovers()
+{
+    TempStore dir;
+    QDir().mkpath(dir.path(QStringLiteral("Notes/Work")));
+    const Store store(TempStore::defaultDir());
+    QStringList strangers;
+    int seen = 0;
+    FileFaults::setRule([&](FileOperation operation, const QString &path) -> std::optional<QString> {
+        if (operation != FileOperation::Flush)
+            return std::nullopt;
+        const QFileInfo target(path);
+        const bool inGroup = target.fileName() != u"Index.txt"; // a note file, or the group index
+        for (const QString &name : target.dir().entryList(QDir::Files)) {
+            if (name == target.fileName())
+                continue;
+            ++seen;
+            if (!name.startsWith(target.fileName() + u'.') || !isTemporaryFileName(name, inGroup))
+                strangers << name;
+        }
+        return std::nullopt;
+    });
+    // Enough writes that a name of the wrong kind would show.
+    for (int i = 0; i < 300; ++i) {
+        store.writeGroupIndex({QStringLiteral("Work")});
+        store.writeNote(QStringLiteral("Work"), u"1", u"body");
+    }
+    FileFaults::clearRule();
+    QCOMPARE(seen, 600);
+    QCOMPARE(strangers, QStringList{});
+    QCOMPARE(QDir(dir.path(QStringLiteral("Notes/Work"))).entryList(QDir::Files), QStringList{"1"});
 }
 
 // An index whose title holds a line break is not written: the old index
