@@ -585,7 +585,7 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
 
     NoteIndex targetAfter = targetNotes;
     for (const Move &m : moved)
-        targetAfter.append(m.newId, m_notes.title(m.position));
+        targetAfter.appendWithTitleOf(m.newId, m_notes, m.position);
     // The target first: should the second write fail, the moved notes are
     // still listed somewhere.
     try {
@@ -620,7 +620,7 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
         moveBack(stuck);
         NoteIndex targetRestored = targetNotes;
         for (const Move &m : stuck)
-            targetRestored.append(m.newId, m_notes.title(m.position));
+            targetRestored.appendWithTitleOf(m.newId, m_notes, m.position);
         QString text = e.text();
         try {
             m_store.writeNoteIndex(target, targetRestored);

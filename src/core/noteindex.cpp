@@ -117,6 +117,16 @@ void NoteIndex::append(QStringView id, QStringView title)
     m_spans.push_back(appendEntry(idBytes, titleBytes));
 }
 
+void NoteIndex::appendWithTitleOf(QStringView id, const NoteIndex &other, qsizetype i)
+{
+    const QByteArray idBytes = utf8OfText(id);
+    // Both lists may share their bytes, which the append may move.
+    const QByteArray titleBytes = other.titleUtf8(i).toByteArray();
+    m_version = nextVersion();
+    m_mayHoldLineBreak = m_mayHoldLineBreak || other.m_mayHoldLineBreak || holdsLineBreak(idBytes);
+    m_spans.push_back(appendEntry(idBytes, titleBytes));
+}
+
 void NoteIndex::setTitle(qsizetype i, QStringView title)
 {
     const QByteArray utf8 = utf8OfText(title);

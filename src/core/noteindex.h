@@ -57,6 +57,8 @@ public:
     qsizetype positionOfId(QStringView id) const;
 
     void append(QStringView id, QStringView title);
+    // Appends an entry with this id and the title of entry i of another list.
+    void appendWithTitleOf(QStringView id, const NoteIndex &other, qsizetype i);
     void setTitle(qsizetype i, QStringView title);
     // Removes the entries at the given positions (ascending, no duplicates)
     // in one pass.

@@ -456,6 +456,17 @@ void TestStoreFormats::appendAndSetTitle()
     notes.append(u"5", u"epsilon");
     QCOMPARE(notes.toIndexBytes(), QByteArray("1:a much longer title: with a colon\r\n"
                                               "2:a much longer title: with a colon\r\n3:\r\n4:a much\r\n5:epsilon\r\n"));
+    // An entry with the title of another list's entry, or of its own copy's
+    // (whose bytes it shares); a line break comes along and is refused on writing.
+    NoteIndex other = notes;
+    other.appendWithTitleOf(u"6", notes, 4);
+    other.appendWithTitleOf(u"7", other, 3);
+    QCOMPARE(entries(other).mid(5), QStringList({"6|epsilon", "7|a much"}));
+    QCOMPARE(entries(notes).size(), 5);
+    NoteIndex broken;
+    broken.append(u"1", u"two\nlines");
+    other.appendWithTitleOf(u"8", broken, 0);
+    QVERIFY_THROWS_EXCEPTION(FsError, other.toIndexBytes());
     // Ids are found after their entries moved within the buffer.
     QCOMPARE(notes.positionOfId(u"1"), 0);
     QCOMPARE(notes.positionOfId(u"2"), 1);
