@@ -711,7 +711,6 @@ void measureFillAndSearch(Session &s, const StoreFolder &folder)
         double box = std::numeric_limits<double>::infinity();
         double withPaint = std::numeric_limits<double>::infinity();
         double scan = 0;
-        double core = std::numeric_limits<double>::infinity(); // the title search alone
         size_t hits = 0, plainHits = 0;
     };
     std::vector<Key> keys{{QStringLiteral("ab")}, {QStringLiteral("abc")}};

@@ -461,7 +461,7 @@ CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions)
         }
         removed.push_back(p);
     }
-    // The note files set aside, in the order they were set aside.
+    // Each note file set aside.
     auto forEachSetAside = [&](auto &&f) {
         for (auto p = removed.rbegin(); p != removed.rend(); ++p)
             f(m_store.notePath(group, m_notes.id(*p)));

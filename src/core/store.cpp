@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QStringBuilder>
-#include <QStringDecoder>
 #include <QThread>
 
 #include <algorithm>
@@ -44,7 +43,7 @@ NoteIndex Store::readNoteIndex(const QString &group, FileStamp *stamp) const
     // index are hashed on another core while they are split into entries.
     std::shared_ptr<char> memory;
     const QByteArray bytes = readWholeFile(path, memory);
-    if (bytes.size() < (qsizetype(1) << 20)) {
+    if (bytes.size() < qsizetype(LargeMemorySize)) {
         done(bytes);
         return NoteIndex::fromIndexBytes(bytes, std::move(memory));
     }
