@@ -158,7 +158,7 @@ void Notebook::loadNotes()
 {
     const QString group = activeGroupName();
     FileStamp stamp;
-    NoteIndex notes = m_store.readNoteIndex(group, &stamp);
+    NoteIndex notes = readNotes(group, stamp);
     const bool asKnown = group == m_notesGroup && stamp == m_notesStamp;
     m_notes = std::move(notes);
     m_notesStamp = stamp;
@@ -174,6 +174,33 @@ void Notebook::loadNotes()
         // entries, also a saved one whose new title no longer matches.
         std::erase_if(m_shown.hits, [this](quint32 h) { return qsizetype(h) >= m_notes.size(); });
     }
+}
+
+void Notebook::startLoadingNotes()
+{
+    if (!hasActiveGroup())
+        return;
+    m_groupBeingRead = activeGroupName();
+    m_notesBeingRead = std::async(std::launch::async, [store = m_store, group = m_groupBeingRead] {
+        ReadNotes read;
+        read.notes = store.readNoteIndex(group, &read.stamp);
+        return read;
+    });
+}
+
+NoteIndex Notebook::readNotes(const QString &group, FileStamp &stamp)
+{
+    if (m_notesBeingRead.valid()) {
+        std::future<ReadNotes> reading = std::move(m_notesBeingRead);
+        if (m_groupBeingRead == group) {
+            ReadNotes read = reading.get();
+            stamp = read.stamp;
+            return std::move(read.notes);
+        }
+        // Another group became active since: that read is of no use, and
+        // what it raised is no one's concern. The future waits for it.
+    }
+    return m_store.readNoteIndex(group, &stamp);
 }
 
 QString Notebook::readNoteBody(qsizetype position, FileStamp *stamp) const

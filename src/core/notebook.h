@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <future>
 #include <vector>
 
 namespace qb {
@@ -112,6 +113,11 @@ public:
     // Reads the active group's note index. Without a search the list shows
     // the whole group; during one it keeps its hits.
     void loadNotes();
+    // Starts reading the active group's note index on another thread, so
+    // that the reading of a large group overlaps other work; the next
+    // loadNotes() of that group takes what was read, or raises what the
+    // read raised. Nothing else changes until then.
+    void startLoadingNotes();
     // The text of a note; with a stamp, also what its file was when read.
     QString readNoteBody(qsizetype position, FileStamp *stamp = nullptr) const;
 
@@ -171,6 +177,8 @@ private:
     // The positions of these notes in the list, top row first, for those
     // still in it.
     std::vector<qsizetype> positionsOfIds(const QStringList &ids) const;
+    // The group's note index: what startLoadingNotes() read, or read now.
+    NoteIndex readNotes(const QString &group, FileStamp &stamp);
 
     Store m_store;
     void setGroups(QStringList groups);
@@ -186,6 +194,12 @@ private:
     FileStamp m_groupsStamp; // the group index as last read or written
     FileStamp m_notesStamp;  // the note index of m_notesGroup as last read or written
     QString m_notesGroup;
+    struct ReadNotes {
+        NoteIndex notes;
+        FileStamp stamp;
+    };
+    std::future<ReadNotes> m_notesBeingRead; // see startLoadingNotes()
+    QString m_groupBeingRead;
 };
 
 } // namespace qb

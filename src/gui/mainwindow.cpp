@@ -80,14 +80,19 @@ MainWindow::MainWindow(Locations locations, Prompter &prompter, QWidget *parent)
     setObjectName(QStringLiteral("QuillboxMF"));
     setWindowTitle(QStringLiteral("Quillbox v1.3"));
     m_trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    m_storeWatcher = new StoreWatcher(this);
+    connect(m_storeWatcher, &StoreWatcher::changed, this, &MainWindow::followStore);
+    // The notes of the active group are read on another core while the
+    // window is built.
+    const bool opened = guarded(m_prompter, this, [this] { openStore(); });
     createLayout();
     createActions();
     createTray();
-    m_storeWatcher = new StoreWatcher(this);
-    connect(m_storeWatcher, &StoreWatcher::changed, this, &MainWindow::followStore);
     resize(984, 641);
     setMinimumWidth(MinimumWidth);
-    startUp();
+    applyStoredGeometry();
+    if (opened)
+        showStore();
 }
 
 MainWindow::~MainWindow()
@@ -315,12 +320,22 @@ void MainWindow::createTray()
 
 // The start-up steps, in order; a failing step shows its error and skips the
 // steps after it, and the window still opens.
-void MainWindow::startUp()
+void MainWindow::openStore()
+{
+    readSettings();
+    m_notebook.createStoreIfMissing();
+    m_notebook.loadGroups();
+    // Watched before the notes are read: no change of another program
+    // goes unseen.
+    watchStore();
+    m_notebook.startLoadingNotes();
+}
+
+void MainWindow::showStore()
 {
     run([this] {
-        readSettings();
-        m_notebook.createStoreIfMissing();
-        reloadGroupMenu();
+        rebuildGroupMenu();
+        tellUnusableGroups();
         reloadNoteList(false);
         m_notebook.ensureGroupFolders();
     });
@@ -408,7 +423,12 @@ void MainWindow::readSettings()
     // uses the resolved one.
     m_notebook.setStoreRoot(m_locations.storeRoot(m_prefs.storeRoot));
     m_notebook.setActiveGroup(m_prefs.activeGroup);
-    const StoredGeometry stored = readGeometry(ini, MainWindowGeometry);
+    m_storedGeometry = readGeometry(ini, MainWindowGeometry);
+}
+
+void MainWindow::applyStoredGeometry()
+{
+    const StoredGeometry &stored = m_storedGeometry;
     if (m_prefs.rememberMainSize) {
         // The stored size is the outer one; before the window is on screen
         // its frame is not known, and the client area takes the whole size
@@ -652,6 +672,11 @@ void MainWindow::reloadGroupMenu()
 {
     m_notebook.loadGroups();
     rebuildGroupMenu();
+    tellUnusableGroups();
+}
+
+void MainWindow::tellUnusableGroups()
+{
     // Lines of the group index that cannot name a group are told once.
     const QString unusable = m_notebook.unusableGroupsMessage();
     if (!unusable.isEmpty() && unusable != m_toldUnusableGroups)

@@ -109,7 +109,13 @@ private:
     void createActions();
     void createLayout();
     void createTray();
-    void startUp();
+    // Reads the settings and the group index, and starts reading the
+    // active group's notes.
+    void openStore();
+    // The window as the settings keep it: size, place, maximized.
+    void applyStoredGeometry();
+    // The groups and the notes in the window, once it is built.
+    void showStore();
     // The frame the window manager draws around the window; empty until known.
     QMargins frameMarginsNow() const;
     // Once the frame is known: the remembered outer size, the centring and
@@ -126,6 +132,8 @@ private:
     QStringList selectedIds() const;
     // Shows the notebook's groups in the Groups menu and the status line.
     void rebuildGroupMenu();
+    // Names the lines of the group index that cannot name a group, once.
+    void tellUnusableGroups();
     static void markActiveGroup(QAction *item, bool active);
     void updateStatusLine();
     // A group's caption in the menus; a group that cannot be used says so.
@@ -163,6 +171,7 @@ private:
     Locations m_locations;
     Prompter &m_prompter;
     Preferences m_prefs;
+    StoredGeometry m_storedGeometry; // as the settings file had it at start
     Notebook m_notebook;
     NoteListModel *m_model = nullptr;
     NoteTable *m_noteTable = nullptr;

@@ -176,6 +176,8 @@ private slots:
     void noteChangedOnDisk_data();
     void noteChangedOnDisk();
     void changesOnDiskAreSeen();
+    void notesReadAheadAreWhatLoadNotesReads_data();
+    void notesReadAheadAreWhatLoadNotesReads();
 
     void hostileGroupNamesNeverLeaveTheStore();
     void emptyGroupNameIsNotUsed();
@@ -819,6 +821,65 @@ void TestNotebook::changesOnDiskAreSeen()
     QCOMPARE(notebook.shownCount(), 1);
     f.groups({"Default", "Other"});
     QVERIFY(notebook.groupsChangedOnDisk());
+}
+
+// startLoadingNotes() reads on another thread what the next loadNotes()
+// takes: the list and its stamp are one read of the file, whatever another
+// program writes meanwhile, and a failure shows at loadNotes() as it would
+// have without reading ahead.
+void TestNotebook::notesReadAheadAreWhatLoadNotesReads_data()
+{
+    QTest::addColumn<QString>("between"); // what happens after the start
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("nothing") << "" << QStringList{"1:A", "2:B"} << false;
+    QTest::newRow("another program rewrites the index") << "rewrite" << QStringList() << false;
+    QTest::newRow("the read fails") << "fail" << QStringList{"1:A", "2:B"} << true;
+    QTest::newRow("another group becomes active") << "other group" << QStringList{"7:G"} << false;
+}
+
+void TestNotebook::notesReadAheadAreWhatLoadNotesReads()
+{
+    QFETCH(QString, between);
+    QFETCH(QStringList, expected);
+    QFETCH(bool, fails);
+    Fixture f;
+    f.groups({"Default", "Other"});
+    f.notes("Default", 2);
+    f.lines("Other", {"7:G"});
+    Notebook notebook = f.open();
+    FailingFiles failing;
+    if (between == u"fail")
+        failing.fail(Op::Read, "Notes/Default/Index.txt");
+
+    notebook.startLoadingNotes();
+    if (between == u"rewrite")
+        f.lines("Default", {"1:A", "2:B", "3:C"});
+    else if (between == u"other group")
+        notebook.setActiveGroup(1);
+
+    if (fails) {
+        QVERIFY_THROWS_EXCEPTION(FsError, notebook.loadNotes());
+        QCOMPARE(failing.failed(), QStringList{"Notes/Default/Index.txt"}); // read once
+        QCOMPARE(entries(notebook.notes()), expected); // as it was before
+        return;
+    }
+    notebook.loadNotes();
+    const QStringList read = entries(notebook.notes());
+    if (between == u"rewrite") {
+        // Read before, during or after the rewrite: a list that is not what
+        // the file says now is seen as changed, and the next read catches up.
+        if (!(notebook.notes() == notebook.store().readNoteIndex("Default")))
+            QVERIFY2(notebook.notesChangedOnDisk(), qPrintable(read.join(u',')));
+        if (notebook.notesChangedOnDisk())
+            notebook.loadNotes();
+        QCOMPARE(entries(notebook.notes()), QStringList({"1:A", "2:B", "3:C"}));
+        VERIFY_MATCHES_DISK(notebook);
+        return;
+    }
+    QCOMPARE(read, expected);
+    QVERIFY(!notebook.notesChangedOnDisk());
+    VERIFY_MATCHES_DISK(notebook);
 }
 
 // --- group names read from a hand-edited group index -------------------------------

@@ -3,6 +3,7 @@
 #include "mainwindowfixture.h"
 
 #include "accesskeys.h"
+#include "failingfiles.h"
 #include "preferencesdialog.h"
 
 #include <QComboBox>
@@ -40,6 +41,7 @@ private slots:
     void activeGroupOutOfRange();
     void emptyGroupIndex();
     void missingGroupIndexShowsError();
+    void unreadableNoteIndexAtStartShowsError();
     void leftoversCleanedUpAfterStart();
     void closingWhileLeftoversAreListed();
 };
@@ -343,6 +345,29 @@ void TestMainWindow::missingGroupIndexShowsError()
     f.open();
     QCOMPARE(f.prompter.errors().size(), 1);
     QVERIFY(f.prompter.errors().first().contains(QStringLiteral("Index.txt")));
+}
+
+// The active group's notes are read while the window is built: a failed
+// read shows once the window is there, with the groups in their menu.
+void TestMainWindow::unreadableNoteIndexAtStartShowsError()
+{
+    MainWindowFixture f;
+    f.groups({"Default", "Work"});
+    f.notes(QStringLiteral("Default"), {"one"});
+    FailingFiles faults;
+    faults.fail(FileOperation::Read, QStringLiteral("Notes/Default/Index.txt"));
+    f.open();
+    QCOMPARE(faults.failed().size(), 1);
+    QCOMPARE(f.prompter.errors().size(), 1);
+    QVERIFY(f.prompter.errors().first().contains(QStringLiteral("Index.txt")));
+    QVERIFY(f.prompter.errors().first().contains(FailingFiles::reason()));
+    QCOMPARE(f.menu("pm1")->actions().size(), 2);
+    QCOMPARE(f.rows(), QStringList());
+
+    // Once the file can be read, the next reading shows the notes.
+    faults.clear();
+    f.open();
+    QCOMPARE(f.rows().size(), 1);
 }
 
 // What a crash left: the temporary files go and a set-aside note that is
