@@ -27,6 +27,25 @@ bool isNoteId(QStringView id)
     return noteIdValue(id).has_value();
 }
 
+namespace {
+
+// The value of an id as QString::number writes numbers (ASCII digits, no
+// leading zero), or nothing.
+std::optional<quint64> plainNumber(QByteArrayView id)
+{
+    if (id.isEmpty() || id.size() > 18 || (id.front() == '0' && id.size() > 1))
+        return std::nullopt;
+    quint64 value = 0;
+    for (const char c : id) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + quint64(c - '0');
+    }
+    return value;
+}
+
+} // namespace
+
 NoteIdSequence::NoteIdSequence(const NoteIndex &notes)
 {
     if (notes.isEmpty())
@@ -36,20 +55,19 @@ NoteIdSequence::NoteIdSequence(const NoteIndex &notes)
     if (!value)
         throw FsError(QStringLiteral("'%1' is not a valid integer value").arg(last));
     m_next = *value + 1;
-    m_used.reserve(notes.size());
+    // next() writes its numbers as QString::number does, from m_next on:
+    // only ids of that form and at least that large can be in its way.
     for (qsizetype i = 0; i < notes.size(); ++i)
-        m_used.insert(notes.id(i));
+        if (const std::optional<quint64> used = plainNumber(notes.idUtf8(i)); used && *used >= m_next)
+            m_used.push_back(*used);
+    std::sort(m_used.begin(), m_used.end());
 }
 
 QString NoteIdSequence::next()
 {
-    for (; m_next <= MaxNoteId; ++m_next) {
-        QString id = QString::number(m_next);
-        if (!m_used.contains(id)) {
-            ++m_next;
-            return id;
-        }
-    }
+    for (; m_next <= MaxNoteId; ++m_next)
+        if (!std::binary_search(m_used.begin(), m_used.end(), m_next))
+            return QString::number(m_next++);
     throw FsError(QStringLiteral("The group has no note number left: its notes use the numbers up to %1.")
                       .arg(MaxNoteId));
 }

@@ -6,11 +6,11 @@
 
 #include "noteindex.h"
 
-#include <QSet>
 #include <QString>
 #include <QStringView>
 
 #include <optional>
+#include <vector>
 
 namespace qb {
 
@@ -36,7 +36,7 @@ public:
 
 private:
     quint64 m_next = 1;
-    QSet<QString> m_used;
+    std::vector<quint64> m_used; // ids from m_next on, ascending
 };
 
 // The id of one new note in the group.

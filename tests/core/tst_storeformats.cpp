@@ -590,6 +590,8 @@ void TestStoreFormats::idSequence_data()
     QTest::newRow("skips every used id") << "9:a\r\n6:b\r\n4:c\r\n" << QStringList{"5", "7", "8", "10"} << false;
     QTest::newRow("an id with leading zeros names another file") << "08:a\r\n7:b\r\n" << QStringList{"8", "9"}
                                                                  << false;
+    QTest::newRow("ids that are no number as written do not stand in the way")
+        << QString::fromUtf8("7:a\r\n 8:b\r\n+9:c\r\n\uFF11\uFF10:d\r\n6:e\r\n") << QStringList{"8", "9", "10"} << false;
     QTest::newRow("last id is the largest") << Nines18 + ":a\r\n" << QStringList{} << true;
     QTest::newRow("last id is the largest, with a leading zero") << u'0' + Nines18 + ":a\r\n" << QStringList{} << true;
     QTest::newRow("one id left") << "999999999999999998:a\r\n" << QStringList{Nines18} << true;
