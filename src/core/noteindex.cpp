@@ -95,17 +95,55 @@ qsizetype NoteIndex::positionOfId(QStringView wanted) const
     return -1;
 }
 
-NoteIndex::Span NoteIndex::appendEntry(QByteArrayView id, QByteArrayView title)
+bool NoteIndex::isLong(const Place &p)
+{
+    return p.titleStart - p.idStart >= LongEntry || p.titleEnd - p.titleStart > 0xFFFF;
+}
+
+NoteIndex::Span NoteIndex::spanOf(const Place &p)
+{
+    if (!isLong(p)) [[likely]]
+        return {p.idStart, quint16(p.titleStart - p.idStart), quint16(p.titleEnd - p.titleStart)};
+    m_longPlaces.push_back(p);
+    return {quint32(m_longPlaces.size() - 1), LongEntry, 0};
+}
+
+void NoteIndex::setPlace(qsizetype i, const Place &p)
+{
+    Span &s = m_spans[size_t(i)];
+    const bool wasLong = s.titleOffset == LongEntry;
+    if (wasLong && isLong(p)) {
+        m_longPlaces[s.start] = p;
+        return;
+    }
+    s = spanOf(p);
+    if (wasLong)
+        dropUnusedLongPlaces();
+}
+
+void NoteIndex::dropUnusedLongPlaces()
+{
+    std::vector<Place> used;
+    for (Span &s : m_spans) {
+        if (s.titleOffset == LongEntry) {
+            used.push_back(m_longPlaces[s.start]);
+            s.start = quint32(used.size() - 1);
+        }
+    }
+    m_longPlaces = std::move(used);
+}
+
+NoteIndex::Place NoteIndex::appendEntry(QByteArrayView id, QByteArrayView title)
 {
     checkIndexSize(m_bytes.size() + id.size() + title.size() + 1);
-    Span s;
-    s.idStart = quint32(m_bytes.size());
+    Place p;
+    p.idStart = quint32(m_bytes.size());
     m_bytes.append(id);
     m_bytes.append(':');
-    s.titleStart = quint32(m_bytes.size());
+    p.titleStart = quint32(m_bytes.size());
     m_bytes.append(title);
-    s.titleEnd = quint32(m_bytes.size());
-    return s;
+    p.titleEnd = quint32(m_bytes.size());
+    return p;
 }
 
 void NoteIndex::append(QStringView id, QStringView title)
@@ -114,7 +152,7 @@ void NoteIndex::append(QStringView id, QStringView title)
     const QByteArray titleBytes = utf8OfText(title);
     m_version = nextVersion();
     m_mayHoldLineBreak = m_mayHoldLineBreak || holdsLineBreak(idBytes) || holdsLineBreak(titleBytes);
-    m_spans.push_back(appendEntry(idBytes, titleBytes));
+    m_spans.push_back(spanOf(appendEntry(idBytes, titleBytes)));
 }
 
 void NoteIndex::appendWithTitleOf(QStringView id, const NoteIndex &other, qsizetype i)
@@ -124,7 +162,7 @@ void NoteIndex::appendWithTitleOf(QStringView id, const NoteIndex &other, qsizet
     const QByteArray titleBytes = other.titleUtf8(i).toByteArray();
     m_version = nextVersion();
     m_mayHoldLineBreak = m_mayHoldLineBreak || other.m_mayHoldLineBreak || holdsLineBreak(idBytes);
-    m_spans.push_back(appendEntry(idBytes, titleBytes));
+    m_spans.push_back(spanOf(appendEntry(idBytes, titleBytes)));
 }
 
 void NoteIndex::setTitle(qsizetype i, QStringView title)
@@ -132,16 +170,17 @@ void NoteIndex::setTitle(qsizetype i, QStringView title)
     const QByteArray utf8 = utf8OfText(title);
     m_version = nextVersion();
     m_mayHoldLineBreak = m_mayHoldLineBreak || holdsLineBreak(utf8);
-    Span &s = m_spans[size_t(i)];
-    if (utf8.size() <= qsizetype(s.titleEnd - s.titleStart)) {
+    Place p = place(i);
+    if (utf8.size() <= qsizetype(p.titleEnd - p.titleStart)) {
         // Fits where the old title was: overwrite in place.
-        std::memcpy(m_bytes.data() + s.titleStart, utf8.constData(), size_t(utf8.size()));
-        s.titleEnd = s.titleStart + quint32(utf8.size());
-        return;
+        std::memcpy(m_bytes.data() + p.titleStart, utf8.constData(), size_t(utf8.size()));
+        p.titleEnd = p.titleStart + quint32(utf8.size());
+    } else {
+        // The id lies in the bytes, which the append may move.
+        const QByteArray id = idUtf8(i).toByteArray();
+        p = appendEntry(id, utf8);
     }
-    // The id lies in the bytes, which the append may move.
-    const QByteArray id = idUtf8(i).toByteArray();
-    s = appendEntry(id, utf8);
+    setPlace(i, p);
 }
 
 void NoteIndex::removePositions(const std::vector<qsizetype> &ascending)
@@ -159,6 +198,8 @@ void NoteIndex::removePositions(const std::vector<qsizetype> &ascending)
         m_spans[out++] = m_spans[in];
     }
     m_spans.resize(out);
+    if (!m_longPlaces.empty())
+        dropUnusedLongPlaces();
 }
 
 NoteIndex NoteIndex::fromIndexBytes(QByteArray bytes, std::shared_ptr<char> memory)
@@ -206,11 +247,11 @@ NoteIndex NoteIndex::fromUtf8(QByteArray bytes, qsizetype from)
         const char *const lineStart = p;
         const char *const lineEnd = findLineEnd(p, end);
         const void *colon = std::memchr(lineStart, ':', size_t(lineEnd - lineStart));
-        Span s;
-        s.idStart = quint32(lineStart - begin);
-        s.titleStart = colon ? quint32(static_cast<const char *>(colon) + 1 - begin) : s.idStart;
-        s.titleEnd = quint32(lineEnd - begin);
-        list.m_spans.push_back(s);
+        Place at;
+        at.idStart = quint32(lineStart - begin);
+        at.titleStart = colon ? quint32(static_cast<const char *>(colon) + 1 - begin) : at.idStart;
+        at.titleEnd = quint32(lineEnd - begin);
+        list.m_spans.push_back(list.spanOf(at));
         p = lineEnd;
         if (p < end && *p == '\r')
             ++p;
@@ -232,18 +273,21 @@ QByteArray NoteIndex::toIndexBytes() const
         }
     }
     qsizetype total = 0;
-    for (const Span &s : m_spans)
-        total += qsizetype(s.titleEnd - s.idStart) + (s.titleStart == s.idStart ? 3 : 2);
+    for (qsizetype i = 0; i < size(); ++i) {
+        const Place at = place(i);
+        total += qsizetype(at.titleEnd - at.idStart) + (at.titleStart == at.idStart ? 3 : 2);
+    }
     QByteArray out(total, Qt::Uninitialized);
     char *p = out.data();
     const char *const bytes = m_bytes.constData();
     // An entry's id, ':' and title stand together in the bytes, unless the
     // entry has no separator (an empty id): then ':' is written here.
-    for (const Span &s : m_spans) {
-        if (s.titleStart == s.idStart)
+    for (qsizetype i = 0; i < size(); ++i) {
+        const Place at = place(i);
+        if (at.titleStart == at.idStart)
             *p++ = ':';
-        const size_t n = s.titleEnd - s.idStart;
-        std::memcpy(p, bytes + s.idStart, n);
+        const size_t n = at.titleEnd - at.idStart;
+        std::memcpy(p, bytes + at.idStart, n);
         p += n;
         *p++ = '\r';
         *p++ = '\n';

@@ -21,7 +21,7 @@ QString textOfUtf8(QByteArrayView bytes);
 // The UTF-8 bytes of a text; half a surrogate pair becomes U+FFFD.
 QByteArray utf8OfText(QStringView text);
 
-// Kept as the index file's own UTF-8 bytes plus three offsets per entry, so
+// Kept as the index file's own UTF-8 bytes plus eight bytes per entry, so
 // that a group of a million notes costs little more than its index file,
 // reading it allocates nothing per line, and a title is decoded only when
 // it is shown. The bytes are always well-formed UTF-8: whatever a file
@@ -38,16 +38,16 @@ public:
     QString title(qsizetype i) const { return textOfUtf8(titleUtf8(i)); }
     QByteArrayView idUtf8(qsizetype i) const
     {
-        const Span &s = m_spans[size_t(i)];
+        const Place p = place(i);
         // The id ends at the separator just before the title; an entry whose
         // title starts where its id does has no separator and an empty id.
-        const quint32 end = s.titleStart == s.idStart ? s.idStart : s.titleStart - 1;
-        return QByteArrayView(m_bytes.constData() + s.idStart, end - s.idStart);
+        const quint32 end = p.titleStart == p.idStart ? p.idStart : p.titleStart - 1;
+        return QByteArrayView(m_bytes.constData() + p.idStart, end - p.idStart);
     }
     QByteArrayView titleUtf8(qsizetype i) const
     {
-        const Span &s = m_spans[size_t(i)];
-        return QByteArrayView(m_bytes.constData() + s.titleStart, s.titleEnd - s.titleStart);
+        const Place p = place(i);
+        return QByteArrayView(m_bytes.constData() + p.titleStart, p.titleEnd - p.titleStart);
     }
     // All the bytes the titles lie in: a title's bytes may be read beyond its
     // end up to here.
@@ -78,13 +78,42 @@ public:
     friend bool operator==(const NoteIndex &a, const NoteIndex &b);
 
 private:
-    // One entry: "id:title" in m_bytes from idStart, the title from
-    // titleStart to titleEnd.
-    struct Span {
+    // Where an entry stands: "id:title" in m_bytes from idStart, the title
+    // from titleStart to titleEnd.
+    struct Place {
         quint32 idStart, titleStart, titleEnd;
     };
+    // An entry as the list keeps it, in eight bytes: the title starts
+    // titleOffset bytes after `start` (0: the entry has no separator and no
+    // id) and is titleLength bytes long. An entry whose id or title is too
+    // long for that, which only an odd file or a hostile one holds, has
+    // titleOffset LongEntry and its place in m_longPlaces at `start`.
+    struct Span {
+        quint32 start;
+        quint16 titleOffset, titleLength;
+    };
+    static_assert(sizeof(Span) == 8);
+    static constexpr quint16 LongEntry = 0xFFFF;
+
+    Place place(qsizetype i) const
+    {
+        const Span &s = m_spans[size_t(i)];
+        if (s.titleOffset != LongEntry) [[likely]] {
+            const quint32 titleStart = s.start + s.titleOffset;
+            return {s.start, titleStart, titleStart + s.titleLength};
+        }
+        return m_longPlaces[s.start];
+    }
+    // Whether an entry at this place is too long for a Span of its own.
+    static bool isLong(const Place &p);
+    // The entry kept for a place; a long one takes a new place in m_longPlaces.
+    Span spanOf(const Place &p);
+    // Tells entry i where it stands now.
+    void setPlace(qsizetype i, const Place &p);
+    // Drops the places of m_longPlaces that no entry uses any more.
+    void dropUnusedLongPlaces();
     // Appends "id:title" to the bytes and tells where it stands.
-    Span appendEntry(QByteArrayView id, QByteArrayView title);
+    Place appendEntry(QByteArrayView id, QByteArrayView title);
     // Splits well-formed UTF-8 bytes from `from` on.
     static NoteIndex fromUtf8(QByteArray bytes, qsizetype from);
     static quint64 nextVersion();
@@ -93,6 +122,8 @@ private:
     QByteArray m_bytes;
     std::shared_ptr<char> m_memory;
     std::vector<Span, LargePageAllocator<Span>> m_spans;
+    // The places of the long entries, and only of those.
+    std::vector<Place> m_longPlaces;
     // Whether an id or a title given since reading may hold a line break;
     // lines read from a file never do.
     bool m_mayHoldLineBreak = false;

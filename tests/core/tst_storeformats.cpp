@@ -46,6 +46,17 @@ QString idBarTitleOf(const QString &line)
     return line.first(colon) + u'|' + line.sliced(colon + 1);
 }
 
+// The bytes the store writes for "id|title" entries.
+QByteArray indexBytesOf(const QStringList &idBarTitle)
+{
+    QByteArray out;
+    for (const QString &e : idBarTitle) {
+        const qsizetype bar = e.indexOf(u'|');
+        out += e.first(bar).toUtf8() + ':' + e.sliced(bar + 1).toUtf8() + "\r\n";
+    }
+    return out;
+}
+
 QByteArray utf16(QStringConverter::Encoding encoding, const QString &text)
 {
     QStringEncoder enc(encoding, QStringConverter::Flag::Stateless);
@@ -89,6 +100,7 @@ private slots:
     void titleOnOneLine();
 
     void appendAndSetTitle();
+    void editLongEntries();
     void removePositions_data();
     void removePositions();
 
@@ -210,6 +222,32 @@ void TestStoreFormats::indexLines_data()
         longExpected << QString::fromLatin1(line);
     }
     QTest::newRow("lines of every length") << longLines << longExpected;
+    // Ids and titles of about 64 KiB and far longer, on both sides of each
+    // bound such a length may meet, between short lines.
+    auto amid = [](const QByteArray &line) { return "1:a\r\n" + line + "\r\n2:b\r\n"; };
+    auto amidLines = [](const QByteArray &line) { return QStringList{"1:a", QString::fromUtf8(line), "2:b"}; };
+    for (const qsizetype n : {65533, 65534, 65535, 65536, 100000}) {
+        const QByteArray id = QByteArray(n, 'i') + ":title";
+        QTest::addRow("id of %lld bytes", qlonglong(n)) << amid(id) << amidLines(id);
+    }
+    for (const qsizetype n : {65534, 65535, 65536, 1 << 20}) {
+        const QByteArray title = "12:" + QByteArray(n, 't');
+        QTest::addRow("title of %lld bytes", qlonglong(n)) << amid(title) << amidLines(title);
+        const QByteArray loose = QByteArray(n, 'n');
+        QTest::addRow("line without separator, %lld bytes", qlonglong(n)) << amid(loose) << amidLines(loose);
+    }
+    const QByteArray huge = QByteArray(100000, 'i') + ':' + QByteArray(10'000'000, 't');
+    QTest::newRow("id of 100,000 bytes, title of 10 MB") << amid(huge) << amidLines(huge);
+    QTest::newRow("line without separator, 10 MB") << amid(QByteArray(10'000'000, 'n'))
+                                                   << amidLines(QByteArray(10'000'000, 'n'));
+    const QByteArray accents = "3:" + QByteArray("\xC3\xA9").repeated(32768);
+    QTest::newRow("title of 32,768 two-byte letters") << amid(accents) << amidLines(accents);
+    // The same entry twice, written alike: once without separator and once
+    // with an empty id; long and short.
+    const QByteArray t = QByteArray(70000, 't');
+    QTest::newRow("empty id, with and without separator")
+        << QByteArray(":a\r\na\r\n:" + t + "\r\n" + t + "\r\n:\r\n\r\n")
+        << QStringList{":a", "a", QString::fromLatin1(":" + t), QString::fromLatin1(t), ":", ""};
 }
 
 void TestStoreFormats::indexLines()
@@ -229,6 +267,10 @@ void TestStoreFormats::indexLines()
     const NoteIndex read = NoteIndex::fromIndexBytes(bytes);
     QCOMPARE(entries(read), expected);
     QCOMPARE(read.toIndexBytes(), NoteIndex::fromIndexText(text).toIndexBytes());
+    // Written as "id:title" lines, a line without ':' given an empty id;
+    // those bytes read back to the same entries.
+    QCOMPARE(read.toIndexBytes(), indexBytesOf(expected));
+    QCOMPARE(entries(NoteIndex::fromIndexBytes(read.toIndexBytes())), expected);
 }
 
 void TestStoreFormats::indexBytes_data()
@@ -482,6 +524,79 @@ void TestStoreFormats::appendAndSetTitle()
     QCOMPARE(empty.toIndexBytes(), QByteArray("1:\xC3\xA9\r\n"));
 }
 
+// Entries whose id or title is 64 KiB long or longer, edited among short
+// ones and turned from long to short and back: after each edit the list
+// holds what the same edit makes of a plain list of entries, writes it, and
+// reads back from those bytes; a copy taken before the edit keeps what it had.
+void TestStoreFormats::editLongEntries()
+{
+    const QString longId(65534, u'i'), longerId(100000, u'j');
+    const QString longTitle(65536, u't'), longerTitle(1 << 20, u'u'), mostThatFits(65535, u'f');
+    const QString loose(70000, u'n');
+    QStringList model{"1|short", longId + "|a", "3|" + longTitle, "|" + loose, "5|e", longerId + '|' + longerTitle};
+    // The fourth line has no separator.
+    NoteIndex notes = NoteIndex::fromIndexBytes(indexBytesOf(model).replace(":" + loose.toLatin1(), loose.toLatin1()));
+    QCOMPARE(entries(notes), model);
+
+    auto setTitle = [](qsizetype i, const QString &title) {
+        return [=](NoteIndex &n, QStringList &m) {
+            n.setTitle(i, title);
+            m[i] = m[i].first(m[i].indexOf(u'|') + 1) + title;
+        };
+    };
+    auto append = [](const QString &id, const QString &title) {
+        return [=](NoteIndex &n, QStringList &m) {
+            n.append(id, title);
+            m << id + '|' + title;
+        };
+    };
+    auto remove = [](const std::vector<qsizetype> &positions) {
+        return [=](NoteIndex &n, QStringList &m) {
+            n.removePositions(positions);
+            for (auto p = positions.rbegin(); p != positions.rend(); ++p)
+                m.removeAt(*p);
+        };
+    };
+    const std::vector<std::pair<const char *, std::function<void(NoteIndex &, QStringList &)>>> edits{
+        {"short title made long", setTitle(0, longTitle)},
+        {"long title made short, in place", setTitle(2, QStringLiteral("x"))},
+        {"short title made as long as still fits", setTitle(2, mostThatFits)},
+        {"title of a long id made longer", setTitle(1, QString(70000, u'b'))},
+        {"title of a long id emptied", setTitle(1, QString())},
+        {"long line without separator made short", setTitle(3, QStringLiteral("y"))},
+        {"long title made shorter but still long", setTitle(5, longTitle)},
+        {"title of a long id made short", setTitle(5, QStringLiteral("z"))},
+        {"long entry appended", append(longId + 'x', longTitle)},
+        {"short entry appended", append(QStringLiteral("8"), QStringLiteral("h"))},
+        {"entry appended with the title of a long one",
+         [](NoteIndex &n, QStringList &m) {
+             n.appendWithTitleOf(u"9", n, 0);
+             m << "9|" + m[0].sliced(m[0].indexOf(u'|') + 1);
+         }},
+        {"long and short entries removed", remove({0, 3, 4, 6})},
+        {"long title made short among other long entries", setTitle(4, QStringLiteral("short again"))},
+        {"long id given a long title", setTitle(0, longTitle)},
+        {"short entry given a long title after a removal", setTitle(1, longerTitle)},
+        {"all removed", remove({0, 1, 2, 3, 4})},
+        {"long entry appended to an emptied list", append(longerId, longTitle)},
+    };
+    for (const auto &[what, edit] : edits) {
+        const NoteIndex before = notes;
+        const QStringList modelBefore = model;
+        edit(notes, model);
+        QVERIFY2(entries(notes) == model, what);
+        const QByteArray bytes = notes.toIndexBytes();
+        QVERIFY2(bytes == indexBytesOf(model), what);
+        QVERIFY2(entries(NoteIndex::fromIndexBytes(bytes)) == model, what);
+        for (qsizetype i = 0; i < model.size(); ++i) {
+            const QString id = model[i].first(model[i].indexOf(u'|'));
+            if (!id.isEmpty())
+                QVERIFY2(notes.positionOfId(id) == i, what);
+        }
+        QVERIFY2(entries(before) == modelBefore, what);
+    }
+}
+
 void TestStoreFormats::removePositions_data()
 {
     QTest::addColumn<std::vector<qsizetype>>("positions");
@@ -500,16 +615,27 @@ void TestStoreFormats::removePositions()
     QFETCH(std::vector<qsizetype>, positions);
     QFETCH(QStringList, left);
 
-    NoteIndex notes = NoteIndex::fromIndexText(QStringLiteral("1:t1\r\n2:t2\r\n3:t3\r\n4:t4\r\n5:t5\r\n"));
-    notes.removePositions(positions);
-    QStringList expected;
-    QByteArray bytes;
-    for (const QString &id : left) {
-        expected << id + QStringLiteral("|t") + id;
-        bytes += id.toLatin1() + ":t" + id.toLatin1() + "\r\n";
+    // Short entries only; then with entry 2 of a long title and entry 4 of
+    // a long id among them.
+    for (const bool withLong : {false, true}) {
+        auto entryOf = [withLong](const QString &n) {
+            if (withLong && n == u"2")
+                return n + QStringLiteral("|t") + n + QString(65536, u'x');
+            if (withLong && n == u"4")
+                return n + QString(65536, u'x') + QStringLiteral("|t") + n;
+            return n + QStringLiteral("|t") + n;
+        };
+        QStringList all;
+        for (const char *n : {"1", "2", "3", "4", "5"})
+            all << entryOf(QString::fromLatin1(n));
+        NoteIndex notes = NoteIndex::fromIndexBytes(indexBytesOf(all));
+        notes.removePositions(positions);
+        QStringList expected;
+        for (const QString &id : left)
+            expected << entryOf(id);
+        QCOMPARE(entries(notes), expected);
+        QCOMPARE(notes.toIndexBytes(), indexBytesOf(expected));
     }
-    QCOMPARE(entries(notes), expected);
-    QCOMPARE(notes.toIndexBytes(), bytes);
 }
 
 void TestStoreFormats::isNoteId_data()

@@ -123,6 +123,14 @@ void TestTitleSearch::hits_data()
         << QStringList{"xxxxxxxxxxxxxxΣημειώσεις", "xxxxxxxxxxxxxxΣημειωσεις"} << "ΗΜΕΙΏΣ" << QList<quint32>{0};
     QTest::newRow("mark at the start of a title is text")
         << QStringList{QStringLiteral("\uFEFFnote"), "note"} << QStringLiteral("\uFEFFN") << QList<quint32>{0};
+    // Titles of 64 KiB and more: found by their ends, and read no further.
+    // A title's bytes are followed by the next entry's id, here "2".
+    const QString x(65534, u'x');
+    QTest::newRow("text at the end of titles of about 64 KiB and longer")
+        << QStringList{x.first(65533) + "ab", x + "ab", x + "xab", x + QString(100000, u'x') + "ab", "ab" + x}
+        << "AB" << QList<quint32>{0, 1, 2, 3, 4};
+    QTest::newRow("titles of 64 KiB end where they end")
+        << QStringList{x + "xa", x + "a", "b"} << "a2" << QList<quint32>{};
     QTest::newRow("empty title") << QStringList{"", "a"} << "a" << QList<quint32>{1};
     QTest::newRow("empty text") << QStringList{"", "a"} << "" << QList<quint32>{};
 }
