@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 
 #include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -368,6 +369,19 @@ QList<QString> titlesOf(const NoteIndex &notes)
 
 // --- memory ------------------------------------------------------------------------------------
 
+// The program's own memory: what it allocated, without the files it maps
+// (libraries, fonts), whose pages are shared with other programs.
+qint64 anonymousBytes()
+{
+    QFile f(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("Anonymous:"))
+            return line.mid(10).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
 qint64 residentBytes()
 {
     QFile f(QStringLiteral("/proc/self/statm"));
@@ -388,7 +402,7 @@ int rssChild(const QString &folder, bool notesOnly)
         const NoteIndex notes = Store(QStringLiteral("Notes\\")).readNoteIndex(DefaultGroup);
         const qint64 rss = residentBytes();
         malloc_trim(0);
-        std::printf("%lld %lld %lld %lld\n", rss, residentBytes(), qlonglong(notes.size()), rss);
+        std::printf("%lld %lld %lld %lld %lld\n", rss, residentBytes(), qlonglong(notes.size()), rss, anonymousBytes());
         return 0;
     }
     YesPrompter prompter;
@@ -398,14 +412,15 @@ int rssChild(const QString &folder, bool notesOnly)
     for (int i = 0; i < 10; ++i)
         QApplication::processEvents();
     const qint64 rss = residentBytes();
+    const qint64 anonymous = anonymousBytes();
     malloc_trim(0);
     const qint64 trimmed = residentBytes();
-    std::printf("%lld %lld %d %lld\n", rss, trimmed, w.model()->rowCount(), constructed);
+    std::printf("%lld %lld %d %lld %lld\n", rss, trimmed, w.model()->rowCount(), constructed, anonymous);
     return 0;
 }
 
 struct ChildMemory {
-    qint64 rss = -1, trimmed = -1, constructed = -1;
+    qint64 rss = -1, trimmed = -1, constructed = -1, anonymous = -1;
     int rows = -1;
 };
 
@@ -419,11 +434,12 @@ ChildMemory measureChild(const QString &folder, bool notesOnly)
     if (!p.waitForFinished(120'000))
         return m;
     const QList<QByteArray> f = p.readAllStandardOutput().simplified().split(' ');
-    if (f.size() == 4) {
+    if (f.size() == 5) {
         m.rss = f[0].toLongLong();
         m.trimmed = f[1].toLongLong();
         m.rows = f[2].toInt();
         m.constructed = f[3].toLongLong();
+        m.anonymous = f[4].toLongLong();
     }
     return m;
 }
@@ -480,6 +496,9 @@ void measureMemory(const std::vector<LargeStore> &stores, const StoreFolder &emp
         const double constructed = double(b.constructed - e.constructed);
         infoLine(QStringLiteral("  up to the window constructed, before show"), mib(constructed), mib(size),
                  times(constructed / size));
+        const double anonymous = double(b.anonymous - e.anonymous);
+        infoLine(QStringLiteral("  of which the program's own (anonymous; no mapped fonts)"), mib(anonymous), mib(size),
+                 times(anonymous / size));
         const double fair = double(b.rss - f.rss);
         infoLine(QStringLiteral("  above 2 notes whose titles use the same fonts"), mib(fair), mib(size),
                  times(fair / size));
@@ -537,6 +556,43 @@ ChildStart timeChildStart(const QString &folder)
     return c;
 }
 
+// Rows of the list the window shows at start: more than fit.
+constexpr int ScreenRows = 40;
+
+// The first lines of a file.
+QByteArray firstLines(const QString &path, int count)
+{
+    QFile f(path);
+    QByteArray out;
+    if (f.open(QIODevice::ReadOnly))
+        for (int i = 0; i < count && !f.atEnd(); ++i)
+            out += f.readLine();
+    return out;
+}
+
+// What a page fault costs here: each first write to a 4 KiB page of fresh
+// memory, in microseconds (best of several runs). Virtual machines differ
+// widely; the start-up of a large group pays it for every page it fills.
+double firstTouchMicros()
+{
+    constexpr size_t size = size_t(8) << 20;
+    double best = std::numeric_limits<double>::infinity();
+    for (int run = 0; run < 5; ++run) {
+        void *memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            return -1;
+        madvise(memory, size, MADV_NOHUGEPAGE);
+        auto *bytes = static_cast<volatile char *>(memory);
+        QElapsedTimer t;
+        t.start();
+        for (size_t at = 0; at < size; at += 4096)
+            bytes[at] = 1;
+        best = std::min(best, double(t.nsecsElapsed()) / 1e3 / double(size / 4096));
+        munmap(memory, size);
+    }
+    return best;
+}
+
 void measureStartUp(const std::vector<LargeStore> &stores, const StoreFolder &empty)
 {
     progress(QStringLiteral("4. start-up to the window shown"));
@@ -582,10 +638,14 @@ void measureStartUp(const std::vector<LargeStore> &stores, const StoreFolder &em
     // Two notes whose titles need other fonts than the window's own text:
     // what finding and loading those fonts adds to any start.
     const StoreFolder few{QStringLiteral("1:Встреча в Москве\r\n2:日本語のメモ café\r\n").toUtf8()};
-    Start f;
+    // The first screen of the large stores alone: what painting those rows
+    // adds to any start, however many notes follow them.
+    const StoreFolder screen{firstLines(stores.front().folder->defaultIndexPath(), ScreenRows)};
+    Start f, sc;
     for (int i = 0; i < 7; ++i) {
         startChildOnce(empty, 0, e);
         startChildOnce(few, 2, f);
+        startChildOnce(screen, ScreenRows, sc);
         for (size_t k = 0; k < stores.size(); ++k)
             startChildOnce(*stores[k].folder, stores[k].rows, b[k]);
     }
@@ -601,6 +661,8 @@ void measureStartUp(const std::vector<LargeStore> &stores, const StoreFolder &em
                  times(b[k].child.show / e.child.show));
         infoLine(QStringLiteral("  against 2 notes whose titles use the same fonts"), ms(b[k].child.total),
                  ms(f.child.total), times(b[k].child.total / f.child.total));
+        infoLine(QStringLiteral("  against its first %1 notes alone (the same first screen)").arg(ScreenRows),
+                 ms(b[k].child.total), ms(sc.child.total), times(b[k].child.total / sc.child.total));
         infoLine(QStringLiteral("  in process: new MainWindow..painted"), ms(b[k].total), ms(e.total),
                  times(b[k].total / e.total));
         infoLine(QStringLiteral("    of which the constructor (settings, groups, note list)"), ms(b[k].construct),
@@ -613,6 +675,11 @@ void measureStartUp(const std::vector<LargeStore> &stores, const StoreFolder &em
     infoLine(QStringLiteral("first window of the process, empty store"), ms(warmUp.total));
     infoLine(QStringLiteral("whole process, 2 notes with Cyrillic/CJK titles vs empty (their fonts)"),
              ms(f.child.total), ms(e.child.total), times(f.child.total / e.child.total));
+    infoLine(QStringLiteral("whole process, the first %1 notes vs empty (painting a screen of titles)").arg(ScreenRows),
+             ms(sc.child.total), ms(e.child.total), times(sc.child.total / e.child.total));
+    const double touch = firstTouchMicros();
+    addLine({QStringLiteral("this machine: first touch of a 4 KiB page of fresh memory"),
+             QString::number(touch, 'f', 2) + QStringLiteral(" us"), {}, {}, {}, QStringLiteral("info")});
 }
 
 // Start-up over a group whose 100,000 notes have their files, as the
