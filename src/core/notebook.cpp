@@ -229,6 +229,17 @@ bool Notebook::catchUpNotes()
     return true;
 }
 
+void Notebook::catchUpNotes(std::vector<qsizetype> &positions)
+{
+    if (!notesChangedOnDisk())
+        return;
+    QStringList wanted;
+    for (const qsizetype p : positions)
+        wanted << m_notes.id(p);
+    loadNotes();
+    positions = positionsOfIds(wanted);
+}
+
 bool Notebook::catchUpGroups()
 {
     if (!groupsChangedOnDisk())
@@ -457,13 +468,7 @@ CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions)
     QString group;
     try {
         group = activeGroupName();
-        // Another program may have changed the index since it was read: the
-        // notes are found again by their ids in what it left.
-        QStringList wanted;
-        for (const qsizetype p : positions)
-            wanted << m_notes.id(p);
-        if (catchUpNotes())
-            positions = positionsOfIds(wanted);
+        catchUpNotes(positions);
     } catch (const FsError &e) {
         result.error = e.text() + QStringLiteral("\nNo note was deleted.");
         return result;
@@ -549,7 +554,7 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
     // of many notes takes little memory per note.
     struct Move {
         qsizetype position;
-        QString newId;
+        QString id, newId;
     };
     QString source, target;
     NoteIndex targetNotes;
@@ -559,21 +564,17 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
     try {
         source = activeGroupName();
         target = m_groups[targetGroup];
-        QStringList wanted;
-        for (const qsizetype p : positions)
-            wanted << m_notes.id(p);
-        if (catchUpNotes())
-            positions = positionsOfIds(wanted);
+        catchUpNotes(positions);
         if (m_groups[targetGroup] == source)
             return result;
         targetNotes = m_store.readNoteIndex(target);
         NoteIdSequence ids(targetNotes);
         plan.reserve(positions.size());
         for (const qsizetype p : positions) {
-            const QString id = m_notes.id(p);
+            QString id = m_notes.id(p);
             if (!keepIfUnusable(id, unusable, result))
                 continue;
-            plan.push_back({p, ids.next()});
+            plan.push_back({p, std::move(id), ids.next()});
         }
     } catch (const FsError &e) {
         result.error = e.text() + QStringLiteral("\nNo note was moved.");
@@ -585,15 +586,15 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
     if (!unusable.isEmpty())
         result.error = unusableIds(source, unusable);
 
-    auto from = [&](const Move &m) { return m_store.notePath(source, m_notes.id(m.position)); };
+    auto from = [&](const Move &m) { return m_store.notePath(source, m.id); };
     auto to = [&](const Move &m) { return m_store.notePath(target, m.newId); };
     std::vector<Move> moved;
     moved.reserve(plan.size());
-    for (const Move &m : plan) {
+    for (Move &m : plan) {
         if (moveNoteFile(from(m), to(m), false))
-            moved.push_back(m);
+            moved.push_back(std::move(m));
         else
-            result.keptIds << m_notes.id(m.position);
+            result.keptIds << m.id;
     }
     if (moved.empty())
         return result;
@@ -607,7 +608,7 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
     };
     auto keepAll = [&] {
         for (const Move &m : moved)
-            result.keptIds << m_notes.id(m.position);
+            result.keptIds << m.id;
     };
 
     NoteIndex targetAfter = targetNotes;

@@ -173,6 +173,10 @@ private:
     // program changed it, so that the command applies its own change to
     // what is on disk now. True when it did. Raise FsError.
     bool catchUpNotes();
+    // The same before a command on the notes at these positions: another
+    // program may have changed the index since it was read, and the notes
+    // are found again by their ids in what it left.
+    void catchUpNotes(std::vector<qsizetype> &positions);
     bool catchUpGroups();
     // The positions of these notes in the list, top row first, for those
     // still in it.

@@ -158,11 +158,14 @@ void NoteIndex::append(QStringView id, QStringView title)
 void NoteIndex::appendWithTitleOf(QStringView id, const NoteIndex &other, qsizetype i)
 {
     const QByteArray idBytes = utf8OfText(id);
-    // Both lists may share their bytes, which the append may move.
-    const QByteArray titleBytes = other.titleUtf8(i).toByteArray();
+    // A title of this list's own lies in the bytes that the append may move.
+    // Another list's bytes stay where they are: they are its own, or shared
+    // with this list until the append makes a copy.
+    const QByteArray ownTitle = &other == this ? titleUtf8(i).toByteArray() : QByteArray();
+    const QByteArrayView title = &other == this ? QByteArrayView(ownTitle) : other.titleUtf8(i);
     m_version = nextVersion();
     m_mayHoldLineBreak = m_mayHoldLineBreak || other.m_mayHoldLineBreak || holdsLineBreak(idBytes);
-    m_spans.push_back(spanOf(appendEntry(idBytes, titleBytes)));
+    m_spans.push_back(spanOf(appendEntry(idBytes, title)));
 }
 
 void NoteIndex::setTitle(qsizetype i, QStringView title)
