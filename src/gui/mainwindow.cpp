@@ -812,6 +812,8 @@ void MainWindow::deleteSelectedNotes()
         return;
     // The refresh keeps the notes that were not deleted selected.
     const CommandResult result = m_notebook.deleteNotes(selectedPositions());
+    if (result.changed)
+        m_kept.ids = result.keptIds; // of the chosen notes, those still here
     refreshNoteList(false);
     report(result);
 }
@@ -836,6 +838,8 @@ void MainWindow::moveSelectedNotes(int targetGroup)
         return;
     // The refresh keeps the notes that stayed in this group selected.
     const CommandResult result = m_notebook.moveNotes(selectedPositions(), targetGroup);
+    if (result.changed)
+        m_kept.ids = result.keptIds; // of the chosen notes, those still here
     refreshNoteList(false);
     report(result);
 }
