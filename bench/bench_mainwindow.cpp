@@ -487,21 +487,15 @@ void measureMemory(const std::vector<LargeStore> &stores, const StoreFolder &emp
         addLine({store.label + QStringLiteral(": resident above empty / index file size"), mib(extra), mib(size),
                  times(extra / size), QStringLiteral("<= 1.50x"),
                  extra / size <= 1.5 ? QStringLiteral("OK") : QStringLiteral("OVER")});
-        const double trimmed = double(b.trimmed - e.trimmed);
-        infoLine(QStringLiteral("  same after malloc_trim (no free heap kept)"), mib(trimmed), mib(size),
-                 times(trimmed / size));
-        const double notes = double(bn.rss - en.rss);
-        infoLine(QStringLiteral("  of which the NoteIndex alone (readNoteIndex, no window)"), mib(notes), mib(size),
-                 times(notes / size));
-        const double constructed = double(b.constructed - e.constructed);
-        infoLine(QStringLiteral("  up to the window constructed, before show"), mib(constructed), mib(size),
-                 times(constructed / size));
-        const double anonymous = double(b.anonymous - e.anonymous);
-        infoLine(QStringLiteral("  of which the program's own (anonymous; no mapped fonts)"), mib(anonymous), mib(size),
-                 times(anonymous / size));
-        const double fair = double(b.rss - f.rss);
-        infoLine(QStringLiteral("  above 2 notes whose titles use the same fonts"), mib(fair), mib(size),
-                 times(fair / size));
+        // A share of the memory against the index file's size.
+        auto perIndexFile = [&](const QString &what, qint64 bytes) {
+            infoLine(what, mib(double(bytes)), mib(size), times(double(bytes) / size));
+        };
+        perIndexFile(QStringLiteral("  same after malloc_trim (no free heap kept)"), b.trimmed - e.trimmed);
+        perIndexFile(QStringLiteral("  of which the NoteIndex alone (readNoteIndex, no window)"), bn.rss - en.rss);
+        perIndexFile(QStringLiteral("  up to the window constructed, before show"), b.constructed - e.constructed);
+        perIndexFile(QStringLiteral("  of which the program's own (anonymous; no mapped fonts)"), b.anonymous - e.anonymous);
+        perIndexFile(QStringLiteral("  above 2 notes whose titles use the same fonts"), b.rss - f.rss);
         infoLine(QStringLiteral("  resident: empty group / ") + store.label, mib(double(e.rss)), mib(double(b.rss)));
     }
     infoLine(QStringLiteral("2 notes with Cyrillic/CJK titles above empty (their fonts)"), mib(double(f.rss - e.rss)));
