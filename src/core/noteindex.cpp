@@ -285,16 +285,28 @@ QByteArray NoteIndex::toIndexBytes() const
     const char *const bytes = m_bytes.constData();
     // An entry's id, ':' and title stand together in the bytes, unless the
     // entry has no separator (an empty id): then ':' is written here.
-    for (qsizetype i = 0; i < size(); ++i) {
-        const Place at = place(i);
+    // Entries that follow one another in the bytes, each line ended by
+    // "\r\n" there as here, are copied as one: a list read from a file and
+    // little changed since is a few copies, not one per entry.
+    for (qsizetype i = 0; i < size();) {
+        const Place at = place(i++);
         if (at.titleStart == at.idStart)
             *p++ = ':';
-        const size_t n = at.titleEnd - at.idStart;
+        quint32 end = at.titleEnd;
+        while (i < size()) {
+            const Place next = place(i);
+            if (next.titleStart == next.idStart || next.idStart != end + 2 || bytes[end] != '\r' || bytes[end + 1] != '\n')
+                break;
+            end = next.titleEnd;
+            ++i;
+        }
+        const size_t n = end - at.idStart;
         std::memcpy(p, bytes + at.idStart, n);
         p += n;
         *p++ = '\r';
         *p++ = '\n';
     }
+    Q_ASSERT(p == out.constData() + out.size());
     return out;
 }
 

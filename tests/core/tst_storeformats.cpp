@@ -57,6 +57,56 @@ QByteArray indexBytesOf(const QStringList &idBarTitle)
     return out;
 }
 
+// Edits applied alike to a list and to a plain model of its entries.
+using Edit = std::function<void(NoteIndex &, QStringList &)>;
+
+Edit setTitleEdit(qsizetype i, const QString &title)
+{
+    return [=](NoteIndex &n, QStringList &m) {
+        n.setTitle(i, title);
+        m[i] = m[i].first(m[i].indexOf(u'|') + 1) + title;
+    };
+}
+
+Edit appendEdit(const QString &id, const QString &title)
+{
+    return [=](NoteIndex &n, QStringList &m) {
+        n.append(id, title);
+        m << id + '|' + title;
+    };
+}
+
+Edit removeEdit(const std::vector<qsizetype> &positions)
+{
+    return [=](NoteIndex &n, QStringList &m) {
+        n.removePositions(positions);
+        for (auto p = positions.rbegin(); p != positions.rend(); ++p)
+            m.removeAt(*p);
+    };
+}
+
+// After each edit the list holds what the same edit makes of the model,
+// writes it, and reads back from those bytes; a copy taken before the edit
+// keeps what it had.
+void checkEdits(NoteIndex &notes, QStringList &model, const std::vector<std::pair<const char *, Edit>> &edits)
+{
+    for (const auto &[what, edit] : edits) {
+        const NoteIndex before = notes;
+        const QStringList modelBefore = model;
+        edit(notes, model);
+        QVERIFY2(entries(notes) == model, what);
+        const QByteArray bytes = notes.toIndexBytes();
+        QVERIFY2(bytes == indexBytesOf(model), what);
+        QVERIFY2(entries(NoteIndex::fromIndexBytes(bytes)) == model, what);
+        for (qsizetype i = 0; i < model.size(); ++i) {
+            const QString id = model[i].first(model[i].indexOf(u'|'));
+            if (!id.isEmpty())
+                QVERIFY2(notes.positionOfId(id) == i, what);
+        }
+        QVERIFY2(entries(before) == modelBefore, what);
+    }
+}
+
 QByteArray utf16(QStringConverter::Encoding encoding, const QString &text)
 {
     QStringEncoder enc(encoding, QStringConverter::Flag::Stateless);
@@ -101,6 +151,7 @@ private slots:
 
     void appendAndSetTitle();
     void editLongEntries();
+    void editShortEntries();
     void removePositions_data();
     void removePositions();
 
@@ -538,26 +589,10 @@ void TestStoreFormats::editLongEntries()
     NoteIndex notes = NoteIndex::fromIndexBytes(indexBytesOf(model).replace(":" + loose.toLatin1(), loose.toLatin1()));
     QCOMPARE(entries(notes), model);
 
-    auto setTitle = [](qsizetype i, const QString &title) {
-        return [=](NoteIndex &n, QStringList &m) {
-            n.setTitle(i, title);
-            m[i] = m[i].first(m[i].indexOf(u'|') + 1) + title;
-        };
-    };
-    auto append = [](const QString &id, const QString &title) {
-        return [=](NoteIndex &n, QStringList &m) {
-            n.append(id, title);
-            m << id + '|' + title;
-        };
-    };
-    auto remove = [](const std::vector<qsizetype> &positions) {
-        return [=](NoteIndex &n, QStringList &m) {
-            n.removePositions(positions);
-            for (auto p = positions.rbegin(); p != positions.rend(); ++p)
-                m.removeAt(*p);
-        };
-    };
-    const std::vector<std::pair<const char *, std::function<void(NoteIndex &, QStringList &)>>> edits{
+    const auto setTitle = setTitleEdit;
+    const auto append = appendEdit;
+    const auto remove = removeEdit;
+    checkEdits(notes, model, {
         {"short title made long", setTitle(0, longTitle)},
         {"long title made short, in place", setTitle(2, QStringLiteral("x"))},
         {"short title made as long as still fits", setTitle(2, mostThatFits)},
@@ -579,22 +614,32 @@ void TestStoreFormats::editLongEntries()
         {"short entry given a long title after a removal", setTitle(1, longerTitle)},
         {"all removed", remove({0, 1, 2, 3, 4})},
         {"long entry appended to an emptied list", append(longerId, longTitle)},
-    };
-    for (const auto &[what, edit] : edits) {
-        const NoteIndex before = notes;
-        const QStringList modelBefore = model;
-        edit(notes, model);
-        QVERIFY2(entries(notes) == model, what);
-        const QByteArray bytes = notes.toIndexBytes();
-        QVERIFY2(bytes == indexBytesOf(model), what);
-        QVERIFY2(entries(NoteIndex::fromIndexBytes(bytes)) == model, what);
-        for (qsizetype i = 0; i < model.size(); ++i) {
-            const QString id = model[i].first(model[i].indexOf(u'|'));
-            if (!id.isEmpty())
-                QVERIFY2(notes.positionOfId(id) == i, what);
-        }
-        QVERIFY2(entries(before) == modelBefore, what);
-    }
+    });
+}
+
+// Short entries read from a file, most lines ended by CR LF, one by LF
+// alone, one without separator: the lines that still follow one another
+// unchanged are written as they were, the others as "id:title" CR LF.
+void TestStoreFormats::editShortEntries()
+{
+    QStringList model{"1|one", "2|two", "3|three", "4|four", "|loose", "6|six", "7|seven", "8|"};
+    NoteIndex notes = NoteIndex::fromIndexBytes("1:one\r\n2:two\r\n3:three\n4:four\r\nloose\r\n6:six\r\n7:seven\r\n8:");
+    QCOMPARE(entries(notes), model);
+    QCOMPARE(notes.toIndexBytes(), indexBytesOf(model));
+    checkEdits(notes, model, {
+        {"first title made shorter, in place", setTitleEdit(0, QStringLiteral("on"))},
+        {"title emptied, in place", setTitleEdit(1, QString())},
+        {"title before the LF made one shorter, in place", setTitleEdit(2, QStringLiteral("thre"))},
+        {"title made longer, moved to the end", setTitleEdit(3, QStringLiteral("four and more"))},
+        {"last title given text", setTitleEdit(7, QStringLiteral("eight"))},
+        {"entries appended", [](NoteIndex &n, QStringList &m) {
+             appendEdit(QStringLiteral("9"), QStringLiteral("nine"))(n, m);
+             appendEdit(QStringLiteral("10"), QStringLiteral("ten"))(n, m);
+         }},
+        {"entries removed between unchanged ones", removeEdit({2, 5})},
+        {"first entry removed", removeEdit({0})},
+        {"title of the same length, in place", setTitleEdit(0, QStringLiteral("xx"))},
+    });
 }
 
 void TestStoreFormats::removePositions_data()
