@@ -214,6 +214,17 @@ int main(int argc, char **argv)
     // write (temporary file, flush to disk, rename) that keeps the old file
     // whole when a write fails.
     const double encode = bestMs([&] { loaded.toIndexBytes(); });
+    // The same once every tenth note is gone and one title changed: entries
+    // that no longer follow one another in the list's bytes.
+    NoteIndex thinned = loaded;
+    {
+        std::vector<qsizetype> tenth;
+        for (qsizetype i = 0; i < thinned.size(); i += 10)
+            tenth.push_back(i);
+        thinned.removePositions(tenth);
+        thinned.setTitle(thinned.size() / 2, QStringLiteral("a title of another length"));
+    }
+    const double encodeThinned = bestMs([&] { thinned.toIndexBytes(); });
     const double safeWrite = bestMs([&] {
         QSaveFile f(plainFile);
         if (f.open(QIODevice::WriteOnly))
@@ -223,24 +234,27 @@ int main(int argc, char **argv)
 
     // The baseline that counts for writeNoteIndex: it must survive a crash
     // or a full disk with the old file whole, so it pays the flush and the
-    // rename that any durable write pays. Written next to the index, as the
-    // index's own write is, and measured alternately with it below.
+    // rename that any durable write pays. It replaces the index file itself,
+    // as the index's own write does, measured alternately with it below:
+    // on this kind of system a file's history in its folder can change what
+    // replacing it costs by a millisecond and more, whoever writes it. The
+    // same write to another file of the folder is printed beside it.
     // The store's own write of the same bytes (writeWholeFile) shows what
     // the safe write costs apart from building the bytes.
     const QString durableFile = dir.path() + QStringLiteral("/Notes/Bench/durable.txt");
     const QString wholeFile = dir.path() + QStringLiteral("/Notes/Bench/whole.txt");
-    double durable = 1e300, writeIndexAlternating = 1e300, wholeWrite = 1e300;
-    for (int i = 0; i < 2 * Repetitions; ++i) {
+    double durable = 1e300, durableElsewhere = 1e300, writeIndexAlternating = 1e300, wholeWrite = 1e300;
+    auto timed = [](double &best, auto &&work) {
         QElapsedTimer t;
         t.start();
-        durableWrite(durableFile, bytes);
-        durable = std::min(durable, double(t.nsecsElapsed()) / 1e6);
-        t.restart();
-        store.writeNoteIndex(group, loaded);
-        writeIndexAlternating = std::min(writeIndexAlternating, double(t.nsecsElapsed()) / 1e6);
-        t.restart();
-        writeWholeFile(wholeFile, bytes);
-        wholeWrite = std::min(wholeWrite, double(t.nsecsElapsed()) / 1e6);
+        work();
+        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+    };
+    for (int i = 0; i < 2 * Repetitions; ++i) {
+        timed(durable, [&] { durableWrite(indexFile, bytes); });
+        timed(writeIndexAlternating, [&] { store.writeNoteIndex(group, loaded); });
+        timed(durableElsewhere, [&] { durableWrite(durableFile, bytes); });
+        timed(wholeWrite, [&] { writeWholeFile(wholeFile, bytes); });
     }
 
     std::printf("best of %d runs each\n", Repetitions);
@@ -250,13 +264,15 @@ int main(int argc, char **argv)
     std::printf("  baseline write (QFile write):         %8.2f ms\n", baseWrite);
     std::printf("  writeNoteIndex:                       %8.2f ms   ratio %.2fx to the plain write (information)\n",
                 writeIndex, writeIndex / baseWrite);
-    std::printf("  baseline durable write (write, fsync, rename, same folder): %8.2f ms\n", durable);
+    std::printf("  baseline durable write (write, fsync, rename over the index file): %8.2f ms\n", durable);
+    std::printf("    the same to another file of the folder (information): %8.2f ms\n", durableElsewhere);
     std::printf("  writeNoteIndex vs the durable write:  %8.2f ms   ratio %.2fx (aim <= 1.2x) %s\n",
                 writeIndexAlternating, writeIndexAlternating / durable,
                 writeIndexAlternating / durable <= 1.2 ? "OK" : "OVER");
     std::printf("    of which building the bytes:        %8.2f ms\n", encode);
-    std::printf("    the same bytes through writeWholeFile: %6.2f ms   ratio %.2fx to the durable write\n", wholeWrite,
-                wholeWrite / durable);
+    std::printf("    building them with every tenth note removed (information): %6.2f ms\n", encodeThinned);
+    std::printf("    the same bytes through writeWholeFile: %6.2f ms   ratio %.2fx to the durable write there\n", wholeWrite,
+                wholeWrite / durableElsewhere);
     std::printf("    the same bytes through QSaveFile:   %8.2f ms   ratio %.2fx to the QFile write\n", safeWrite,
                 safeWrite / baseWrite);
     const qint64 grown = rssAfter - rssBefore;
