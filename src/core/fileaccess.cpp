@@ -316,6 +316,11 @@ bool renameFile(const QString &from, const QString &to, QString *reason, bool *a
         *acrossFileSystems = false;
     if (refusedStorePath(FileOperation::Rename, from, reason))
         return false;
+    if (refusedStorePath(FileOperation::RenameAcrossFileSystems, from, reason)) {
+        if (acrossFileSystems)
+            *acrossFileSystems = true;
+        return false;
+    }
     if (::rename(systemPath(from).constData(), systemPath(to).constData()) == 0)
         return true;
     const int error = errno;
@@ -392,6 +397,11 @@ bool renameFile(const QString &from, const QString &to, QString *reason, bool *a
     const QString source = nativePath(from);
     if (refused(FileOperation::Rename, source, reason))
         return false;
+    if (refused(FileOperation::RenameAcrossFileSystems, source, reason)) {
+        if (acrossFileSystems)
+            *acrossFileSystems = true;
+        return false;
+    }
     std::error_code error;
     std::filesystem::rename(std::filesystem::path(source.toStdU16String()),
                             std::filesystem::path(nativePath(to).toStdU16String()), error);

@@ -33,6 +33,10 @@ enum class FileOperation {
     WriteBytes,
     Flush,
     Replace,
+    // A rename that the system refuses because the two paths lie on
+    // different file systems (a group folder mounted from another disk):
+    // renameFile() fails as such a rename fails, and says so.
+    RenameAcrossFileSystems,
 };
 
 class FileFaults {

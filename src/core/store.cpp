@@ -310,7 +310,12 @@ bool moveNoteFile(const QString &source, const QString &target, bool failIfExist
     } catch (const FsError &) {
         return false;
     }
-    return removeFile(source);
+    if (removeFile(source))
+        return true;
+    // The note stays where it was; its copy would only lie unlisted in
+    // the target folder.
+    removeFile(target);
+    return false;
 }
 
 } // namespace qb

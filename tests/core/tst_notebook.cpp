@@ -300,19 +300,29 @@ void TestNotebook::moveNotes_data()
     QTest::addColumn<QStringList>("target");
     QTest::addColumn<QStringList>("keptIds");
     QTest::addColumn<bool>("failed");
+    QTest::addColumn<bool>("across"); // every note file moves to another file system
 
     const int none = -1;
     const QStringList allSource{"1:A", "2:B", "3:C", "4:D", "5:E"};
     const QStringList allTarget{"6:X", "7:Y"};
     // Rows 5 and 3 move into Work, whose last id is 7: E becomes 8, C becomes 9.
     QTest::newRow("both moved") << none << QString() << QStringList{"1:A", "2:B", "4:D"}
-                                << QStringList{"6:X", "7:Y", "8:E", "9:C"} << QStringList{} << false;
+                                << QStringList{"6:X", "7:Y", "8:E", "9:C"} << QStringList{} << false << false;
     QTest::newRow("target index write fails") << int(Op::Write) << "Notes/Work/Index.txt" << allSource << allTarget
-                                              << QStringList{"5", "3"} << true;
+                                              << QStringList{"5", "3"} << true << false;
     QTest::newRow("source index write fails") << int(Op::Write) << "Notes/Default/Index.txt" << allSource
-                                              << allTarget << QStringList{"5", "3"} << true;
+                                              << allTarget << QStringList{"5", "3"} << true << false;
     QTest::newRow("one note cannot move") << int(Op::Rename) << "Notes/Default/3" << QStringList{"1:A", "2:B", "3:C", "4:D"}
-                                          << QStringList{"6:X", "7:Y", "8:E"} << QStringList{"3"} << false;
+                                          << QStringList{"6:X", "7:Y", "8:E"} << QStringList{"3"} << false << false;
+    // Copied, then removed where they were; copied back after a failure.
+    QTest::newRow("both moved across file systems") << none << QString() << QStringList{"1:A", "2:B", "4:D"}
+                                                    << QStringList{"6:X", "7:Y", "8:E", "9:C"} << QStringList{} << false
+                                                    << true;
+    QTest::newRow("across file systems, target index write fails")
+        << int(Op::Write) << "Notes/Work/Index.txt" << allSource << allTarget << QStringList{"5", "3"} << true << true;
+    QTest::newRow("across file systems, one note cannot be copied")
+        << int(Op::Write) << "Notes/Work/9" << QStringList{"1:A", "2:B", "3:C", "4:D"}
+        << QStringList{"6:X", "7:Y", "8:E"} << QStringList{"3"} << false << true;
 }
 
 void TestNotebook::moveNotes()
@@ -323,6 +333,7 @@ void TestNotebook::moveNotes()
     QFETCH(QStringList, target);
     QFETCH(QStringList, keptIds);
     QFETCH(bool, failed);
+    QFETCH(bool, across);
 
     Fixture f;
     f.groups({"Default", "Work"});
@@ -333,6 +344,8 @@ void TestNotebook::moveNotes()
     FailingFiles faults;
     if (operation >= 0)
         faults.fail(Op(operation), failing);
+    if (across)
+        faults.fail(Op::RenameAcrossFileSystems, QString());
 
     const CommandResult result = notebook.moveNotes(rows({5, 3}), 1);
 

@@ -691,34 +691,58 @@ void TestStoreFiles::ensureGroupFoldersGoesOnAfterARefusal()
              qPrintable(message));
 }
 
+// Operations made to fail in a table row, each on the paths that end as given.
+using FaultList = QList<std::pair<int, QString>>;
+
 void TestStoreFiles::moveNoteFile_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("failIfExists");
-    QTest::addColumn<bool>("refuseRename");
+    // Operations made to fail, each on the path that ends as given.
+    QTest::addColumn<FaultList>("faults");
     QTest::addColumn<bool>("result");
     QTest::addColumn<bool>("sourceLeft");
     QTest::addColumn<QByteArray>("targetAfter"); // "<missing>" when there is none
 
+    using Faults = FaultList;
+    const QString source = QStringLiteral("Notes/Default/5");
+    const Faults renameRefused{{int(FileOperation::Rename), source}};
+    const Faults across{{int(FileOperation::RenameAcrossFileSystems), source}};
     const QByteArray body = "\xEF\xBB\xBFsource body";
-    QTest::newRow("to a new file") << "Notes\\Work\\7" << false << false << true << false << body;
-    QTest::newRow("overwrites an existing target") << "Notes\\Work\\3" << false << false << true << false << body;
-    QTest::newRow("fail-if-exists keeps both") << "Notes\\Work\\3" << true << false << false << true
-                                               << QByteArray("old target");
-    QTest::newRow("missing target folder") << "Notes\\Gone\\1" << false << false << false << true
-                                           << QByteArray("<missing>");
-    QTest::newRow("onto itself") << "Notes\\Default\\5" << false << false << false << true << body;
-    QTest::newRow("rename refused, new target") << "Notes\\Work\\7" << false << true << false << true
-                                                << QByteArray("<missing>");
-    QTest::newRow("rename refused, existing target") << "Notes\\Work\\3" << false << true << false << true
-                                                     << QByteArray("old target");
+    const QByteArray old = "old target";
+    const QByteArray missing = "<missing>";
+    QTest::newRow("to a new file") << "Notes\\Work\\7" << false << Faults{} << true << false << body;
+    QTest::newRow("overwrites an existing target") << "Notes\\Work\\3" << false << Faults{} << true << false << body;
+    QTest::newRow("fail-if-exists keeps both") << "Notes\\Work\\3" << true << Faults{} << false << true << old;
+    QTest::newRow("missing target folder") << "Notes\\Gone\\1" << false << Faults{} << false << true << missing;
+    QTest::newRow("onto itself") << "Notes\\Default\\5" << false << Faults{} << false << true << body;
+    QTest::newRow("rename refused, new target") << "Notes\\Work\\7" << false << renameRefused << false << true
+                                                << missing;
+    QTest::newRow("rename refused, existing target") << "Notes\\Work\\3" << false << renameRefused << false << true
+                                                     << old;
+    // Across file systems the note is copied, then removed where it was.
+    QTest::newRow("across file systems, to a new file") << "Notes\\Work\\7" << false << across << true << false
+                                                        << body;
+    QTest::newRow("across file systems, over an existing target")
+        << "Notes\\Work\\3" << false << across << true << false << body;
+    QTest::newRow("across file systems, fail-if-exists keeps both")
+        << "Notes\\Work\\3" << true << across << false << true << old;
+    QTest::newRow("across file systems, the note cannot be read")
+        << "Notes\\Work\\7" << false << (across + Faults{{int(FileOperation::Read), source}}) << false << true
+        << missing;
+    QTest::newRow("across file systems, the copy cannot be written")
+        << "Notes\\Work\\3" << false << (across + Faults{{int(FileOperation::Flush), QStringLiteral("Work/3")}})
+        << false << true << old;
+    QTest::newRow("across file systems, the note cannot be removed: no copy stays")
+        << "Notes\\Work\\7" << false << (across + Faults{{int(FileOperation::Remove), source}}) << false << true
+        << missing;
 }
 
 void TestStoreFiles::moveNoteFile()
 {
     QFETCH(QString, target);
     QFETCH(bool, failIfExists);
-    QFETCH(bool, refuseRename);
+    QFETCH(FaultList, faults);
     QFETCH(bool, result);
     QFETCH(bool, sourceLeft);
     QFETCH(QByteArray, targetAfter);
@@ -727,9 +751,9 @@ void TestStoreFiles::moveNoteFile()
     const QByteArray body = "\xEF\xBB\xBFsource body";
     dir.write(QStringLiteral("Notes/Default/5"), body);
     dir.write(QStringLiteral("Notes/Work/3"), "old target");
-    FailingFiles faults;
-    if (refuseRename)
-        faults.fail(FileOperation::Rename, QStringLiteral("Notes/Default/5"));
+    FailingFiles failing;
+    for (const auto &[operation, pathEnd] : faults)
+        failing.fail(FileOperation(operation), pathEnd);
 
     const bool moved = qb::moveNoteFile(QStringLiteral("Notes\\Default\\5"), target, failIfExists);
     QCOMPARE(dir.read(QStringLiteral("Notes/Default/5")), sourceLeft ? body : QByteArray("<missing>"));
