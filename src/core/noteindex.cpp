@@ -295,7 +295,9 @@ QByteArray NoteIndex::toIndexBytes() const
         quint32 end = at.titleEnd;
         while (i < size()) {
             const Place next = place(i);
-            if (next.titleStart == next.idStart || next.idStart != end + 2 || bytes[end] != '\r' || bytes[end + 1] != '\n')
+            const bool follows = next.titleStart != next.idStart && next.idStart == end + 2 && bytes[end] == '\r'
+                && bytes[end + 1] == '\n';
+            if (!follows)
                 break;
             end = next.titleEnd;
             ++i;
