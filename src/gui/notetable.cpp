@@ -53,6 +53,8 @@ public:
 NoteTable::NoteTable(QWidget *parent) : QTableView(parent)
 {
     setItemDelegate(new RowDelegate(this));
+    // A list of rows, not a grid of cells: Tab moves on to the next control.
+    setTabKeyNavigation(false);
 }
 
 SearchBox::SearchBox(QWidget *parent) : QLineEdit(parent)

@@ -783,6 +783,18 @@ void TestNoteList::keysInList()
     f.table()->setFocus();
     QTest::keyClick(f.table(), Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(f.selectedNumbers(), (QList<int>{3, 2, 1}));
+    // Tab and Shift+Tab leave the list as they leave any other control:
+    // the current row and the selection stay as they are.
+    for (const Qt::KeyboardModifiers modifiers : {Qt::NoModifier, Qt::ShiftModifier}) {
+        f.table()->setFocus();
+        QTRY_VERIFY(f.table()->hasFocus());
+        const QModelIndex current = f.table()->currentIndex();
+        QTest::keyClick(f.table(), Qt::Key_Tab, modifiers);
+        QTRY_VERIFY(!f.table()->hasFocus());
+        QCOMPARE(f.table()->currentIndex(), current);
+        QCOMPARE(f.selectedNumbers(), (QList<int>{3, 2, 1}));
+    }
+    f.table()->setFocus();
     f.prompter.answers << QMessageBox::No;
     QTest::keyClick(f.table(), Qt::Key_Delete, Qt::ShiftModifier);
     QCOMPARE(f.prompter.shown.size(), 1);
