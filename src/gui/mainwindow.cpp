@@ -142,14 +142,16 @@ void MainWindow::createLayout()
     middle->setContentsMargins(3, 3, 3, 3);
     m_noteTable = new NoteTable(pnl2);
     m_noteTable->setObjectName(QStringLiteral("lv1"));
+    // Hidden before the model comes: hidden headers are never asked for
+    // their size.
+    m_noteTable->horizontalHeader()->hide();
+    m_noteTable->verticalHeader()->hide();
     m_model = new NoteListModel(m_notebook, this);
     m_noteTable->setModel(m_model);
     connect(m_noteTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MainWindow::keepSelection);
     connect(m_noteTable->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &MainWindow::keepSelection);
-    m_noteTable->horizontalHeader()->hide();
-    m_noteTable->verticalHeader()->hide();
     m_noteTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_noteTable->verticalHeader()->setDefaultSectionSize(m_noteTable->fontMetrics().height() + 6);
     m_noteTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
