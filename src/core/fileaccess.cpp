@@ -7,13 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #if defined(Q_OS_UNIX)
 #include <QRandomGenerator>
-
-#include <algorithm>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -450,13 +449,32 @@ FileStamp stampBeforeReading(const QString &storePath)
     return stamp;
 }
 
+namespace {
+
+// Stamps hash the bytes in blocks of this size, each block's hash the seed
+// of the next: a file can then be checked against its stamp block by block,
+// without memory for the whole of it (fresh memory for the 45 MB index of a
+// million notes costs more than reading it).
+constexpr qsizetype StampBlock = 64 * 1024;
+
+// Any seed but 0: with one, Qt hashes with the processor's AES
+// instructions where it has them, four times as fast as without. The
+// stamps live in memory only, so the seed is this program's to choose.
+constexpr size_t StampSeed = 0x5175696c6c626f78; // "Quillbox"
+
+size_t stampHash(size_t previous, QByteArrayView block)
+{
+    return qHash(block, previous);
+}
+
+} // namespace
+
 void completeStamp(FileStamp &stamp, QByteArrayView bytes)
 {
-    // Any seed but 0: with one, Qt hashes with the processor's AES
-    // instructions where it has them, four times as fast as without. The
-    // stamps live in memory only, so the seed is this program's to choose.
-    constexpr size_t Seed = 0x5175696c6c626f78; // "Quillbox"
-    stamp.hash = qHash(bytes, Seed);
+    size_t hash = StampSeed;
+    for (qsizetype at = 0; at < bytes.size(); at += StampBlock)
+        hash = stampHash(hash, bytes.sliced(at, std::min(StampBlock, bytes.size() - at)));
+    stamp.hash = hash;
 }
 
 bool changedSince(const QString &storePath, const FileStamp &stamp)
@@ -467,12 +485,31 @@ bool changedSince(const QString &storePath, const FileStamp &stamp)
     if (!now.exists)
         return false;
     QFile f(nativePath(storePath));
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return true;
-    // Read rather than mapped: a mapping faults its pages in one at a
-    // time, which on tmpfs took longer than the copy and the hash together.
-    completeStamp(now, f.readAll());
-    return now.hash != stamp.hash;
+    // Read block by block into the same memory, hashed as completeStamp()
+    // hashes the bytes of a whole read.
+    std::unique_ptr<char[]> block(new char[StampBlock]);
+    size_t hash = StampSeed;
+    qint64 total = 0;
+    for (;;) {
+        qsizetype got = 0;
+        while (got < StampBlock) {
+            const qint64 n = f.read(block.get() + got, StampBlock - got);
+            if (n < 0)
+                return true;
+            if (n == 0)
+                break;
+            got += qsizetype(n);
+        }
+        if (got == 0)
+            break;
+        hash = stampHash(hash, QByteArrayView(block.get(), got));
+        total += got;
+        if (got < StampBlock)
+            break;
+    }
+    return total != stamp.size || hash != stamp.hash;
 }
 
 bool fileExists(const QString &storePath)

@@ -85,6 +85,8 @@ private slots:
     void noteIndexRoundTrip();
     void noteIndexReadAsDecoded_data();
     void noteIndexReadAsDecoded();
+    void changedSince_data();
+    void changedSince();
     void groupIndexLines_data();
     void groupIndexLines();
     void noteFiles();
@@ -219,6 +221,74 @@ void TestStoreFiles::noteIndexReadAsDecoded()
     FileStamp ofBytes{true, bytes.size()};
     completeStamp(ofBytes, bytes);
     QCOMPARE(stamp, ofBytes);
+}
+
+// A file is checked against its stamp in blocks of 64 KiB: a change in any
+// block, at either side of a block's end, or of the size shows; the same
+// bytes written again do not.
+void TestStoreFiles::changedSince_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("changed");
+
+    constexpr int Block = 64 * 1024;
+    for (const int size : {0, 1, Block - 1, Block, Block + 1, 3 * Block + 100}) {
+        QTest::addRow("%d bytes, written again alike", size) << size << "same bytes" << false;
+        QTest::addRow("%d bytes, one byte more", size) << size << "appended" << true;
+        QTest::addRow("%d bytes, removed", size) << size << "removed" << true;
+        if (size == 0)
+            continue;
+        QTest::addRow("%d bytes, first byte changed", size) << size << "first" << true;
+        QTest::addRow("%d bytes, last byte changed", size) << size << "last" << true;
+        QTest::addRow("%d bytes, one byte fewer", size) << size << "truncated" << true;
+        if (size > Block) {
+            QTest::addRow("%d bytes, last byte of the first block changed", size) << size << "block end" << true;
+            QTest::addRow("%d bytes, first byte of the second block changed", size) << size << "block start" << true;
+        }
+    }
+    QTest::newRow("missing, still missing") << -1 << "same bytes" << false;
+    QTest::newRow("missing, then written") << -1 << "appended" << true;
+}
+
+void TestStoreFiles::changedSince()
+{
+    QFETCH(int, size);
+    QFETCH(QString, change);
+    QFETCH(bool, changed);
+
+    constexpr int Block = 64 * 1024;
+    TempStore dir;
+    const QString file = QStringLiteral("Notes/Work/Index.txt");
+    QByteArray bytes;
+    for (int i = 0; i < size; ++i)
+        bytes += char('a' + i % 23);
+    if (size >= 0)
+        dir.write(file, bytes);
+    else
+        QDir().mkpath(dir.path(QStringLiteral("Notes/Work")));
+    FileStamp stamp = stampBeforeReading(QStringLiteral("Notes\\Work\\Index.txt"));
+    completeStamp(stamp, size >= 0 ? readWholeFile(QStringLiteral("Notes\\Work\\Index.txt")) : QByteArray());
+
+    auto flip = [&](qsizetype at) { bytes[at] = bytes[at] == 'x' ? 'y' : 'x'; };
+    if (change == u"appended")
+        bytes += 'z';
+    else if (change == u"truncated")
+        bytes.chop(1);
+    else if (change == u"first")
+        flip(0);
+    else if (change == u"last")
+        flip(bytes.size() - 1);
+    else if (change == u"block end")
+        flip(Block - 1);
+    else if (change == u"block start")
+        flip(Block);
+    if (change == u"removed")
+        QVERIFY(QFile::remove(dir.path(file)));
+    else if (size >= 0 || change != u"same bytes")
+        dir.write(file, bytes);
+
+    QCOMPARE(qb::changedSince(QStringLiteral("Notes\\Work\\Index.txt"), stamp), changed);
 }
 
 void TestStoreFiles::groupIndexLines_data()
