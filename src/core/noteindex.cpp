@@ -265,7 +265,7 @@ NoteIndex NoteIndex::fromUtf8(QByteArray bytes, qsizetype from)
     return list;
 }
 
-QByteArray NoteIndex::toIndexBytes() const
+qsizetype NoteIndex::indexBytesSize() const
 {
     if (m_mayHoldLineBreak) {
         for (qsizetype i = 0; i < size(); ++i) {
@@ -280,8 +280,12 @@ QByteArray NoteIndex::toIndexBytes() const
         const Place at = place(i);
         total += qsizetype(at.titleEnd - at.idStart) + (at.titleStart == at.idStart ? 3 : 2);
     }
-    QByteArray out(total, Qt::Uninitialized);
-    char *p = out.data();
+    return total;
+}
+
+void NoteIndex::writeIndexBytes(char *out) const
+{
+    char *p = out;
     const char *const bytes = m_bytes.constData();
     // An entry's id, ':' and title stand together in the bytes, unless the
     // entry has no separator (an empty id): then ':' is written here.
@@ -308,8 +312,27 @@ QByteArray NoteIndex::toIndexBytes() const
         *p++ = '\r';
         *p++ = '\n';
     }
-    Q_ASSERT(p == out.constData() + out.size());
+    Q_ASSERT(p == out + indexBytesSize());
+}
+
+QByteArray NoteIndex::toIndexBytes() const
+{
+    QByteArray out(indexBytesSize(), Qt::Uninitialized);
+    writeIndexBytes(out.data());
     return out;
+}
+
+QByteArray NoteIndex::toIndexBytes(std::shared_ptr<char> &memory) const
+{
+    const qsizetype size = indexBytesSize();
+    if (size < qsizetype(LargeMemorySize)) {
+        QByteArray out(size, Qt::Uninitialized);
+        writeIndexBytes(out.data());
+        return out;
+    }
+    memory = sharedLarge(size_t(size));
+    writeIndexBytes(memory.get());
+    return QByteArray::fromRawData(memory.get(), size);
 }
 
 bool operator==(const NoteIndex &a, const NoteIndex &b)

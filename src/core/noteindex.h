@@ -74,6 +74,9 @@ public:
     // Raises FsError, writing nothing, when an id or a title holds a line
     // break: it would turn one entry into two.
     QByteArray toIndexBytes() const;
+    // The same; those of a large list are built in memory aligned for large
+    // pages, which `memory` keeps (the bytes returned only refer to it).
+    QByteArray toIndexBytes(std::shared_ptr<char> &memory) const;
 
     friend bool operator==(const NoteIndex &a, const NoteIndex &b);
 
@@ -112,6 +115,10 @@ private:
     void setPlace(qsizetype i, const Place &p);
     // Drops the places of m_longPlaces that no entry uses any more.
     void dropUnusedLongPlaces();
+    // The size of the index file's bytes; raises FsError as toIndexBytes().
+    qsizetype indexBytesSize() const;
+    // Writes those bytes to `out`, which holds indexBytesSize() bytes.
+    void writeIndexBytes(char *out) const;
     // Appends "id:title" to the bytes and tells where it stands.
     Place appendEntry(QByteArrayView id, QByteArrayView title);
     // Splits well-formed UTF-8 bytes from `from` on.

@@ -97,7 +97,9 @@ FileStamp Store::writeGroupIndex(const QStringList &groups) const
 
 FileStamp Store::writeNoteIndex(const QString &group, const NoteIndex &notes) const
 {
-    return writeStampedLarge(noteIndexPath(group), notes.toIndexBytes());
+    std::shared_ptr<char> memory;
+    const QByteArray bytes = notes.toIndexBytes(memory);
+    return writeStampedLarge(noteIndexPath(group), bytes);
 }
 
 QString Store::readNote(const QString &group, QStringView id, FileStamp *stamp) const

@@ -322,6 +322,10 @@ void TestStoreFormats::indexLines()
     // those bytes read back to the same entries.
     QCOMPARE(read.toIndexBytes(), indexBytesOf(expected));
     QCOMPARE(entries(NoteIndex::fromIndexBytes(read.toIndexBytes())), expected);
+    // The same bytes when those of a large list are built in memory of
+    // their own.
+    std::shared_ptr<char> memory;
+    QCOMPARE(read.toIndexBytes(memory), indexBytesOf(expected));
 }
 
 void TestStoreFormats::indexBytes_data()
