@@ -133,16 +133,41 @@ void NoteIndex::dropUnusedLongPlaces()
     m_longPlaces = std::move(used);
 }
 
+char *NoteIndex::resizeBytes(qsizetype size)
+{
+    const bool inMemory = m_memory && m_bytes.constData() == m_memory.get();
+    if (!inMemory && size < qsizetype(LargeMemorySize)) {
+        m_memory.reset();
+        m_capacity = 0;
+        m_bytes.resize(size); // a copy of its own when shared
+        return m_bytes.data();
+    }
+    // Large bytes lie in memory of their own. Another list may share them
+    // (a copy of this one), so they are written in place only by their one
+    // owner; else, or when they outgrow the memory, they move to new memory
+    // with room to grow.
+    if (!inMemory || m_memory.use_count() != 1 || size > m_capacity) {
+        const qsizetype capacity = size + size / 4;
+        std::shared_ptr<char> memory = sharedLarge(size_t(capacity));
+        std::memcpy(memory.get(), m_bytes.constData(), size_t(std::min(size, m_bytes.size())));
+        m_memory = std::move(memory);
+        m_capacity = capacity;
+    }
+    m_bytes = QByteArray::fromRawData(m_memory.get(), size);
+    return m_memory.get();
+}
+
 NoteIndex::Place NoteIndex::appendEntry(QByteArrayView id, QByteArrayView title)
 {
     checkIndexSize(m_bytes.size() + id.size() + title.size() + 1);
     Place p;
     p.idStart = quint32(m_bytes.size());
-    m_bytes.append(id);
-    m_bytes.append(':');
-    p.titleStart = quint32(m_bytes.size());
-    m_bytes.append(title);
-    p.titleEnd = quint32(m_bytes.size());
+    p.titleStart = p.idStart + quint32(id.size()) + 1;
+    p.titleEnd = p.titleStart + quint32(title.size());
+    char *bytes = resizeBytes(p.titleEnd);
+    std::memcpy(bytes + p.idStart, id.data(), size_t(id.size()));
+    bytes[p.titleStart - 1] = ':';
+    std::memcpy(bytes + p.titleStart, title.data(), size_t(title.size()));
     return p;
 }
 
@@ -176,7 +201,7 @@ void NoteIndex::setTitle(qsizetype i, QStringView title)
     Place p = place(i);
     if (utf8.size() <= qsizetype(p.titleEnd - p.titleStart)) {
         // Fits where the old title was: overwrite in place.
-        std::memcpy(m_bytes.data() + p.titleStart, utf8.constData(), size_t(utf8.size()));
+        std::memcpy(resizeBytes(m_bytes.size()) + p.titleStart, utf8.constData(), size_t(utf8.size()));
         p.titleEnd = p.titleStart + quint32(utf8.size());
     } else {
         // The id lies in the bytes, which the append may move.
@@ -226,7 +251,12 @@ NoteIndex NoteIndex::fromIndexBytes(QByteArray bytes, std::shared_ptr<char> memo
     if (wellFormed) {
         NoteIndex list = fromUtf8(bytes, from); // on a failure, the future waits for the check
         if (!checking.valid() || checking.get()) {
-            list.m_memory = std::move(memory);
+            // The bytes are the file's read as it stands, unless the file
+            // grew while it was read: then they are a copy of their own.
+            if (memory && list.m_bytes.constData() == memory.get()) {
+                list.m_memory = std::move(memory);
+                list.m_capacity = list.m_bytes.size();
+            }
             return list;
         }
     }

@@ -119,15 +119,21 @@ private:
     qsizetype indexBytesSize() const;
     // Writes those bytes to `out`, which holds indexBytesSize() bytes.
     void writeIndexBytes(char *out) const;
+    // Makes the bytes `size` long, the first ones kept, and this list's own
+    // to write; returns where they lie.
+    char *resizeBytes(qsizetype size);
     // Appends "id:title" to the bytes and tells where it stands.
     Place appendEntry(QByteArrayView id, QByteArrayView title);
     // Splits well-formed UTF-8 bytes from `from` on.
     static NoteIndex fromUtf8(QByteArray bytes, qsizetype from);
     static quint64 nextVersion();
-    // The bytes may refer to memory of a file's own read (see
-    // readWholeFile()); a change makes them a copy of their own.
+    // The bytes of a large list lie in m_memory: a file's own read (see
+    // readWholeFile()) or memory resizeBytes() took. Copies of the list
+    // share it; a change by one of them makes its bytes its own.
     QByteArray m_bytes;
     std::shared_ptr<char> m_memory;
+    // How many bytes m_memory holds, when the bytes lie there.
+    qsizetype m_capacity = 0;
     std::vector<Span, LargePageAllocator<Span>> m_spans;
     // The places of the long entries, and only of those.
     std::vector<Place> m_longPlaces;

@@ -87,23 +87,34 @@ Edit removeEdit(const std::vector<qsizetype> &positions)
 
 // After each edit the list holds what the same edit makes of the model,
 // writes it, and reads back from those bytes; a copy taken before the edit
+// (unless `withCopy` is false: the list is then its bytes' one owner)
 // keeps what it had.
-void checkEdits(NoteIndex &notes, QStringList &model, const std::vector<std::pair<const char *, Edit>> &edits)
+void checkEdits(NoteIndex &notes, QStringList &model, const std::vector<std::pair<const char *, Edit>> &edits,
+                bool withCopy = true)
 {
     for (const auto &[what, edit] : edits) {
-        const NoteIndex before = notes;
-        const QStringList modelBefore = model;
+        const NoteIndex before = withCopy ? notes : NoteIndex();
+        const QStringList modelBefore = withCopy ? model : QStringList();
         edit(notes, model);
         QVERIFY2(entries(notes) == model, what);
         const QByteArray bytes = notes.toIndexBytes();
         QVERIFY2(bytes == indexBytesOf(model), what);
         QVERIFY2(entries(NoteIndex::fromIndexBytes(bytes)) == model, what);
-        for (qsizetype i = 0; i < model.size(); ++i) {
+        // Every id is looked up in a short list; some hundred spread over a long one.
+        const qsizetype step = std::max<qsizetype>(1, model.size() / 200);
+        std::vector<qsizetype> looked;
+        for (qsizetype i = 0; i < model.size(); i += step)
+            looked.push_back(i);
+        if (!model.isEmpty())
+            looked.push_back(model.size() - 1);
+        for (const qsizetype i : looked) {
             const QString id = model[i].first(model[i].indexOf(u'|'));
             if (!id.isEmpty())
                 QVERIFY2(notes.positionOfId(id) == i, what);
         }
         QVERIFY2(entries(before) == modelBefore, what);
+        std::shared_ptr<char> memory;
+        QVERIFY2(notes.toIndexBytes(memory) == bytes, what);
     }
 }
 
@@ -152,6 +163,7 @@ private slots:
     void appendAndSetTitle();
     void editLongEntries();
     void editShortEntries();
+    void editLargeList();
     void removePositions_data();
     void removePositions();
 
@@ -644,6 +656,49 @@ void TestStoreFormats::editShortEntries()
         {"first entry removed", removeEdit({0})},
         {"title of the same length, in place", setTitleEdit(0, QStringLiteral("xx"))},
     });
+}
+
+// A list of more than a megabyte read from memory of its own, as a large
+// index file is read: edited as the one owner of its bytes (in place, and
+// growing past the room it has), and edited while a copy shares them.
+void TestStoreFormats::editLargeList()
+{
+    for (const bool withCopy : {false, true}) {
+        QStringList model;
+        for (int i = 1; i <= 60000; ++i)
+            model << QStringLiteral("%1|title of note %1").arg(i);
+        const QByteArray file = indexBytesOf(model);
+        QVERIFY(file.size() > qsizetype(LargeMemorySize));
+        std::shared_ptr<char> memory = sharedLarge(size_t(file.size()));
+        std::memcpy(memory.get(), file.constData(), size_t(file.size()));
+        NoteIndex notes = NoteIndex::fromIndexBytes(QByteArray::fromRawData(memory.get(), file.size()), memory);
+        memory.reset();
+        QCOMPARE(entries(notes), model);
+
+        auto appendMany = [](int from, int count) {
+            return [=](NoteIndex &n, QStringList &m) {
+                for (int i = from; i < from + count; ++i)
+                    appendEdit(QString::number(i), QStringLiteral("added note %1").arg(i))(n, m);
+            };
+        };
+        checkEdits(
+            notes, model,
+            {
+                {"title of the same length", setTitleEdit(0, QStringLiteral("TITLE OF NOTE 1"))},
+                {"title made shorter", setTitleEdit(1, QStringLiteral("x"))},
+                {"title made longer", setTitleEdit(2, QStringLiteral("a much longer title than before"))},
+                {"a few entries appended", appendMany(70001, 3)},
+                {"entry appended with a title of its own list",
+                 [](NoteIndex &n, QStringList &m) {
+                     n.appendWithTitleOf(u"80000", n, 3);
+                     m << "80000|" + m[3].sliced(m[3].indexOf(u'|') + 1);
+                 }},
+                {"entries removed", removeEdit({0, 5, 59999})},
+                {"many entries appended, past the room there was", appendMany(90001, 30000)},
+                {"title of an appended entry made shorter", setTitleEdit(60010, QStringLiteral("y"))},
+            },
+            withCopy);
+    }
 }
 
 void TestStoreFormats::removePositions_data()
