@@ -166,7 +166,14 @@ void Notebook::loadNotes()
     if (!asKnown && !m_searchText.isEmpty()) {
         // Changed by another program, or another group: the search runs again.
         search(QString(m_searchText));
-    } else if (!m_searchActive) {
+    } else {
+        keepShown();
+    }
+}
+
+void Notebook::keepShown()
+{
+    if (!m_searchActive) {
         m_shown.whole = true;
         m_shown.hits.clear();
     } else {
@@ -731,7 +738,14 @@ SaveResult Notebook::saveNote(const NoteDraft &draft)
         reloadNotes(result.error);
         return result;
     }
-    reloadNotes(result.error);
+    // The list holds what was just written; a change by another program
+    // since is read.
+    try {
+        if (!catchUpNotes())
+            keepShown();
+    } catch (const FsError &e) {
+        addLine(result.error, e.text());
+    }
     return result;
 }
 

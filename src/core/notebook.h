@@ -183,6 +183,8 @@ private:
     std::vector<qsizetype> positionsOfIds(const QStringList &ids) const;
     // The group's note index: what startLoadingNotes() read, or read now.
     NoteIndex readNotes(const QString &group, FileStamp &stamp);
+    // The shown rows once the list is as this notebook left it.
+    void keepShown();
 
     Store m_store;
     void setGroups(QStringList groups);
