@@ -1048,6 +1048,28 @@ void measureMillion(Session &s, const StoreFolder &folder, const QStringList &ti
     const int lastVisible = table->rowAt(table->viewport()->height() - 2);
     scrolled &= lastVisible == Huge - 1 && w.model()->index(lastVisible, 0).data().toString() == u"1";
 
+    // One note deleted, three times: the top row. The command reads, checks
+    // and writes the whole index; the baseline is the durable write of the
+    // index it leaves, the part no command can do without.
+    progress(QStringLiteral("5. 1,000,000 notes: deleting one note"));
+    const Store &store = w.notebook().store();
+    double deleteOne = std::numeric_limits<double>::infinity(), rewriteLeft = deleteOne;
+    bool deletedOne = true;
+    for (int rep = 0; rep < 3; ++rep) {
+        const int rows = w.model()->rowCount();
+        const int id = Huge - rep; // row 0 shows the newest note
+        folder.writeNotes(DefaultGroup, {id});
+        selectEvery(w, rows);
+        QApplication::processEvents();
+        s.prompter.errors.clear();
+        deleteOne = std::min(deleteOne, millis([&] { w.deleteSelectedNotes(); }));
+        deletedOne &= w.model()->rowCount() == rows - 1 && s.prompter.errors.isEmpty()
+            && !QFile::exists(folder.path(QStringLiteral("Notes/Default/%1").arg(id)));
+        rewriteLeft = std::min(rewriteLeft,
+                               millis([&] { store.writeNoteIndex(DefaultGroup, w.notebook().notes()); }));
+        w.reloadNoteList(false);
+    }
+
     section(5, QStringLiteral("1,000,000 notes in one group (%1 index)").arg(mib(double(bytes.size()))));
     worksLine(QStringLiteral("reloadNoteList (baseline: read + split)"), fill, ms(base), times(fill / base), filled);
     for (const Key &k : keys) {
@@ -1059,6 +1081,8 @@ void measureMillion(Session &s, const StoreFolder &folder, const QStringList &ti
         infoLine(QStringLiteral("  of which TitleSearch::run alone"), ms(k.core), ms(k.scan), times(k.core / k.scan));
     }
     worksLine(QStringLiteral("scrollToBottom + paint"), scroll, {}, {}, scrolled);
+    worksLine(QStringLiteral("deleteSelectedNotes, 1 row (baseline: writeNoteIndex of what is left)"), deleteOne,
+              ms(rewriteLeft), times(deleteOne / rewriteLeft), deletedOne);
     folder.setDefaultIndex({});
 }
 
