@@ -740,12 +740,8 @@ SaveResult Notebook::saveNote(const NoteDraft &draft)
     }
     // The list holds what was just written; a change by another program
     // since is read.
-    try {
-        if (!catchUpNotes())
-            keepShown();
-    } catch (const FsError &e) {
-        addLine(result.error, e.text());
-    }
+    catchUpAfterWrite(result.error);
+    keepShown();
     return result;
 }
 

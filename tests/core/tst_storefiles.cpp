@@ -774,18 +774,17 @@ void TestStoreFiles::moveNoteFile_data()
     QTest::addColumn<bool>("sourceLeft");
     QTest::addColumn<QByteArray>("targetAfter"); // "<missing>" when there is none
 
-    using Faults = FaultList;
     const QString source = QStringLiteral("Notes/Default/5");
-    const Faults renameRefused{{int(FileOperation::Rename), source}};
-    const Faults across{{int(FileOperation::RenameAcrossFileSystems), source}};
+    const FaultList renameRefused{{int(FileOperation::Rename), source}};
+    const FaultList across{{int(FileOperation::RenameAcrossFileSystems), source}};
     const QByteArray body = "\xEF\xBB\xBFsource body";
     const QByteArray old = "old target";
     const QByteArray missing = "<missing>";
-    QTest::newRow("to a new file") << "Notes\\Work\\7" << false << Faults{} << true << false << body;
-    QTest::newRow("overwrites an existing target") << "Notes\\Work\\3" << false << Faults{} << true << false << body;
-    QTest::newRow("fail-if-exists keeps both") << "Notes\\Work\\3" << true << Faults{} << false << true << old;
-    QTest::newRow("missing target folder") << "Notes\\Gone\\1" << false << Faults{} << false << true << missing;
-    QTest::newRow("onto itself") << "Notes\\Default\\5" << false << Faults{} << false << true << body;
+    QTest::newRow("to a new file") << "Notes\\Work\\7" << false << FaultList{} << true << false << body;
+    QTest::newRow("overwrites an existing target") << "Notes\\Work\\3" << false << FaultList{} << true << false << body;
+    QTest::newRow("fail-if-exists keeps both") << "Notes\\Work\\3" << true << FaultList{} << false << true << old;
+    QTest::newRow("missing target folder") << "Notes\\Gone\\1" << false << FaultList{} << false << true << missing;
+    QTest::newRow("onto itself") << "Notes\\Default\\5" << false << FaultList{} << false << true << body;
     QTest::newRow("rename refused, new target") << "Notes\\Work\\7" << false << renameRefused << false << true
                                                 << missing;
     QTest::newRow("rename refused, existing target") << "Notes\\Work\\3" << false << renameRefused << false << true
@@ -798,13 +797,13 @@ void TestStoreFiles::moveNoteFile_data()
     QTest::newRow("across file systems, fail-if-exists keeps both")
         << "Notes\\Work\\3" << true << across << false << true << old;
     QTest::newRow("across file systems, the note cannot be read")
-        << "Notes\\Work\\7" << false << (across + Faults{{int(FileOperation::Read), source}}) << false << true
+        << "Notes\\Work\\7" << false << (across + FaultList{{int(FileOperation::Read), source}}) << false << true
         << missing;
     QTest::newRow("across file systems, the copy cannot be written")
-        << "Notes\\Work\\3" << false << (across + Faults{{int(FileOperation::Flush), QStringLiteral("Work/3")}})
+        << "Notes\\Work\\3" << false << (across + FaultList{{int(FileOperation::Flush), QStringLiteral("Work/3")}})
         << false << true << old;
     QTest::newRow("across file systems, the note cannot be removed: no copy stays")
-        << "Notes\\Work\\7" << false << (across + Faults{{int(FileOperation::Remove), source}}) << false << true
+        << "Notes\\Work\\7" << false << (across + FaultList{{int(FileOperation::Remove), source}}) << false << true
         << missing;
 }
 

@@ -605,31 +605,28 @@ void TestStoreFormats::editLongEntries()
     NoteIndex notes = NoteIndex::fromIndexBytes(indexBytesOf(model).replace(":" + loose.toLatin1(), loose.toLatin1()));
     QCOMPARE(entries(notes), model);
 
-    const auto setTitle = setTitleEdit;
-    const auto append = appendEdit;
-    const auto remove = removeEdit;
     checkEdits(notes, model, {
-        {"short title made long", setTitle(0, longTitle)},
-        {"long title made short, in place", setTitle(2, QStringLiteral("x"))},
-        {"short title made as long as still fits", setTitle(2, mostThatFits)},
-        {"title of a long id made longer", setTitle(1, QString(70000, u'b'))},
-        {"title of a long id emptied", setTitle(1, QString())},
-        {"long line without separator made short", setTitle(3, QStringLiteral("y"))},
-        {"long title made shorter but still long", setTitle(5, longTitle)},
-        {"title of a long id made short", setTitle(5, QStringLiteral("z"))},
-        {"long entry appended", append(longId + 'x', longTitle)},
-        {"short entry appended", append(QStringLiteral("8"), QStringLiteral("h"))},
+        {"short title made long", setTitleEdit(0, longTitle)},
+        {"long title made short, in place", setTitleEdit(2, QStringLiteral("x"))},
+        {"short title made as long as still fits", setTitleEdit(2, mostThatFits)},
+        {"title of a long id made longer", setTitleEdit(1, QString(70000, u'b'))},
+        {"title of a long id emptied", setTitleEdit(1, QString())},
+        {"long line without separator made short", setTitleEdit(3, QStringLiteral("y"))},
+        {"long title made shorter but still long", setTitleEdit(5, longTitle)},
+        {"title of a long id made short", setTitleEdit(5, QStringLiteral("z"))},
+        {"long entry appended", appendEdit(longId + 'x', longTitle)},
+        {"short entry appended", appendEdit(QStringLiteral("8"), QStringLiteral("h"))},
         {"entry appended with the title of a long one",
          [](NoteIndex &n, QStringList &m) {
              n.appendWithTitleOf(u"9", n, 0);
              m << "9|" + m[0].sliced(m[0].indexOf(u'|') + 1);
          }},
-        {"long and short entries removed", remove({0, 3, 4, 6})},
-        {"long title made short among other long entries", setTitle(4, QStringLiteral("short again"))},
-        {"long id given a long title", setTitle(0, longTitle)},
-        {"short entry given a long title after a removal", setTitle(1, longerTitle)},
-        {"all removed", remove({0, 1, 2, 3, 4})},
-        {"long entry appended to an emptied list", append(longerId, longTitle)},
+        {"long and short entries removed", removeEdit({0, 3, 4, 6})},
+        {"long title made short among other long entries", setTitleEdit(4, QStringLiteral("short again"))},
+        {"long id given a long title", setTitleEdit(0, longTitle)},
+        {"short entry given a long title after a removal", setTitleEdit(1, longerTitle)},
+        {"all removed", removeEdit({0, 1, 2, 3, 4})},
+        {"long entry appended to an emptied list", appendEdit(longerId, longTitle)},
     });
 }
 
