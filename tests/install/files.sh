@@ -9,9 +9,15 @@ for tool in desktop-file-validate appstreamcli identify man; do
 done
 source "$(dirname "$0")/lib.sh"
 
+# The icon's PNGs and the manual page are skipped by a build without
+# rsvg-convert or gzip; it says so (ctest passes ON or OFF), and then they
+# must be missing too.
 sizes=(16 22 24 32 48 64 128 256)
+pngs=${QB_ICON_PNGS:-ON} manual=${QB_MANUAL:-ON}
+[ "$pngs" = ON ] || { echo "NOTE: the build rendered no PNG icons: not expected"; sizes=(); }
 expected=("$bin/quillbox" "$share/applications/$appid.desktop" "$share/metainfo/$appid.metainfo.xml"
-          "$share/icons/hicolor/scalable/apps/$appid.svg" "$man/man1/quillbox.1.gz")
+          "$share/icons/hicolor/scalable/apps/$appid.svg")
+[ "$manual" = ON ] && expected+=("$man/man1/quillbox.1.gz") || echo "NOTE: the build made no manual page: not expected"
 for s in "${sizes[@]}"; do expected+=("$share/icons/hicolor/${s}x${s}/apps/$appid.png"); done
 diff <(printf '%s\n' "${expected[@]}" | sort) <(find "$dest" -type f -o -type l | sort) \
   || fail "the installed files differ from the expected ones (< expected, > installed)"
@@ -49,6 +55,7 @@ grep -q '<caption>[^<]' "$metainfo" || fail "the screenshot has no caption"
 grep -q '@[A-Z_]*@' "$metainfo" && fail "the metainfo holds an unconfigured @VALUE@"
 
 # The manual page: no warnings from man, and both modes' files.
+[ "$manual" = ON ] || { echo "PASS"; exit 0; }
 gzip -t "$man/man1/quillbox.1.gz" || fail "the manual page is no gzip file"
 warnings=$(MANWIDTH=80 man --warnings -l "$man/man1/quillbox.1.gz" 2>&1 >/dev/null)
 [ -z "$warnings" ] || { echo "$warnings"; fail "man warned about the manual page"; }
