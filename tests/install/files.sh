@@ -28,6 +28,15 @@ diff <(printf '%s\n' "${expected[@]}" | sort) <(find "$dest" -type f -o -type l 
 # The program: an executable for everyone.
 [ "$(stat -c %a "$bin/quillbox")" = 755 ] || fail "quillbox is not mode 755"
 head -c 4 "$bin/quillbox" | grep -q 'ELF' || fail "quillbox is not a program"
+# Installed with --strip (as CPack installs for the package), it carries no
+# symbols: the program is installed by a rule of its own, which CPack's
+# strip does not reach by itself.
+DESTDIR=$root/stripped cmake --install "$build" --strip >"$root/strip.log" 2>&1 \
+  || { cat "$root/strip.log"; fail "cmake --install --strip failed"; }
+stripped=$root/stripped$prefix/${QB_BINDIR:-bin}/quillbox
+sections() { readelf -SW "$1" | sed -nE 's/^ *\[ *[0-9]+\] ([^ ]+).*/\1/p'; } # names, read whole
+grep -qxE '\.(symtab|debug_info)' <<<"$(sections "$stripped")" && fail "quillbox installed with --strip keeps its symbols"
+grep -qx '\.symtab' <<<"$(sections "$bin/quillbox")" || fail "quillbox installed without --strip was stripped"
 
 # The icons: each PNG its size, the SVG a drawing.
 for s in "${sizes[@]}"; do
