@@ -65,8 +65,20 @@ QStringList Store::readGroupIndex(FileStamp *stamp) const
 
 namespace {
 
+// A file that no read would take back is not written.
+void refuseUnreadable(const QString &path, const QByteArray &bytes)
+{
+    if (bytes.size() > MaxStoreFileSize)
+        throw FsError(QStringLiteral("Cannot create file \"%1\". It would hold %2 bytes, more than the %3 MiB that "
+                                     "a file of the store may hold; it was not written.")
+                          .arg(shownPath(path))
+                          .arg(bytes.size())
+                          .arg(MaxStoreFileSize >> 20));
+}
+
 FileStamp writeStamped(const QString &path, const QByteArray &bytes)
 {
+    refuseUnreadable(path, bytes);
     writeWholeFile(path, bytes);
     FileStamp stamp = stampBeforeReading(path);
     completeStamp(stamp, bytes);
@@ -79,6 +91,7 @@ FileStamp writeStampedLarge(const QString &path, const QByteArray &bytes)
 {
     if (bytes.size() < (qsizetype(1) << 20))
         return writeStamped(path, bytes);
+    refuseUnreadable(path, bytes);
     FileStamp hashed;
     auto hashing = std::async(std::launch::async, [&] { completeStamp(hashed, bytes); });
     writeWholeFile(path, bytes); // on a failure, the future waits for the hash as it goes
