@@ -168,6 +168,8 @@ private slots:
     void saveExistingNote();
     void saveNoteNoLongerListedAddsIt();
     void titleWithLineBreakStaysOneEntry();
+    void untouchedLinesKeepTheirBytes_data();
+    void untouchedLinesKeepTheirBytes();
 
     void anotherWriterIsKept_data();
     void anotherWriterIsKept();
@@ -657,6 +659,79 @@ void TestNotebook::titleWithLineBreakStaysOneEntry()
     bad.setTitle(0, u"two\nlines");
     QVERIFY_THROWS_EXCEPTION(FsError, notebook.store().writeNoteIndex("Default", bad));
     QCOMPARE(f.index("Default"), QByteArray("1:A\r\n2:again broken\r\n3:next\r\n"));
+}
+
+// A line of the note index that is not UTF-8 (a title another program
+// wrote in Latin-1) is written back byte for byte by every command that
+// does not change that entry; a moved note takes its title's bytes along.
+void TestNotebook::untouchedLinesKeepTheirBytes_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("defaultIndex"); // afterwards
+    QTest::addColumn<QByteArray>("workIndex");
+
+    const QByteArray work("5:Work\r\n");
+    QTest::newRow("save another note") << "save 1" << QByteArray("1:One!\r\n2:Caf\xE9 cr\xE8me\r\n3:Three\r\n") << work;
+    QTest::newRow("save the note, its title as shown")
+        << "save 2 as shown" << QByteArray("1:One\r\n2:Caf\xE9 cr\xE8me\r\n3:Three\r\n") << work;
+    QTest::newRow("save the note with a new title")
+        << "save 2 retitled" << QByteArray("1:One\r\n2:Caf\xC3\xA9\r\n3:Three\r\n") << work;
+    QTest::newRow("add a note") << "add" << QByteArray("1:One\r\n2:Caf\xE9 cr\xE8me\r\n3:Three\r\n4:New\r\n")
+                                << work;
+    QTest::newRow("delete another note") << "delete 3" << QByteArray("1:One\r\n2:Caf\xE9 cr\xE8me\r\n") << work;
+    QTest::newRow("move another note")
+        << "move 1" << QByteArray("2:Caf\xE9 cr\xE8me\r\n3:Three\r\n") << QByteArray("5:Work\r\n6:One\r\n");
+    QTest::newRow("move the note: its bytes go along")
+        << "move 2" << QByteArray("1:One\r\n3:Three\r\n") << QByteArray("5:Work\r\n6:Caf\xE9 cr\xE8me\r\n");
+}
+
+void TestNotebook::untouchedLinesKeepTheirBytes()
+{
+    QFETCH(QString, command);
+    QFETCH(QByteArray, defaultIndex);
+    QFETCH(QByteArray, workIndex);
+
+    Fixture f;
+    f.groups({"Default", "Work"});
+    f.lines("Default", {"1:One", "2:x", "3:Three"});
+    f.dir.write(QStringLiteral("Notes/Default/Index.txt"), "1:One\r\n2:Caf\xE9 cr\xE8me\r\n3:Three\r\n");
+    f.lines("Work", {"5:Work"});
+    Notebook notebook = f.open();
+    const QString shown = QStringLiteral("Caf\uFFFD cr\uFFFDme");
+    QCOMPARE(notebook.notes().title(1), shown);
+
+    CommandResult result;
+    SaveResult saved;
+    if (command == u"save 1")
+        saved = notebook.saveNote(opened(notebook, 0, QStringLiteral("One!"), QStringLiteral("new body")));
+    else if (command == u"save 2 as shown")
+        saved = notebook.saveNote(opened(notebook, 1, shown, QStringLiteral("new body")));
+    else if (command == u"save 2 retitled")
+        saved = notebook.saveNote(opened(notebook, 1, QStringLiteral("Caf\u00E9"), QStringLiteral("new body")));
+    else if (command == u"add")
+        saved = notebook.saveNote({QString(), -1, QStringLiteral("New"), QStringLiteral("new body")});
+    else if (command == u"delete 3")
+        result = notebook.deleteNotes({2});
+    else if (command == u"move 1")
+        result = notebook.moveNotes({0}, 1);
+    else if (command == u"move 2")
+        result = notebook.moveNotes({1}, 1);
+    else
+        QFAIL("unknown command");
+    QVERIFY2(saved.error.isEmpty(), qPrintable(saved.error));
+    QVERIFY2(result.succeeded(), qPrintable(result.error + result.notice));
+
+    QCOMPARE(f.index("Default"), defaultIndex);
+    QCOMPARE(f.index("Work"), workIndex);
+    VERIFY_MATCHES_DISK(notebook);
+    // The list shows the line as it did, and the search finds it.
+    const qsizetype at = notebook.notes().positionOfId(u"2");
+    if (at >= 0 && command != u"save 2 retitled") {
+        QCOMPARE(notebook.notes().title(at), shown);
+        notebook.search(u"CR\uFFFDME");
+        QCOMPARE(notebook.shownCount(), 1);
+        QCOMPARE(notebook.positionOf(1), at);
+    }
 }
 
 // --- another program writing the same store ---------------------------------------
