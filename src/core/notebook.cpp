@@ -50,6 +50,16 @@ void addLine(QString &text, const QString &line)
     text += line;
 }
 
+// Why a group is not used that names the folder of the group on that line
+// (0-based) where case is ignored.
+QString sharedFolderProblem(int line, const QString &name)
+{
+    return QStringLiteral("It names the same folder as line %1, \"%2\", where a file system ignores case "
+                          "(Windows, macOS, a FAT or exFAT drive); only that group is used.")
+        .arg(line + 1)
+        .arg(name);
+}
+
 QString unusableIds(const QString &group, const QStringList &ids)
 {
     QStringList quoted;
@@ -92,8 +102,13 @@ void Notebook::setGroups(QStringList groups)
 {
     m_groups = std::move(groups);
     m_groupProblems.clear();
-    for (const QString &name : std::as_const(m_groups))
-        m_groupProblems << groupFolderProblem(name);
+    const std::vector<qsizetype> sameFolder = sameFoldersAbove(m_groups);
+    for (qsizetype i = 0; i < m_groups.size(); ++i) {
+        QString problem = groupFolderProblem(m_groups[i]);
+        if (const qsizetype above = sameFolder[size_t(i)]; problem.isEmpty() && above >= 0)
+            problem = sharedFolderProblem(int(above), m_groups[above]);
+        m_groupProblems << problem;
+    }
 }
 
 QString Notebook::unusableGroupsMessage() const
@@ -436,7 +451,10 @@ CommandResult Notebook::removeGroup(int position)
                            .arg(name);
         return result;
     }
-    if (!folderExists(folder)) {
+    // A group that names the folder of a group above it where case is
+    // ignored has no folder of its own: its line goes, the folder stays.
+    const qsizetype sharing = sameFoldersAbove(m_groups)[size_t(position)];
+    if (sharing < 0 && !folderExists(folder)) {
         result.error = QStringLiteral("The folder \"%1\" does not exist.").arg(shownPath(folder));
         return result;
     }
@@ -455,7 +473,12 @@ CommandResult Notebook::removeGroup(int position)
         return result;
     }
     QString reason;
-    removeFolderRecursively(folder, &reason); // what cannot be removed stays, silently
+    if (sharing < 0)
+        removeFolderRecursively(folder, &reason); // what cannot be removed stays, silently
+    else
+        result.error = QStringLiteral("The group \"%1\" was removed from the group index; its folder \"%2\" was "
+                                      "kept: it is also the folder of the group \"%3\" where case is ignored.")
+                           .arg(name, shownPath(folder), m_groups[sharing]);
     setGroups(groups);
     m_active = active;
     result.changed = true;
