@@ -6,10 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace qb {
 
@@ -316,10 +319,21 @@ void IniFile::save()
         return;
     const QByteArray data = bytes();
     QSaveFile f(m_path);
-    const bool ok = !FileFaults::failure(FileOperation::Write, m_path) && f.open(QIODevice::WriteOnly) && f.write(data) == data.size() && f.commit();
-    if (!ok)
-        throw FsError(QStringLiteral("Unable to write to %1")
-                          .arg(QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath())));
+    std::optional<QString> reason = FileFaults::failure(FileOperation::Write, m_path);
+    if (!reason && !(f.open(QIODevice::WriteOnly) && f.write(data) == data.size() && f.commit())) {
+        reason = f.errorString();
+        // A write cut short by a full disk comes without a reason of its
+        // own: the free space tells.
+        if (reason->isEmpty() || *reason == u"Unknown error") {
+            const QStorageInfo storage(QFileInfo(m_path).absolutePath());
+            reason = storage.isValid() && storage.bytesAvailable() < data.size() + 4096
+                ? QString::fromLocal8Bit(std::strerror(ENOSPC))
+                : QStringLiteral("Unknown error");
+        }
+    }
+    if (reason)
+        throw FsError(QStringLiteral("Unable to write to %1. %2")
+                          .arg(QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath()), *reason));
     m_dirty = false;
 }
 
