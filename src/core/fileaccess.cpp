@@ -52,12 +52,12 @@ QString shownNative(const QString &native)
 
 [[noreturn]] void raiseOpenError(const QString &native, const QString &reason)
 {
-    throw FsError(QStringLiteral("Cannot open file \"%1\". %2").arg(shownNative(native), reason));
+    throw FsError(QStringLiteral("Cannot open file \"%1\". %2").arg(shownNative(native), reason), reason);
 }
 
 [[noreturn]] void raiseCreateError(const QString &native, const QString &reason)
 {
-    throw FsError(QStringLiteral("Cannot create file \"%1\". %2").arg(shownNative(native), reason));
+    throw FsError(QStringLiteral("Cannot create file \"%1\". %2").arg(shownNative(native), reason), reason);
 }
 
 bool refused(FileOperation operation, const QString &native, QString *reason)
@@ -120,6 +120,65 @@ std::optional<QString> FileFaults::failure(FileOperation operation, const QStrin
 
 namespace {
 
+QString tooLargeReason(qint64 size)
+{
+    return QStringLiteral("It holds %1 bytes, more than the %2 MiB that a file of the store may hold; it was not read.")
+        .arg(size)
+        .arg(MaxStoreFileSize >> 20);
+}
+
+// Opens a file of the store for reading, or raises FsError naming it. Only
+// a regular file of at most MaxStoreFileSize bytes is opened, and nothing
+// waits: a named pipe opened for reading would wait for a writer, and a
+// device could block on any read.
+void openForReading(QFile &f, const QString &native, QIODevice::OpenMode mode)
+{
+#if defined(Q_OS_UNIX)
+    // Opened without waiting, looked at through the descriptor itself (the
+    // file cannot be swapped in between), then read as usual.
+    const int fd = ::open(QFile::encodeName(native).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        raiseOpenError(native, QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st;
+    QString problem;
+    if (::fstat(fd, &st) != 0)
+        problem = QString::fromLocal8Bit(std::strerror(errno));
+    else if (S_ISDIR(st.st_mode))
+        problem = QStringLiteral("It is a folder, not a file.");
+    else if (S_ISFIFO(st.st_mode))
+        problem = QStringLiteral("It is a named pipe (FIFO), not a file; it was not read.");
+    else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        problem = QStringLiteral("It is a device, not a file; it was not read.");
+    else if (!S_ISREG(st.st_mode))
+        problem = QStringLiteral("It is not a regular file; it was not read.");
+    else if (st.st_size > MaxStoreFileSize)
+        problem = tooLargeReason(st.st_size);
+    if (problem.isEmpty() && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        problem = QString::fromLocal8Bit(std::strerror(errno));
+    if (problem.isEmpty() && !f.open(fd, mode, QFileDevice::AutoCloseHandle))
+        problem = f.errorString();
+    if (!problem.isEmpty()) {
+        ::close(fd);
+        raiseOpenError(native, problem);
+    }
+#else
+    // Elsewhere the store's paths name no pipes or devices (those live in
+    // a namespace of their own): a folder is what can stand in a file's place.
+    const QFileInfo fi(native);
+    if (fi.exists() && !fi.isFile())
+        raiseOpenError(native, fi.isDir() ? QStringLiteral("It is a folder, not a file.")
+                                          : QStringLiteral("It is not a regular file; it was not read."));
+    f.setFileName(native);
+    if (!f.open(mode))
+        raiseOpenError(native, f.errorString());
+    if (f.size() > MaxStoreFileSize) {
+        const qint64 size = f.size();
+        f.close();
+        raiseOpenError(native, tooLargeReason(size));
+    }
+#endif
+}
+
 // Reads the whole file; a large one into memory of its own, aligned for
 // large pages, when `large` is given.
 QByteArray readFile(const QString &storePath, std::shared_ptr<char> *large)
@@ -128,9 +187,8 @@ QByteArray readFile(const QString &storePath, std::shared_ptr<char> *large)
     QString reason;
     if (refused(FileOperation::Read, native, &reason))
         raiseOpenError(native, reason);
-    QFile f(native);
-    if (!f.open(QIODevice::ReadOnly))
-        raiseOpenError(native, f.errorString());
+    QFile f;
+    openForReading(f, native, QIODevice::ReadOnly);
     QByteArray bytes;
     const qint64 expected = f.size();
     if (large && expected >= qint64(LargeMemorySize) && expected < std::numeric_limits<qsizetype>::max()) {
@@ -537,7 +595,7 @@ FileStamp stampBeforeReading(const QString &storePath)
 {
     const QFileInfo fi(nativePath(storePath));
     FileStamp stamp;
-    stamp.exists = fi.exists() && !fi.isDir();
+    stamp.exists = fi.exists();
     if (stamp.exists)
         stamp.size = fi.size();
     return stamp;
@@ -578,9 +636,12 @@ bool changedSince(const QString &storePath, const FileStamp &stamp)
         return true;
     if (!now.exists)
         return false;
-    QFile f(nativePath(storePath));
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    QFile f;
+    try {
+        openForReading(f, nativePath(storePath), QIODevice::ReadOnly | QIODevice::Unbuffered);
+    } catch (const FsError &) {
         return true;
+    }
     // Read block by block into the same memory, hashed as completeStamp()
     // hashes the bytes of a whole read.
     std::unique_ptr<char[]> block(new char[StampBlock]);

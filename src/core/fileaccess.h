@@ -60,7 +60,14 @@ enum class Links {
     Follow, // the settings file: the file the link points to is replaced
 };
 
-// Raise FsError naming the path and the system's reason.
+// The most bytes a file of the store may hold: far more than any real note
+// or note index (a million notes make an index of some 45 MB), and little
+// enough that reading it cannot exhaust memory or hold the window up.
+inline constexpr qint64 MaxStoreFileSize = qint64(64) << 20;
+
+// Raise FsError naming the path and the system's reason. Only a regular
+// file of at most MaxStoreFileSize bytes is read: a folder, a named pipe, a
+// device or a larger file is refused, and nothing waits for a pipe's writer.
 QByteArray readWholeFile(const QString &storePath);
 // The same; the bytes of a large file are read into memory aligned for large
 // pages, which `largeMemory` keeps (the bytes returned only refer to it).
@@ -154,10 +161,13 @@ struct FileStamp {
 };
 
 // The stamp of bytes just read from a file; the size is taken before the
-// bytes are read, so that a change while reading shows later.
+// bytes are read, so that a change while reading shows later. Anything at
+// the path exists, a folder too: its read says why it is not a file.
 FileStamp stampBeforeReading(const QString &storePath);
 void completeStamp(FileStamp &stamp, QByteArrayView bytes);
-// Whether the file is no longer what the stamp says.
+// Whether the file is no longer what the stamp says. Something that is not
+// a regular file, or one larger than MaxStoreFileSize, counts as changed
+// (its read then says why), and is never opened for long.
 bool changedSince(const QString &storePath, const FileStamp &stamp);
 
 bool fileExists(const QString &storePath);

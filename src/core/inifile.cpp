@@ -9,6 +9,8 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace qb {
 
@@ -316,10 +318,10 @@ void IniFile::save()
     // The file a link points to is replaced: settings files are often
     // links into a folder of kept settings.
     try {
-        writeWholeFile(m_path, bytes(), Links::Follow);
-    } catch (const FsError &) {
-        throw FsError(QStringLiteral("Unable to write to %1")
-                          .arg(QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath())));
+        PendingWrite(m_path, bytes(), Links::Follow).commit();
+    } catch (const FsError &e) {
+        throw FsError(QStringLiteral("Unable to write to %1. %2")
+                          .arg(QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath()), e.reason()));
     }
     m_dirty = false;
 }

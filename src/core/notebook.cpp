@@ -52,6 +52,16 @@ void addLine(QString &text, const QString &line)
     text += line;
 }
 
+// Why a group is not used that names the folder of the group on that line
+// (0-based) where case is ignored.
+QString sharedFolderProblem(int line, const QString &name)
+{
+    return QStringLiteral("It names the same folder as line %1, \"%2\", where a file system ignores case "
+                          "(Windows, macOS, a FAT or exFAT drive); only that group is used.")
+        .arg(line + 1)
+        .arg(name);
+}
+
 QString unusableIds(const QString &group, const QStringList &ids)
 {
     QStringList quoted;
@@ -114,8 +124,13 @@ void Notebook::setGroups(QStringList groups)
 {
     m_groups = std::move(groups);
     m_groupProblems.clear();
-    for (const QString &name : std::as_const(m_groups))
-        m_groupProblems << groupFolderProblem(name);
+    const std::vector<qsizetype> sameFolder = sameFoldersAbove(m_groups);
+    for (qsizetype i = 0; i < m_groups.size(); ++i) {
+        QString problem = groupFolderProblem(m_groups[i]);
+        if (const qsizetype above = sameFolder[size_t(i)]; problem.isEmpty() && above >= 0)
+            problem = sharedFolderProblem(int(above), m_groups[above]);
+        m_groupProblems << problem;
+    }
 }
 
 QString Notebook::unusableGroupsMessage() const
@@ -463,7 +478,10 @@ CommandResult Notebook::removeGroup(int position)
                            .arg(name);
         return result;
     }
-    if (!folderExists(folder)) {
+    // A group that names the folder of a group above it where case is
+    // ignored has no folder of its own: its line goes, the folder stays.
+    const qsizetype sharing = sameFoldersAbove(m_groups)[size_t(position)];
+    if (sharing < 0 && !folderExists(folder)) {
         result.error = QStringLiteral("The folder \"%1\" does not exist.").arg(shownPath(folder));
         return result;
     }
@@ -477,29 +495,44 @@ CommandResult Notebook::removeGroup(int position)
     // the next start puts the folder back while the index lists the group,
     // and removes it once it does not (cleanUpLeftovers). No folder of a
     // removed group stays to bring its notes back under a new group of the
-    // same name.
+    // same name. A folder that another group shares stays where it is.
     const QString aside = removedGroupPath(folder);
     QString reason;
     RenameOutcome outcome;
-    if (!renameFile(folder, aside, &reason, &outcome, true)) {
+    if (sharing < 0 && !renameFile(folder, aside, &reason, &outcome, true)) {
         if (outcome.targetExists)
             reason = QStringLiteral("\"%1\" is in the way.").arg(shownPath(aside));
         result.error = QStringLiteral("Cannot remove the folder \"%1\". %2\nThe group \"%3\" was not removed.")
                            .arg(shownPath(folder), reason, name);
         return result;
     }
+    // The same line goes even when the same name stands twice: the how-many-th of its name it is.
+    const qsizetype sameNameAbove = std::count(m_groups.cbegin(), m_groups.cbegin() + position, name);
     try {
         m_store.replaceGroupIndex(groups, m_groupsStamp, [&](QStringList &list) {
-            return list.removeAll(name) > 0;
+            for (qsizetype i = 0, seen = 0; i < list.size(); ++i) {
+                if (list[i] == name && seen++ == sameNameAbove) {
+                    list.removeAt(i);
+                    return true;
+                }
+            }
+            return false;
         });
     } catch (const FsError &e) {
-        renameFile(aside, folder, nullptr, nullptr, true);
+        if (sharing < 0)
+            renameFile(aside, folder, nullptr, nullptr, true);
         result.error = e.text() + QStringLiteral("\nThe group \"%1\" was not removed.").arg(name);
         reloadGroups(result.error);
         return result;
     }
-    removeFolderRecursively(aside, &reason); // what cannot be removed stays, silently
-    syncFolder(m_store.root());
+    if (sharing < 0) {
+        removeFolderRecursively(aside, &reason); // what cannot be removed stays, silently
+        syncFolder(m_store.root());
+    } else {
+        result.error = QStringLiteral("The group \"%1\" was removed from the group index; its folder \"%2\" was "
+                                      "kept: it is also the folder of the group \"%3\" where case is ignored.")
+                           .arg(name, shownPath(folder), m_groups[sharing]);
+    }
     setGroups(groups);
     m_active = std::min(active, int(m_groups.size()) - 1);
     result.changed = true;

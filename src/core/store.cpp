@@ -65,6 +65,17 @@ QStringList Store::readGroupIndex(FileStamp *stamp) const
 
 namespace {
 
+// A file that no read would take back is not written.
+void refuseUnreadable(const QString &path, QByteArrayView bytes)
+{
+    if (bytes.size() > MaxStoreFileSize)
+        throw FsError(QStringLiteral("Cannot create file \"%1\". It would hold %2 bytes, more than the %3 MiB that "
+                                     "a file of the store may hold; it was not written.")
+                          .arg(shownPath(path))
+                          .arg(bytes.size())
+                          .arg(MaxStoreFileSize >> 20));
+}
+
 FileStamp stampOfWritten(const QString &path, QByteArrayView bytes)
 {
     FileStamp stamp = stampBeforeReading(path);
@@ -74,6 +85,7 @@ FileStamp stampOfWritten(const QString &path, QByteArrayView bytes)
 
 FileStamp writeStamped(const QString &path, const QByteArray &bytes)
 {
+    refuseUnreadable(path, bytes);
     writeWholeFile(path, bytes);
     return stampOfWritten(path, bytes);
 }
@@ -106,6 +118,7 @@ bool replaceChecked(const QString &path, List &list, FileStamp &stamp, const std
         FileStamp hashed;
         auto hashing = std::async(bytes.size() < LargeHash ? std::launch::deferred : std::launch::async,
                                   [&] { completeStamp(hashed, bytes); });
+        refuseUnreadable(path, bytes);
         bool cameBetween = false;
         {
             PendingWrite pending(path, bytes); // on a failure, the future waits for the hash as it goes
@@ -165,6 +178,7 @@ FileStamp Store::writeNoteIndex(const QString &group, const NoteIndex &notes) co
     std::shared_ptr<char> memory;
     const QByteArray bytes = notes.toIndexBytes(memory);
     const QString path = noteIndexPath(group);
+    refuseUnreadable(path, bytes);
     // The bytes of a large index are hashed while the write waits for the disk.
     FileStamp hashed;
     auto hashing = std::async(bytes.size() < LargeHash ? std::launch::deferred : std::launch::async,
@@ -200,6 +214,7 @@ QString Store::createNote(const QString &group, NoteIdSequence &ids, QStringView
     QString id = ids.next();
     while (noteFileTaken(group, id))
         id = ids.next();
+    refuseUnreadable(notePath(group, id), bytes);
     PendingWrite pending(notePath(group, id), bytes);
     // Another program may take the id meanwhile: the note takes the next.
     for (int round = 0; !pending.commitIfAbsent(setAsidePath(notePath(group, id))); ++round) {

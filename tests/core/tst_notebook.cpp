@@ -4,6 +4,7 @@
 // tells what was and was not done. Failures come through the file-access seam.
 
 #include "failingfiles.h"
+#include "groupnames.h"
 #include "notebook.h"
 #include "noteids.h"
 #include "storeformats.h"
@@ -169,6 +170,8 @@ private slots:
     void saveExistingNote();
     void saveNoteNoLongerListedAddsIt();
     void titleWithLineBreakStaysOneEntry();
+    void untouchedLinesKeepTheirBytes_data();
+    void untouchedLinesKeepTheirBytes();
 
     void anotherWriterIsKept_data();
     void anotherWriterIsKept();
@@ -189,6 +192,9 @@ private slots:
 
     void addGroup_data();
     void addGroup();
+    void namesOfOneFolder_data();
+    void namesOfOneFolder();
+    void removeGroupThatSharesAFolder();
     void removeGroup_data();
     void removeGroup();
     void removeGroupActiveAfter_data();
@@ -671,6 +677,79 @@ void TestNotebook::titleWithLineBreakStaysOneEntry()
     QCOMPARE(f.index("Default"), QByteArray("1:A\r\n2:again broken\r\n3:next\r\n"));
 }
 
+// A line of the note index that is not UTF-8 (a title another program
+// wrote in Latin-1) is written back byte for byte by every command that
+// does not change that entry; a moved note takes its title's bytes along.
+void TestNotebook::untouchedLinesKeepTheirBytes_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("defaultIndex"); // afterwards
+    QTest::addColumn<QByteArray>("workIndex");
+
+    const QByteArray work("5:Work\r\n");
+    QTest::newRow("save another note") << "save 1" << QByteArray("1:One!\r\n2:Caf\xE9 cr\xE8me\r\n3:Three\r\n") << work;
+    QTest::newRow("save the note, its title as shown")
+        << "save 2 as shown" << QByteArray("1:One\r\n2:Caf\xE9 cr\xE8me\r\n3:Three\r\n") << work;
+    QTest::newRow("save the note with a new title")
+        << "save 2 retitled" << QByteArray("1:One\r\n2:Caf\xC3\xA9\r\n3:Three\r\n") << work;
+    QTest::newRow("add a note") << "add" << QByteArray("1:One\r\n2:Caf\xE9 cr\xE8me\r\n3:Three\r\n4:New\r\n")
+                                << work;
+    QTest::newRow("delete another note") << "delete 3" << QByteArray("1:One\r\n2:Caf\xE9 cr\xE8me\r\n") << work;
+    QTest::newRow("move another note")
+        << "move 1" << QByteArray("2:Caf\xE9 cr\xE8me\r\n3:Three\r\n") << QByteArray("5:Work\r\n6:One\r\n");
+    QTest::newRow("move the note: its bytes go along")
+        << "move 2" << QByteArray("1:One\r\n3:Three\r\n") << QByteArray("5:Work\r\n6:Caf\xE9 cr\xE8me\r\n");
+}
+
+void TestNotebook::untouchedLinesKeepTheirBytes()
+{
+    QFETCH(QString, command);
+    QFETCH(QByteArray, defaultIndex);
+    QFETCH(QByteArray, workIndex);
+
+    Fixture f;
+    f.groups({"Default", "Work"});
+    f.lines("Default", {"1:One", "2:x", "3:Three"});
+    f.dir.write(QStringLiteral("Notes/Default/Index.txt"), "1:One\r\n2:Caf\xE9 cr\xE8me\r\n3:Three\r\n");
+    f.lines("Work", {"5:Work"});
+    Notebook notebook = f.open();
+    const QString shown = QStringLiteral("Caf\uFFFD cr\uFFFDme");
+    QCOMPARE(notebook.notes().title(1), shown);
+
+    CommandResult result;
+    SaveResult saved;
+    if (command == u"save 1")
+        saved = notebook.saveNote(opened(notebook, 0, QStringLiteral("One!"), QStringLiteral("new body")));
+    else if (command == u"save 2 as shown")
+        saved = notebook.saveNote(opened(notebook, 1, shown, QStringLiteral("new body")));
+    else if (command == u"save 2 retitled")
+        saved = notebook.saveNote(opened(notebook, 1, QStringLiteral("Caf\u00E9"), QStringLiteral("new body")));
+    else if (command == u"add")
+        saved = notebook.saveNote({QString(), -1, QStringLiteral("New"), QStringLiteral("new body")});
+    else if (command == u"delete 3")
+        result = notebook.deleteNotes({2});
+    else if (command == u"move 1")
+        result = notebook.moveNotes({0}, 1);
+    else if (command == u"move 2")
+        result = notebook.moveNotes({1}, 1);
+    else
+        QFAIL("unknown command");
+    QVERIFY2(saved.error.isEmpty(), qPrintable(saved.error));
+    QVERIFY2(result.succeeded(), qPrintable(result.error + result.notice));
+
+    QCOMPARE(f.index("Default"), defaultIndex);
+    QCOMPARE(f.index("Work"), workIndex);
+    VERIFY_MATCHES_DISK(notebook);
+    // The list shows the line as it did, and the search finds it.
+    const qsizetype at = notebook.notes().positionOfId(u"2");
+    if (at >= 0 && command != u"save 2 retitled") {
+        QCOMPARE(notebook.notes().title(at), shown);
+        notebook.search(u"CR\uFFFDME");
+        QCOMPARE(notebook.shownCount(), 1);
+        QCOMPARE(notebook.positionOf(1), at);
+    }
+}
+
 // --- another program writing the same store ---------------------------------------
 
 void TestNotebook::anotherWriterIsKept_data()
@@ -1130,6 +1209,119 @@ void TestNotebook::addGroup()
     QCOMPARE(f.dir.exists("Notes/Work"), folder);
     faults.clear();
     VERIFY_MATCHES_DISK(notebook);
+}
+
+// Two names that one folder takes where a file system ignores case: on
+// Windows (each UTF-16 unit upper-cased), on macOS and in Linux folders
+// with casefold (decomposed and folded in full). A group is not added
+// beside such a name, and of two such lines read from the group index only
+// the first is used.
+void TestNotebook::namesOfOneFolder_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("oneFolder");
+
+    QTest::newRow("ASCII letters") << "Notes2" << "NOTES2" << true;
+    QTest::newRow("umlaut, lower and upper case") << "\u00C4pfel" << "\u00E4pfel" << true;
+    QTest::newRow("umlaut, composed and decomposed (macOS)") << "\u00C4pfel" << "a\u0308pfel" << true;
+    QTest::newRow("sharp s folds to ss") << "Stra\u00DFe" << "STRASSE" << true;
+    QTest::newRow("capital sharp s") << "Stra\u00DFe" << "STRA\u1E9EE" << true;
+    QTest::newRow("ligature ff") << "E\uFB00ort" << "effort" << true;
+    QTest::newRow("Greek, final sigma") << "\u03A3\u03BF\u03C6\u03CC\u03C2" << "\u03C3\u03BF\u03C6\u03CC\u03C3" << true;
+    QTest::newRow("dotless i upper-cases to I (Windows)") << "D\u0131ary" << "DIARY" << true;
+    QTest::newRow("Kelvin sign folds to k") << "\u212Aey" << "key" << true;
+    QTest::newRow("beyond U+FFFF (Deseret)") << "\U00010400" << "\U00010428" << true;
+    QTest::newRow("the same name twice") << "Work" << "Work" << true;
+    QTest::newRow("umlaut and plain letter") << "\u00C4pfel" << "Apfel" << false;
+    QTest::newRow("accented and plain") << "r\u00E9sum\u00E9" << "resume" << false;
+    QTest::newRow("different letters") << "Work" << "Works" << false;
+    QTest::newRow("dotted capital I is no plain I") << "\u0130stanbul" << "istanbul" << false;
+}
+
+void TestNotebook::namesOfOneFolder()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, oneFolder);
+
+    QCOMPARE(sameGroupName(first, second), oneFolder);
+    QCOMPARE(sameGroupName(second, first), oneFolder);
+
+    // Added beside the first: refused with the notice, nothing written.
+    {
+        Fixture f;
+        f.groups({"Default", first});
+        Notebook notebook = f.open();
+        const QByteArray before = f.dir.read("Notes/Index.txt");
+        const CommandResult result = notebook.addGroup(second);
+        QCOMPARE(result.notice, oneFolder ? QStringLiteral("Group with same name already exists.") : QString());
+        QCOMPARE(result.changed, !oneFolder);
+        if (oneFolder)
+            QCOMPARE(f.dir.read("Notes/Index.txt"), before);
+        else
+            QCOMPARE(notebook.groups(), QStringList({"Default", first, second}));
+        VERIFY_MATCHES_DISK(notebook);
+    }
+    // Both read from the group index: the second line is told and not used.
+    {
+        Fixture f;
+        f.groups({"Default", first, second});
+        f.notes("Default", 1);
+        Notebook notebook = f.open(2);
+        QCOMPARE(notebook.groups(), QStringList({"Default", first, second}));
+        QVERIFY(notebook.isUsableGroup(1));
+        QCOMPARE(notebook.isUsableGroup(2), !oneFolder);
+        QCOMPARE(notebook.activeGroup(), oneFolder ? 0 : 2);
+        const QString message = notebook.unusableGroupsMessage();
+        if (oneFolder) {
+            QCOMPARE(message.count(QStringLiteral("\nLine ")), 1);
+            QVERIFY2(message.endsWith(QStringLiteral("\nLine 3, \"%1\": It names the same folder as line 2, \"%2\", "
+                                                     "where a file system ignores case (Windows, macOS, a FAT or "
+                                                     "exFAT drive); only that group is used.")
+                                          .arg(second, first)),
+                     qPrintable(message));
+            const CommandResult moved = notebook.moveNotes({0}, 2);
+            QVERIFY2(moved.error.contains(QStringLiteral("cannot be used")), qPrintable(moved.error));
+        } else {
+            QCOMPARE(message, QString());
+        }
+    }
+}
+
+// Removing the line that shares the folder of a group above it removes the
+// line only: the folder is the other group's too where case is ignored.
+void TestNotebook::removeGroupThatSharesAFolder()
+{
+    Fixture f;
+    const QString first = QStringLiteral("\u00C4pfel"), second = QStringLiteral("\u00E4pfel");
+    f.groups({"Default", first, "Work", second});
+    f.notes(first, 2);
+    f.notes(second, 1);
+    Notebook notebook = f.open();
+    QVERIFY(!notebook.isUsableGroup(3));
+    QCOMPARE(notebook.groupsToRemove(second), std::vector<int>{3}); // typed names match as before
+
+    const CommandResult removed = notebook.removeGroup(3);
+    QCOMPARE(removed.error, QStringLiteral("The group \"%1\" was removed from the group index; its folder \"%2\" was "
+                                           "kept: it is also the folder of the group \"%3\" where case is ignored.")
+                                .arg(second, QDir::toNativeSeparators(f.dir.path("Notes/" + second)), first));
+    QVERIFY(removed.changed);
+    QCOMPARE(notebook.groups(), QStringList({"Default", first, "Work"}));
+    QCOMPARE(f.files(first), QStringList({"1", "2", "Index.txt"}));
+    QCOMPARE(f.files(second), QStringList({"1", "Index.txt"}));
+    QCOMPARE(notebook.unusableGroupsMessage(), QString());
+    VERIFY_MATCHES_DISK(notebook);
+
+    // The first of such a pair is a group as any other: it goes with its
+    // folder, and the second line, usable now, keeps its own.
+    f.groups({"Default", first, "Work", second});
+    notebook.loadGroups();
+    QVERIFY(notebook.removeGroup(1).succeeded());
+    QCOMPARE(notebook.groups(), QStringList({"Default", "Work", second}));
+    QVERIFY(notebook.isUsableGroup(2));
+    QVERIFY(!f.dir.exists("Notes/" + first));
+    QCOMPARE(f.files(second), QStringList({"1", "Index.txt"}));
 }
 
 void TestNotebook::removeGroup_data()

@@ -174,7 +174,8 @@ void TestStoreFiles::noteIndexRoundTrip()
 }
 
 // Whatever bytes a note index holds, reading it gives the entries of its
-// text as decodeIndexBytes() decodes it, character for character.
+// text as decodeIndexBytes() decodes it, character for character; written
+// back, a UTF-8 one that is not well-formed keeps its bytes.
 void TestStoreFiles::noteIndexReadAsDecoded_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -218,7 +219,12 @@ void TestStoreFiles::noteIndexReadAsDecoded()
     const NoteIndex read = store.readNoteIndex(QStringLiteral("Work"), &stamp);
     const NoteIndex decoded = NoteIndex::fromIndexText(decodeIndexBytes(bytes));
     QCOMPARE(entries(read), entries(decoded));
-    QCOMPARE(read.toIndexBytes(), decoded.toIndexBytes());
+    const bool asText = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || QByteArrayView(bytes).isValidUtf8();
+    if (asText)
+        QCOMPARE(read.toIndexBytes(), decoded.toIndexBytes());
+    else
+        QVERIFY(read.toIndexBytes() != decoded.toIndexBytes());
+    QCOMPARE(entries(NoteIndex::fromIndexBytes(read.toIndexBytes())), entries(decoded));
     FileStamp ofBytes{true, bytes.size()};
     completeStamp(ofBytes, bytes);
     QCOMPARE(stamp, ofBytes);

@@ -272,7 +272,8 @@ void TestMainWindow::exitWithUnwritableSettingsShowsErrorAndEnds()
     f.action("btn14")->trigger();
     QCOMPARE(f.prompter.errors().size(), 1);
     QCOMPARE(f.prompter.errors().first(),
-             QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(f.dir.settingsPath()));
+             QStringLiteral("Unable to write to %1. Filename refers to a directory")
+                 .arg(QDir::toNativeSeparators(f.dir.settingsPath())));
     QCOMPARE(ended.count(), 1);
 }
 

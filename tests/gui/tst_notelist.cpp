@@ -726,7 +726,8 @@ void TestNoteList::listMenu()
     QCOMPARE(targets.size(), 3);
     QVERIFY(!targets[0]->isEnabled());
     QCOMPARE(targets[1]->text(), QStringLiteral("R&&D")); // shows "R&D"
-    QVERIFY(targets[2]->isEnabled()); // "default" differs from "Default" in case
+    // "default" names the folder of "Default" where case is ignored: not used.
+    QVERIFY(!targets[2]->isEnabled());
     f.selectNumbers({1});
     f.preparedListMenu();
     QVERIFY(f.action("View1")->isEnabled());
