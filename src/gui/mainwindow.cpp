@@ -75,7 +75,8 @@ MainWindow::MainWindow(QString settingsPath, Prompter &prompter, QWidget *parent
 }
 
 MainWindow::MainWindow(Locations locations, Prompter &prompter, QWidget *parent)
-    : QMainWindow(parent), m_locations(std::move(locations)), m_prompter(prompter)
+    : QMainWindow(parent), m_locations(std::move(locations)), m_prompter(prompter),
+      m_drafts(draftsFolder(m_locations))
 {
     setObjectName(QStringLiteral("QuillboxMF"));
     setWindowTitle(QStringLiteral("Quillbox v1.3"));
@@ -771,6 +772,7 @@ void MainWindow::removeGroup()
 
 void MainWindow::openEditor(NoteEditor &editor)
 {
+    editor.keepDrafts(m_drafts, shownGroupName());
     m_editor = &editor;
     const auto forget = qScopeGuard([this] { m_editor = nullptr; });
     connect(&editor, &NoteEditor::noteSaved, this, [this](bool newNote) { refreshNoteList(newNote); });
@@ -872,10 +874,165 @@ void MainWindow::exitProgram()
 {
     run([this] { writeSettings(); });
     // An open editor's loop ends here, without its close handling: hiding a
-    // modal dialog ends its loop and asks nothing.
+    // modal dialog ends its loop and asks nothing. Its unsaved text stays
+    // in a draft, offered at the next start.
+    if (m_editor) {
+        m_editor->writeDraftNow();
+        m_editor->hide();
+    }
+    emit endProgram();
+}
+
+void MainWindow::endNow()
+{
+    if (m_ending)
+        return;
+    m_ending = true;
+    if (m_editor)
+        m_editor->keepTextAtEnd();
+    try {
+        writeSettings();
+    } catch (const FsError &e) {
+        qWarning("%s", qPrintable(e.text()));
+    }
     if (m_editor)
         m_editor->hide();
     emit endProgram();
+}
+
+// --- drafts ---------------------------------------------------------------------------------
+
+MainWindow::DraftPlace MainWindow::placeOf(const Draft &draft) const
+{
+    DraftPlace place;
+    const QStringList &groups = m_notebook.groups();
+    for (int i = 0; i < groups.size() && place.group < 0; ++i) {
+        if (groups[i] == draft.group && m_notebook.isUsableGroup(i))
+            place.group = i;
+    }
+    if (place.group < 0 || draft.noteId.isEmpty())
+        return place;
+    try {
+        NoteIndex other;
+        const bool active = m_notebook.hasActiveGroup() && place.group == m_notebook.activeGroup();
+        if (!active)
+            other = m_notebook.store().readNoteIndex(draft.group);
+        if ((active ? m_notebook.notes() : other).positionOfId(draft.noteId) < 0)
+            return place;
+    } catch (const FsError &) {
+        return place;
+    }
+    if (const std::optional<FileStamp> now = unchangedSinceDraft(m_notebook.store(), draft)) {
+        place.stored = true;
+        place.file = *now;
+    }
+    return place;
+}
+
+void MainWindow::offerDrafts()
+{
+    if (!m_drafts.isSet())
+        return;
+    for (const QString &failure : m_drafts.removeLeftovers())
+        qWarning("%s", qPrintable(failure));
+    QStringList told;
+    while (!m_ending) {
+        const DraftFolder::Found found = m_drafts.readAll();
+        QStringList unreadable;
+        for (const QString &problem : found.unreadable)
+            if (!told.contains(problem))
+                unreadable << problem;
+        if (!unreadable.isEmpty()) {
+            m_prompter.information(this, tr("These drafts cannot be read; they are left where they are:\n%1")
+                                             .arg(unreadable.join(u'\n')),
+                                   tr("Info"));
+            told << unreadable;
+        }
+        if (found.drafts.isEmpty())
+            return;
+        QList<DraftRow> rows;
+        for (const Draft &d : found.drafts) {
+            const DraftPlace place = placeOf(d);
+            QString kind;
+            if (place.group < 0)
+                kind = tr("its group is gone: offered as a new note");
+            else if (d.noteId.isEmpty())
+                kind = tr("a new note");
+            else if (place.stored)
+                kind = tr("changes to a stored note");
+            else
+                kind = tr("the note was changed or removed since: offered as a new note");
+            rows << DraftRow{d.title, d.group, d.typed, kind};
+        }
+        const DraftChoice choice = m_prompter.chooseDraft(this, rows);
+        if (choice.answer == DraftAnswer::Later || choice.row < 0 || choice.row >= found.drafts.size())
+            return;
+        const Draft &draft = found.drafts[choice.row];
+        switch (choice.answer) {
+        case DraftAnswer::Restore:
+            run([&] { restoreDraft(draft); });
+            break;
+        case DraftAnswer::SaveAsNew:
+            run([&] { saveDraftAsNew(draft); });
+            break;
+        case DraftAnswer::ThrowAway: {
+            QString reason;
+            if (!m_drafts.remove(draft.fileName, &reason)) {
+                m_prompter.error(this, tr("Cannot remove the draft \"%1\": %2")
+                                           .arg(QDir(m_drafts.path()).filePath(draft.fileName), reason));
+                return;
+            }
+            break;
+        }
+        case DraftAnswer::Later:
+            return;
+        }
+    }
+}
+
+void MainWindow::restoreDraft(const Draft &draft)
+{
+    const DraftPlace place = placeOf(draft);
+    if (place.group >= 0 && place.group != m_notebook.activeGroup())
+        selectGroup(place.group);
+    EditorRequest request;
+    request.title = draft.title;
+    request.body = draft.body;
+    request.draftFile = draft.fileName;
+    request.unsaved = true;
+    if (place.stored) {
+        request.position = m_notebook.notes().positionOfId(draft.noteId);
+        if (request.position >= 0) {
+            request.noteId = draft.noteId;
+            request.file = place.file;
+        }
+    }
+    NoteEditor editor(request, m_notebook, m_prefs, m_locations.settingsPath, m_prompter, this);
+    openEditor(editor);
+}
+
+void MainWindow::saveDraftAsNew(const Draft &draft)
+{
+    const DraftPlace place = placeOf(draft);
+    if (place.group >= 0 && place.group != m_notebook.activeGroup())
+        selectGroup(place.group);
+    NoteDraft note;
+    note.title = draft.title;
+    note.body = draft.body;
+    const SaveResult result = m_notebook.saveNote(note);
+    if (!result.id.isEmpty()) {
+        refreshNoteList(true);
+        selectNotes({result.id});
+        keepSelection();
+        // The text is stored: the draft has done its work.
+        QString reason;
+        if (!m_drafts.remove(draft.fileName, &reason))
+            qWarning("%s: %s", qPrintable(draft.fileName), qPrintable(reason));
+    } else {
+        refreshNoteList(false);
+    }
+    if (!result.error.isEmpty())
+        m_prompter.error(this, result.error);
 }
 
 void MainWindow::closeEvent(QCloseEvent *e)

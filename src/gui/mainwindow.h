@@ -4,6 +4,7 @@
 // toolbar, the tray icon and the window's own settings. It shows the
 // notebook and forwards the user's choices to it.
 
+#include "drafts.h"
 #include "locations.h"
 #include "notebook.h"
 #include "settings.h"
@@ -85,6 +86,17 @@ public:
     // write is shown and the program ends all the same: the notes are on
     // disk already, only the window's and the preferences' changes are lost.
     void exitProgram();
+    // SIGTERM, SIGHUP or the end of the desktop session: ends the program
+    // as the exit commands do, with the open editor's text kept (saved
+    // where saving on close is on, else in a draft). Asks and shows
+    // nothing; what fails goes to standard error.
+    void endNow();
+
+    // Offers back the drafts an earlier run left, one choice at a time,
+    // until none is left or the person keeps them for later. Only for the
+    // one copy that holds the lock.
+    void offerDrafts();
+    const DraftFolder &drafts() const { return m_drafts; }
 
     bool isInTray() const { return m_inTray; }
     // Whether hiding in the tray is possible on this desktop.
@@ -143,6 +155,15 @@ private:
     void prepareListMenu();
     void restoreFromTray();
     void openEditor(NoteEditor &editor);
+    // Where a draft's text belongs now.
+    struct DraftPlace {
+        int group = -1;      // the draft's group, when it can be used
+        bool stored = false; // its note is listed there and as the draft found it
+        FileStamp file;      // then the note file now
+    };
+    DraftPlace placeOf(const Draft &draft) const;
+    void restoreDraft(const Draft &draft);
+    void saveDraftAsNew(const Draft &draft);
     void showAbout();
     void showPreferences();
     // Shows the list as the notebook holds it now.
@@ -173,6 +194,8 @@ private:
     Preferences m_prefs;
     StoredGeometry m_storedGeometry; // as the settings file had it at start
     Notebook m_notebook;
+    DraftFolder m_drafts;
+    bool m_ending = false;
     NoteListModel *m_model = nullptr;
     NoteTable *m_noteTable = nullptr;
     SearchBox *m_searchBox = nullptr;
