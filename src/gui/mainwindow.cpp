@@ -184,6 +184,9 @@ void MainWindow::createLayout()
     connect(m_noteTable, &NoteTable::deletePressed, this, [this] { run([this] { deleteSelectedNotes(); }); });
     connect(m_noteTable, &NoteTable::viewPressed, this, [this] { run([this] { viewNote(); }); });
     connect(m_noteTable, &NoteTable::rightPressed, this, [this](const QPoint &at) {
+        // Without a selected row the menu is there only to undo a delete.
+        if (!m_noteTable->selectionModel()->hasSelection() && !canUndoDelete())
+            return;
         prepareListMenu();
         m_listMenu->popup(at);
     });
@@ -214,6 +217,13 @@ void MainWindow::createActions()
     QAction *deleteNote = item(file, "Deletenote1", QStringLiteral("Delete note"));
     deleteNote->setShortcut(QKeySequence(Qt::Key_Delete));
     command(deleteNote, &MainWindow::deleteSelectedNotes);
+    // Ctrl+Z is the list's alone: the search box keeps it for its own text.
+    m_undoDeleteAction = item(file, "UndoDelete1", tr("Undo Delete"));
+    m_undoDeleteAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    m_undoDeleteAction->setShortcutContext(Qt::WidgetShortcut);
+    m_undoDeleteAction->setEnabled(false);
+    m_noteTable->addAction(m_undoDeleteAction);
+    command(m_undoDeleteAction, &MainWindow::undoDelete);
     file->addSeparator();
     command(item(file, "Addanewgroup1", QStringLiteral("Add new group")), &MainWindow::addGroup);
     command(item(file, "Removegroup1", QStringLiteral("Remove group")), &MainWindow::removeGroup);
@@ -285,6 +295,14 @@ void MainWindow::createActions()
     command(del, &MainWindow::deleteSelectedNotes);
     m_moveMenu = m_listMenu->addMenu(QStringLiteral("Move to Group"));
     m_moveMenu->setObjectName(QStringLiteral("MovetoGroup1"));
+    // Its own item, shown without an access key as the popup menus show
+    // theirs; Ctrl+Z acts through the main menu's item.
+    m_listMenu->addSeparator();
+    m_listUndoDeleteAction = m_listMenu->addAction(tr("Undo Delete") + QStringLiteral("\tCtrl+Z"));
+    m_listUndoDeleteAction->setObjectName(QStringLiteral("UndoDelete2"));
+    m_listUndoDeleteAction->setEnabled(false);
+    command(m_listUndoDeleteAction, &MainWindow::undoDelete);
+    connect(m_undoDeleteAction, &QAction::enabledChanged, m_listUndoDeleteAction, &QAction::setEnabled);
 }
 
 void MainWindow::createTray()
@@ -815,10 +833,40 @@ void MainWindow::deleteSelectedNotes()
         != QMessageBox::Yes)
         return;
     // The refresh keeps the notes that were not deleted selected.
-    const CommandResult result = m_notebook.deleteNotes(selectedPositions());
-    if (result.changed)
+    const std::vector<qsizetype> positions = selectedPositions();
+    // Read before the delete, for Undo Delete: the files' bytes stay in
+    // memory, whatever becomes of the files.
+    DeletedNotes deleted = DeletedNotes::capture(m_notebook, positions);
+    const CommandResult result = m_notebook.deleteNotes(positions);
+    if (result.changed) {
         m_kept.ids = result.keptIds; // of the chosen notes, those still here
+        deleted.keepRemoved(m_notebook);
+        if (!deleted.isEmpty()) {
+            m_lastDelete = std::move(deleted);
+            m_undoDeleteAction->setEnabled(true);
+        }
+    }
     refreshNoteList(false);
+    report(result);
+}
+
+void MainWindow::undoDelete()
+{
+    if (m_lastDelete.isEmpty())
+        return;
+    QStringList ids;
+    const CommandResult result = qb::undoDelete(m_notebook, m_lastDelete, &ids);
+    if (result.changed) {
+        // The notes are back in their group, which is shown with them selected.
+        const int group = int(m_notebook.groups().indexOf(m_lastDelete.group()));
+        m_lastDelete = DeletedNotes();
+        m_undoDeleteAction->setEnabled(false);
+        if (group != m_notebook.activeGroup())
+            selectGroup(group);
+        m_kept.group = shownGroupName();
+        m_kept.ids = ids;
+        refreshNoteList(false);
+    }
     report(result);
 }
 

@@ -8,6 +8,7 @@
 #include "locations.h"
 #include "notebook.h"
 #include "settings.h"
+#include "undodelete.h"
 
 #include <QIcon>
 #include <QMainWindow>
@@ -61,6 +62,10 @@ public:
     void addNote();
     void viewNote();
     void deleteSelectedNotes();
+    // Brings back the notes of the last delete, at their old ids where those
+    // are still free, at the end otherwise; until the program ends.
+    void undoDelete();
+    bool canUndoDelete() const { return !m_lastDelete.isEmpty(); }
     void moveSelectedNotes(int targetGroup);
     void addGroup();
     void removeGroup();
@@ -212,6 +217,9 @@ private:
     QIcon m_searchIcon; // the box is empty
     QIcon m_clearIcon;  // the box holds text
     QAction *m_viewAction = nullptr; // list menu "View"
+    QAction *m_undoDeleteAction = nullptr;     // main menu, with Ctrl+Z in the list
+    QAction *m_listUndoDeleteAction = nullptr; // list menu
+    DeletedNotes m_lastDelete;
     QSize m_wantedOuterSize;         // remembered outer size, applied once the frame is known
     QSize m_sizeBeforeFrame;         // the size shown before the frame was known
     bool m_awaitingFrame = false;
