@@ -183,12 +183,14 @@ void NoteEditor::createWidgets()
     m_draftProblem = new QLabel(pnl2);
     m_draftProblem->setObjectName(QStringLiteral("draftProblem"));
     m_draftProblem->setTextFormat(Qt::PlainText);
+    m_draftProblem->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // a long reason is cut
     m_draftProblem->hide();
     auto *bottom = new QHBoxLayout(pnl2);
     bottom->setContentsMargins(8, 4, 8, 4);
     bottom->addWidget(m_saveButton);
     bottom->addSpacing(12);
     bottom->addWidget(m_draftProblem, 1);
+    bottom->addStretch(0); // the button stays at the left while the line is hidden
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -262,6 +262,8 @@ void TestDrafts::failedDraftWriteSaidBesideSave()
     QTimer::singleShot(0, [&] {
         NoteEditor *editor = w.editor();
         auto *problem = editor->findChild<QLabel *>(QStringLiteral("draftProblem"));
+        auto *saveButton = editor->findChild<QToolButton *>(QStringLiteral("btn1"));
+        QCOMPARE(saveButton->x(), 8); // at the left, the line hidden or not
         QTest::keyClicks(f.editorBody(), QStringLiteral("text"));
         {
             FailingFiles faults;
@@ -270,6 +272,7 @@ void TestDrafts::failedDraftWriteSaidBesideSave()
             QVERIFY(problem->isVisible());
             QVERIFY2(problem->text().contains(FailingFiles::reason()), qPrintable(problem->text()));
             QVERIFY(f.prompter.shown.isEmpty());
+            QTRY_COMPARE(saveButton->x(), 8);
         }
         QTest::keyClicks(f.editorBody(), QStringLiteral(" more"));
         QVERIFY(editor->writeDraftNow());
