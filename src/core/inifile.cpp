@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -314,12 +313,14 @@ void IniFile::save()
 {
     if (!m_dirty)
         return;
-    const QByteArray data = bytes();
-    QSaveFile f(m_path);
-    const bool ok = !FileFaults::failure(FileOperation::Write, m_path) && f.open(QIODevice::WriteOnly) && f.write(data) == data.size() && f.commit();
-    if (!ok)
+    // The file a link points to is replaced: settings files are often
+    // links into a folder of kept settings.
+    try {
+        writeWholeFile(m_path, bytes(), Links::Follow);
+    } catch (const FsError &) {
         throw FsError(QStringLiteral("Unable to write to %1")
                           .arg(QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath())));
+    }
     m_dirty = false;
 }
 

@@ -463,9 +463,10 @@ void TestNoteList::deleteNotes_data()
     QTest::newRow("during a search") << "n" << QList<int>{1, 2} << QList<int>{}
                                      << QByteArray("3:n3\r\n4:n4\r\n5:n5\r\n")
                                      << QStringList{"3:n5", "2:n4", "1:n3"} << QList<int>{};
-    QTest::newRow("missing file stays selected") << "" << QList<int>{5, 4, 2} << QList<int>{4}
-                                                 << QByteArray("1:n1\r\n3:n3\r\n4:n4\r\n")
-                                                 << QStringList{"3:n4", "2:n3", "1:n1"} << QList<int>{3};
+    // An entry whose file is gone already goes too: there is nothing to lose.
+    QTest::newRow("a note whose file is missing") << "" << QList<int>{5, 4, 2} << QList<int>{4}
+                                                  << QByteArray("1:n1\r\n3:n3\r\n")
+                                                  << QStringList{"2:n3", "1:n1"} << QList<int>{};
 }
 
 void TestNoteList::deleteNotes()
