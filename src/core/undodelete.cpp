@@ -48,47 +48,59 @@ void DeletedNotes::keepRemoved(const Notebook &notebook)
     *this = std::move(kept);
 }
 
+NoteIndex withRestored(const NoteIndex &current, const DeletedNotes &deleted, const QStringList &ids)
+{
+    // The notes back at their old ids go to their places, in the order of
+    // the list: each lands where it stood, as far as the list reaches.
+    std::vector<qsizetype> atOldPlace, atEnd;
+    for (qsizetype i = 0; i < deleted.size(); ++i) {
+        if (ids.value(i).isEmpty())
+            continue;
+        (ids[i] == deleted.entries().id(i) ? atOldPlace : atEnd).push_back(i);
+    }
+    NoteIndex notes;
+    size_t next = 0;
+    for (qsizetype c = 0; c < current.size() || next < atOldPlace.size();) {
+        if (next < atOldPlace.size()
+            && (c >= current.size() || deleted.position(atOldPlace[next]) <= notes.size())) {
+            const qsizetype i = atOldPlace[next++];
+            notes.appendWithTitleOf(ids[i], deleted.entries(), i);
+        } else {
+            notes.appendWithTitleOf(current.id(c), current, c);
+            ++c;
+        }
+    }
+    // The others at the end, in the order they stood.
+    for (const qsizetype i : atEnd)
+        notes.appendWithTitleOf(ids[i], deleted.entries(), i);
+    return notes;
+}
+
 UndoPlan planUndo(const NoteIndex &current, const DeletedNotes &deleted,
                   const std::function<bool(const QString &id)> &isTaken)
 {
     UndoPlan plan;
     plan.ids.resize(deleted.size());
-    // The notes whose ids are free go back to their places, in the order
-    // of the list: each lands where it stood, as far as the list reaches.
-    std::vector<qsizetype> atOldId;
-    std::vector<qsizetype> atEnd;
+    bool allFree = true;
     for (qsizetype i = 0; i < deleted.size(); ++i) {
         const QString id = deleted.entries().id(i);
-        const bool free = current.positionOfId(id) < 0 && !isTaken(id)
-            && std::none_of(atOldId.begin(), atOldId.end(),
-                            [&](qsizetype k) { return deleted.entries().id(k) == id; });
-        (free ? atOldId : atEnd).push_back(i);
-    }
-    size_t next = 0;
-    for (qsizetype c = 0; c < current.size() || next < atOldId.size();) {
-        const bool restoredHere = next < atOldId.size()
-            && (c >= current.size() || deleted.position(atOldId[next]) <= plan.notes.size());
-        if (restoredHere) {
-            const qsizetype i = atOldId[next++];
-            plan.ids[i] = deleted.entries().id(i);
-            plan.notes.appendWithTitleOf(plan.ids[i], deleted.entries(), i);
-        } else {
-            plan.notes.appendWithTitleOf(current.id(c), current, c);
-            ++c;
-        }
-    }
-    // The others at the end, newest last as they stood, each with a new id.
-    if (!atEnd.empty()) {
-        NoteIdSequence ids(plan.notes);
-        for (const qsizetype i : atEnd) {
-            QString id;
-            do
-                id = ids.next();
-            while (isTaken(id));
+        if (current.positionOfId(id) < 0 && !isTaken(id) && !plan.ids.contains(id))
             plan.ids[i] = id;
-            plan.notes.appendWithTitleOf(id, deleted.entries(), i);
+        else
+            allFree = false;
+    }
+    if (!allFree) {
+        // New ids come after those of the list with the others back in it.
+        NoteIdSequence sequence(withRestored(current, deleted, plan.ids));
+        for (QString &id : plan.ids) {
+            if (!id.isEmpty())
+                continue;
+            do
+                id = sequence.next();
+            while (isTaken(id));
         }
     }
+    plan.notes = withRestored(current, deleted, plan.ids);
     return plan;
 }
 
@@ -106,33 +118,61 @@ CommandResult undoDelete(Notebook &notebook, const DeletedNotes &deleted, QStrin
         return result;
     }
     const Store &store = notebook.store();
-    QStringList written;
+    QStringList created; // set aside until the index lists them
+    UndoPlan plan;
     try {
-        const NoteIndex current = store.readNoteIndex(group);
-        const UndoPlan plan = planUndo(current, deleted, [&](const QString &id) {
-            const QString path = store.notePath(group, id);
-            return fileExists(path) || fileExists(setAsidePath(path)) || folderExists(path);
+        store.checkGroupFolder(group);
+        FileStamp stamp;
+        const NoteIndex current = store.readNoteIndex(group, &stamp);
+        plan = planUndo(current, deleted, [&](const QString &id) {
+            return store.noteFileTaken(group, id) || folderExists(store.notePath(group, id));
         });
+        // The files first, set aside and never over anything: should the
+        // program stop before the index lists them, the clean-up at the next
+        // start removes them; once it lists them, it puts them in place.
         for (qsizetype i = 0; i < deleted.size(); ++i) {
-            const QString path = store.notePath(group, plan.ids[i]);
-            writeWholeFile(path, deleted.bytes(i));
-            written << path;
+            const QString aside = setAsidePath(store.notePath(group, plan.ids[i]));
+            if (!createWholeFile(aside, deleted.bytes(i)))
+                throw FsError(QStringLiteral("Cannot create \"%1\": a file of that name appeared meanwhile.")
+                                  .arg(shownPath(aside)));
+            created << aside;
         }
-        store.writeNoteIndex(group, plan.notes);
-        if (ids)
-            *ids = plan.ids;
+        NoteIndex list = plan.notes;
+        store.replaceNoteIndex(group, list, stamp, [&](NoteIndex &notes) {
+            // Another program changed the index since: the notes go back
+            // into what it left, unless they are in it already.
+            for (const QString &id : std::as_const(plan.ids))
+                if (notes.positionOfId(id) >= 0)
+                    return false;
+            notes = withRestored(notes, deleted, plan.ids);
+            return true;
+        });
     } catch (const FsError &e) {
-        for (const QString &path : std::as_const(written))
+        for (const QString &path : std::as_const(created))
             removeFile(path); // listed nowhere: not kept
         result.error = e.text() + QStringLiteral("\nNo note was brought back.");
         return result;
     }
+    // Listed now: the files take their names.
+    QStringList stuck;
+    for (const QString &id : std::as_const(plan.ids)) {
+        const QString path = store.notePath(group, id);
+        QString reason;
+        if (!renameFile(setAsidePath(path), path, &reason, nullptr, true))
+            stuck << QStringLiteral("%1: %2").arg(shownPath(setAsidePath(path)), reason);
+    }
+    if (!stuck.isEmpty())
+        result.error = QStringLiteral("These files could not take their names:\n%1\nThe notes are listed; the next "
+                                      "start puts their files in place.")
+                           .arg(stuck.join(u'\n'));
+    if (ids)
+        *ids = plan.ids;
     result.changed = true;
     if (notebook.hasActiveGroup() && notebook.activeGroupName() == group) {
         try {
             notebook.loadNotes();
         } catch (const FsError &e) {
-            result.error = e.text();
+            result.error += (result.error.isEmpty() ? QString() : QStringLiteral("\n")) + e.text();
         }
     }
     return result;

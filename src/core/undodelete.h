@@ -56,11 +56,15 @@ struct UndoPlan {
 // isTaken tells whether a file (or a note file set aside) stands at an id's name.
 UndoPlan planUndo(const NoteIndex &current, const DeletedNotes &deleted,
                   const std::function<bool(const QString &id)> &isTaken);
+// A list with the deleted notes in it under these ids: at their places
+// where an id is the old one, at the end otherwise; an empty id is left out.
+NoteIndex withRestored(const NoteIndex &current, const DeletedNotes &deleted, const QStringList &ids);
 
-// Brings the notes of a delete back into their group: the files first (a
-// note is never listed without its file), then the index; the notebook
+// Brings the notes of a delete back into their group: the files first,
+// created set aside and never over anything, then the index (never over
+// another program's change), then the files take their names; the notebook
 // reads the group again when it is the active one. On failure nothing is
-// listed and the files written are removed again. `ids` gets the notes'
+// listed and the files created are removed again. `ids` gets the notes'
 // ids now.
 CommandResult undoDelete(Notebook &notebook, const DeletedNotes &deleted, QStringList *ids = nullptr);
 

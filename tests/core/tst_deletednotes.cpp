@@ -159,7 +159,7 @@ void TestDeletedNotes::failedUndoListsNothing_data()
 {
     QTest::addColumn<FileOperation>("operation");
     QTest::addColumn<QString>("path");
-    QTest::newRow("the second note's file") << FileOperation::Write << "Default/4";
+    QTest::newRow("the second note's file") << FileOperation::Write << "Default/4.deleted";
     QTest::newRow("the index") << FileOperation::Replace << "Default/Index.txt";
 }
 
