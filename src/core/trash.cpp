@@ -46,6 +46,10 @@ bool moveDeletedNoteToTrash(const QString &setAsidePath, QStringView id, QString
     const QFileInfo info(aside);
     if (!info.isFile() || info.isSymLink())
         return false;
+    // The move takes the file out of the store as a removal does: the seam
+    // that makes a removal fail keeps it here too.
+    if (FileFaults::failure(FileOperation::Remove, aside))
+        return false;
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
     // Where Qt 6.4 cannot make the home trash ($XDG_DATA_HOME/Trash), it
     // moves the file into "files" of the working folder: made here first,

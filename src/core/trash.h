@@ -21,7 +21,8 @@ QString trashFileName(QStringView id, QStringView title);
 // Moves a set-aside note file to the trash; true when it is there (the path
 // it has there goes to *inTrash). False, with the file still at its
 // set-aside name, where the volume has no trash or the move fails: the
-// caller then removes it as without a trash.
+// caller then removes it as without a trash. A removal the file-access
+// seam makes fail keeps the file from the trash too.
 bool moveDeletedNoteToTrash(const QString &setAsidePath, QStringView id, QStringView title,
                             QString *inTrash = nullptr);
 

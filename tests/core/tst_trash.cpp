@@ -2,6 +2,7 @@
 // can read; where there is no trash they stay at their set-aside name for
 // the delete to remove. The trash is one in a temporary home.
 
+#include "failingfiles.h"
 #include "tempstore.h"
 #include "trash.h"
 
@@ -9,6 +10,7 @@
 #include <QTest>
 
 using namespace qb;
+using qb::test::FailingFiles;
 using qb::test::TempStore;
 
 namespace {
@@ -111,6 +113,13 @@ void TestTrash::noTrashLeavesFileAside()
     qputenv("XDG_DATA_HOME", saved);
     QVERIFY(dir.exists(QStringLiteral("Notes/Default/5.deleted")));
     QVERIFY(!dir.exists(QStringLiteral("files")));
+    // Nor where the file-access seam makes its removal fail.
+    {
+        FailingFiles faults;
+        faults.fail(FileOperation::Remove, QStringLiteral("Default/5.deleted"));
+        QVERIFY(!moveDeletedNoteToTrash(QStringLiteral("Notes\\Default\\5.deleted"), u"5", u"t"));
+        QVERIFY(dir.exists(QStringLiteral("Notes/Default/5.deleted")));
+    }
     // Nothing that is not a file goes.
     QDir().mkpath(dir.path(QStringLiteral("Notes/Default/6.deleted")));
     QVERIFY(!moveDeletedNoteToTrash(QStringLiteral("Notes\\Default\\6.deleted"), u"6", u"t"));

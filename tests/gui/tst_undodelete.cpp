@@ -4,6 +4,8 @@
 
 #include "mainwindowfixture.h"
 
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace qb;
@@ -41,6 +43,8 @@ private slots:
     void onlyTheLastDelete();
     void undoShowsTheNotesGroup();
     void listMenuOpensToUndoWithoutSelection();
+    void deletedFilesGoToTrash_data();
+    void deletedFilesGoToTrash();
 };
 
 void TestUndoDelete::undoFromEachPlace_data()
@@ -171,6 +175,55 @@ void TestUndoDelete::listMenuOpensToUndoWithoutSelection()
     QTRY_VERIFY(opened);
     QVERIFY(f.action("UndoDelete2")->isEnabled());
     QVERIFY(!f.action("View1")->isEnabled());
+}
+
+// The files of a delete go to the desktop's trash (one in a temporary home
+// here) under their ids and titles; where there is no trash they are removed
+// as before. Either way Undo Delete brings them back from memory, also once
+// the trash is emptied.
+void TestUndoDelete::deletedFilesGoToTrash_data()
+{
+    QTest::addColumn<bool>("trash");
+    QTest::newRow("a trash") << true;
+    QTest::newRow("no trash on the volume") << false;
+}
+
+void TestUndoDelete::deletedFilesGoToTrash()
+{
+    QFETCH(bool, trash);
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME"), oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    // No trash: a file stands where its folder would be made.
+    QFile(home.filePath(QStringLiteral("blocked"))).open(QIODevice::WriteOnly);
+    qputenv("XDG_DATA_HOME", home.filePath(trash ? QStringLiteral("data") : QStringLiteral("blocked/data")).toLocal8Bit());
+    const auto restoreEnvironment = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        qputenv("XDG_DATA_HOME", oldData);
+    });
+    MainWindowFixture f;
+    threeNotes(f);
+    f.dir.write(QStringLiteral("Notes/Default/Index.txt"), "1:n1\r\n2:n/2: two\r\n3:n3\r\n");
+    MainWindow &w = f.openShown();
+    deleteRows(f, {3, 2});
+    QVERIFY(f.prompter.errors().isEmpty());
+    QCOMPARE(QDir(f.dir.path(QStringLiteral("Notes/Default"))).entryList(QDir::Files), (QStringList{"1", "Index.txt"}));
+    const QDir files(home.filePath(QStringLiteral("data/Trash/files")));
+    if (trash) {
+        QCOMPARE(files.entryList(QDir::Files, QDir::Name), (QStringList{"2 n_2_ two.txt", "3 n3.txt"}));
+        QFile inTrash(files.filePath(QStringLiteral("3 n3.txt")));
+        QVERIFY(inTrash.open(QIODevice::ReadOnly));
+        QCOMPARE(inTrash.readAll(), Bom + "body of n3");
+        // Emptied: the undo does not need it.
+        QVERIFY(QDir(home.filePath(QStringLiteral("data/Trash"))).removeRecursively());
+    } else {
+        QVERIFY(!files.exists());
+        QVERIFY(!f.dir.exists(QStringLiteral("files"))); // nowhere else either
+    }
+    w.undoDelete();
+    QCOMPARE(f.dir.read(QStringLiteral("Notes/Default/Index.txt")), QByteArray("1:n1\r\n2:n/2: two\r\n3:n3\r\n"));
+    QCOMPARE(f.dir.read(QStringLiteral("Notes/Default/2")), Bom + "body of n2");
+    QCOMPARE(f.dir.read(QStringLiteral("Notes/Default/3")), Bom + "body of n3");
 }
 
 QTEST_MAIN(TestUndoDelete)
