@@ -15,6 +15,16 @@ using qb::test::TempStore;
 
 namespace {
 
+// The trash these tests look into is the freedesktop.org one.
+bool freedesktopTrash()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    return true;
+#else
+    return false;
+#endif
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile f(path);
@@ -69,6 +79,8 @@ void TestTrash::nameInTrash()
 
 void TestTrash::setAsideFileGoesToTrash()
 {
+    if (!freedesktopTrash())
+        QSKIP("the freedesktop.org trash only");
     TempStore dir;
     const QByteArray bytes("\xEF\xBB\xBF" "milk\r\neggs");
     dir.write(QStringLiteral("Notes/Default/5.deleted"), bytes);
@@ -95,6 +107,8 @@ void TestTrash::setAsideFileGoesToTrash()
 
 void TestTrash::noTrashLeavesFileAside()
 {
+    if (!freedesktopTrash())
+        QSKIP("the freedesktop.org trash only");
     TempStore dir;
     dir.write(QStringLiteral("Notes/Default/5.deleted"), "text");
     // A file where the trash's folder would go: no trash can be made.

@@ -67,9 +67,14 @@ void twoNotes(MainWindowFixture &f, bool autoSave)
     f.settings(autoSave ? "[Editor]\r\nAutoSave=1\r\n" : "[Editor]\r\nAutoSave=0\r\n");
 }
 
+enum class Ending {
+    Kill,      // SIGKILL; on Windows TerminateProcess
+    Terminate, // SIGTERM (POSIX only)
+};
+
 // Runs the child with the program's window on the fixture's folder until it
-// has typed, then sends it the signal and waits for its end.
-void runChild(const TempStore &dir, const char *mode, int signalNumber)
+// has typed, then ends it so and waits for its end.
+void runChild(const TempStore &dir, const char *mode, Ending ending)
 {
     const QString child = qEnvironmentVariable("QUILLBOX_DRAFTCHILD");
     QVERIFY2(!child.isEmpty(), "QUILLBOX_DRAFTCHILD is not set");
@@ -84,9 +89,12 @@ void runChild(const TempStore &dir, const char *mode, int signalNumber)
     };
     QTRY_VERIFY_WITH_TIMEOUT(typed(), 30000);
     QCOMPARE(p.state(), QProcess::Running);
-    ::kill(pid_t(p.processId()), signalNumber);
+    if (ending == Ending::Kill)
+        p.kill();
+    else
+        p.terminate();
     QVERIFY(p.waitForFinished(20000));
-    if (signalNumber == SIGKILL) {
+    if (ending == Ending::Kill) {
         QCOMPARE(p.exitStatus(), QProcess::CrashExit);
     } else {
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
@@ -112,9 +120,11 @@ private slots:
     void draftOfChangedNoteOfferedAsNew_data();
     void draftOfChangedNoteOfferedAsNew();
     void unreadableDraftToldAndKept();
+#ifdef Q_OS_UNIX
     void endSignalsKeepText_data();
     void endSignalsKeepText();
     void endSignalsGiveBackHandlers();
+#endif
     void dialogAnswers_data();
     void dialogAnswers();
 
@@ -307,7 +317,7 @@ void TestDrafts::exitCommandKeepsTextInDraft()
     QCOMPARE(f.dir.read(QStringLiteral("Notes/Default/Index.txt")), QByteArray("1:Groceries\r\n2:Plans\r\n"));
 }
 
-// A child with the program's window is killed with SIGKILL while its editor
+// A child with the program's window is killed (SIGKILL) while its editor
 // holds unsaved text; the next start offers the draft, and each answer does
 // what it says.
 void TestDrafts::killedWhileEditingOffersDraft_data()
@@ -326,7 +336,7 @@ void TestDrafts::killedWhileEditingOffersDraft()
     if (!QFileInfo::exists(left)) {
         MainWindowFixture child;
         twoNotes(child, false);
-        runChild(child.dir, "existing", SIGKILL);
+        runChild(child.dir, "existing", Ending::Kill);
         copyFolder(child.dir.path(), left);
     }
     MainWindowFixture f;
@@ -477,6 +487,7 @@ void TestDrafts::unreadableDraftToldAndKept()
     QCOMPARE(draftFiles(f.dir), QStringList{name});
 }
 
+#ifdef Q_OS_UNIX
 // SIGTERM and SIGHUP end the program as the exit commands do, with the
 // editor's text kept: saved where saving on close is on, else in a draft
 // that holds even what was typed after the last timed draft. SIGTERM goes
@@ -503,7 +514,7 @@ void TestDrafts::endSignalsKeepText()
     twoNotes(f, autoSave);
     const bool existing = editing == u"existing";
     if (signalNumber == SIGTERM) {
-        runChild(f.dir, existing ? "existing" : "new", SIGTERM);
+        runChild(f.dir, existing ? "existing" : "new", Ending::Terminate);
     } else {
         MainWindow &w = f.openShown();
         EndSignals endSignals;
@@ -566,6 +577,7 @@ void TestDrafts::endSignalsGiveBackHandlers()
     EndSignals again; // free to take them again
     QVERIFY(again.isListening());
 }
+#endif
 
 // The dialog the person sees: a row per draft, and a button per answer.
 void TestDrafts::dialogAnswers_data()

@@ -191,6 +191,9 @@ void TestUndoDelete::deletedFilesGoToTrash_data()
 void TestUndoDelete::deletedFilesGoToTrash()
 {
     QFETCH(bool, trash);
+#if !defined(Q_OS_UNIX) || defined(Q_OS_DARWIN)
+    QSKIP("the freedesktop.org trash only");
+#endif
     QTemporaryDir home;
     const QByteArray oldHome = qgetenv("HOME"), oldData = qgetenv("XDG_DATA_HOME");
     qputenv("HOME", home.path().toLocal8Bit());
