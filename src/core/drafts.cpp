@@ -3,6 +3,7 @@
 #include "storeformats.h"
 #include "store.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -39,7 +40,7 @@ const QRegularExpression &draftNameInside()
 QByteArray oneLine(const QString &text, const char *what)
 {
     if (hasLineBreak(text))
-        throw FsError(QStringLiteral("A draft cannot keep the %1 \"%2\": it holds a line break.")
+        throw FsError(QCoreApplication::translate("Drafts", "A draft cannot keep the %1 \"%2\": it holds a line break.")
                           .arg(QLatin1StringView(what), text));
     return text.toUtf8();
 }
@@ -186,7 +187,8 @@ void DraftFolder::write(const Draft &draft) const
 {
     const QByteArray bytes = draftBytes(draft);
     if (!folderExists(m_folder) && !createFolders(m_folder))
-        throw FsError(QStringLiteral("Cannot create the folder \"%1\" for drafts.").arg(shownPath(m_folder)));
+        throw FsError(QCoreApplication::translate("Drafts", "Cannot create the folder \"%1\" for drafts.")
+                          .arg(shownPath(m_folder)));
     writeWholeFile(filePath(draft.fileName), bytes);
 }
 
@@ -209,7 +211,8 @@ DraftFolder::Found DraftFolder::readAll() const
         try {
             std::optional<Draft> d = draftFromBytes(readWholeFile(filePath(name)));
             if (!d) {
-                found.unreadable << QStringLiteral("%1: not a whole draft").arg(shownPath(filePath(name)));
+                found.unreadable
+                    << QCoreApplication::translate("Drafts", "%1: not a whole draft").arg(shownPath(filePath(name)));
                 continue;
             }
             d->fileName = name;

@@ -4,6 +4,8 @@
 #include "notebook.h"
 #include "noteids.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace qb {
@@ -112,8 +114,9 @@ CommandResult undoDelete(Notebook &notebook, const DeletedNotes &deleted, QStrin
     const QString &group = deleted.group();
     const int position = int(notebook.groups().indexOf(group));
     if (position < 0 || !notebook.isUsableGroup(position)) {
-        result.notice = QStringLiteral("The group \"%1\" is gone: its deleted notes cannot come back here. "
-                                       "Their files are in the desktop's trash.")
+        result.notice = QCoreApplication::translate("UndoDelete",
+                                                    "The group \"%1\" is gone: its deleted notes cannot come back "
+                                                    "here. Their files are in the desktop's trash.")
                             .arg(group);
         return result;
     }
@@ -133,7 +136,8 @@ CommandResult undoDelete(Notebook &notebook, const DeletedNotes &deleted, QStrin
         for (qsizetype i = 0; i < deleted.size(); ++i) {
             const QString aside = setAsidePath(store.notePath(group, plan.ids[i]));
             if (!createWholeFile(aside, deleted.bytes(i)))
-                throw FsError(QStringLiteral("Cannot create \"%1\": a file of that name appeared meanwhile.")
+                throw FsError(QCoreApplication::translate("UndoDelete",
+                                                          "Cannot create \"%1\": a file of that name appeared meanwhile.")
                                   .arg(shownPath(aside)));
             created << aside;
         }
@@ -150,7 +154,7 @@ CommandResult undoDelete(Notebook &notebook, const DeletedNotes &deleted, QStrin
     } catch (const FsError &e) {
         for (const QString &path : std::as_const(created))
             removeFile(path); // listed nowhere: not kept
-        result.error = e.text() + QStringLiteral("\nNo note was brought back.");
+        result.error = e.text() + QCoreApplication::translate("UndoDelete", "\nNo note was brought back.");
         return result;
     }
     // Listed now: the files take their names.
@@ -162,8 +166,9 @@ CommandResult undoDelete(Notebook &notebook, const DeletedNotes &deleted, QStrin
             stuck << QStringLiteral("%1: %2").arg(shownPath(setAsidePath(path)), reason);
     }
     if (!stuck.isEmpty())
-        result.error = QStringLiteral("These files could not take their names:\n%1\nThe notes are listed; the next "
-                                      "start puts their files in place.")
+        result.error = QCoreApplication::translate("UndoDelete",
+                                                   "These files could not take their names:\n%1\nThe notes are "
+                                                   "listed; the next start puts their files in place.")
                            .arg(stuck.join(u'\n'));
     if (ids)
         *ids = plan.ids;
