@@ -64,6 +64,20 @@ QString unusableIds(const QString &group, const QStringList &ids)
              ids.size() == 1 ? QStringLiteral("it is") : QStringLiteral("they are"));
 }
 
+// A command's change "these notes are gone" to an index as it is on disk:
+// false when none of them is listed (nothing to write).
+Store::NoteIndexChange withoutIds(const QSet<QString> &ids)
+{
+    return [&ids](NoteIndex &notes) {
+        std::vector<qsizetype> gone;
+        for (qsizetype i = 0; i < notes.size(); ++i)
+            if (ids.contains(notes.id(i)))
+                gone.push_back(i);
+        notes.removePositions(gone);
+        return !gone.empty();
+    };
+}
+
 // A note as a message names it: its title and its id.
 QString noteNamed(const NoteIndex &notes, qsizetype position)
 {
@@ -560,14 +574,7 @@ CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions)
     FileStamp stamp = m_notesStamp;
     bool merged = false;
     try {
-        merged = m_store.replaceNoteIndex(group, remaining, stamp, [&ids](NoteIndex &notes) {
-            std::vector<qsizetype> gone;
-            for (qsizetype i = 0; i < notes.size(); ++i)
-                if (ids.contains(notes.id(i)))
-                    gone.push_back(i);
-            notes.removePositions(gone);
-            return !gone.empty();
-        });
+        merged = m_store.replaceNoteIndex(group, remaining, stamp, withoutIds(ids));
     } catch (const FsError &e) {
         QStringList stranded;
         forEachSetAside([&](const QString &path) {
@@ -677,14 +684,7 @@ QString Notebook::repairMove(const Store::MoveRecord &record, bool &changed)
         for (const qsizetype p : repair.dropFromSource)
             ids.insert(source.id(p));
         source.removePositions(repair.dropFromSource);
-        m_store.replaceNoteIndex(record.from, source, sourceStamp, [&](NoteIndex &notes) {
-            std::vector<qsizetype> gone;
-            for (qsizetype i = 0; i < notes.size(); ++i)
-                if (ids.contains(notes.id(i)))
-                    gone.push_back(i);
-            notes.removePositions(gone);
-            return !gone.empty();
-        });
+        m_store.replaceNoteIndex(record.from, source, sourceStamp, withoutIds(ids));
         changed = true;
     }
     QString reason;
@@ -858,27 +858,13 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
     bool merged = false;
     try {
         if (!moved.empty()) {
-            merged = m_store.replaceNoteIndex(record.from, sourceAfter, sourceStamp, [&](NoteIndex &notes) {
-                std::vector<qsizetype> gone;
-                for (qsizetype i = 0; i < notes.size(); ++i)
-                    if (oldIds.contains(notes.id(i)))
-                        gone.push_back(i);
-                notes.removePositions(gone);
-                return !gone.empty();
-            });
+            merged = m_store.replaceNoteIndex(record.from, sourceAfter, sourceStamp, withoutIds(oldIds));
         }
     } catch (const FsError &e) {
         // The notes go back: first out of the target's index, then their files.
         QString why = e.text();
         try {
-            auto withoutNew = [&](NoteIndex &notes) {
-                std::vector<qsizetype> gone;
-                for (qsizetype i = 0; i < notes.size(); ++i)
-                    if (newIds.contains(notes.id(i)))
-                        gone.push_back(i);
-                notes.removePositions(gone);
-                return !gone.empty();
-            };
+            const Store::NoteIndexChange withoutNew = withoutIds(newIds);
             withoutNew(targetAfter);
             m_store.replaceNoteIndex(record.to, targetAfter, targetStamp, withoutNew);
         } catch (const FsError &again) {

@@ -11,7 +11,7 @@ set -euo pipefail
 binary=$1
 source "$(dirname "$0")/lib.sh"
 
-cd "$work"
+cd "$app"
 mkdir -p Notes "$root/escaped" "$root/absolute"
 long=$(printf 'n%.0s' $(seq 1 300))
 printf '\r\n..\r\n../../escaped\r\n%s\r\nCON\r\n%s\r\nDefault\r\n' "$root/absolute" "$long" > Notes/Index.txt
@@ -65,10 +65,10 @@ wait "$first" || fail "the program ended with an error"
 listing > "$TMPDIR/after.txt"
 # What may differ: the normal group's folder and the settings file.
 changed=$(diff "$TMPDIR/before.txt" "$TMPDIR/after.txt" | grep '^[<>]' \
-  | grep -vE '^[<>] ([a-z] [0-7]+|[0-9a-f]{64}) +\./(work/Notes/Default(/.*)?|app/Quillbox\.ini)$' || true)
+  | grep -vE '^[<>] ([a-z] [0-7]+|[0-9a-f]{64}) +\./(app/Notes/Default(/.*)?|app/Quillbox\.ini)$' || true)
 [ -z "$changed" ] || { echo "$changed"; fail "files outside the normal group's folder were created, changed or deleted"; }
 
 # The note is in the normal group.
-printf '1:Hostile\r\n' | cmp -s - "$work/Notes/Default/Index.txt" || { od -c "$work/Notes/Default/Index.txt"; fail "the note is not listed in Default"; }
-printf '\357\273\277safe' | cmp -s - "$work/Notes/Default/1" || fail "the note's file in Default is not what was typed"
+printf '1:Hostile\r\n' | cmp -s - "$app/Notes/Default/Index.txt" || { od -c "$app/Notes/Default/Index.txt"; fail "the note is not listed in Default"; }
+printf '\357\273\277safe' | cmp -s - "$app/Notes/Default/1" || fail "the note's file in Default is not what was typed"
 echo "PASS"
