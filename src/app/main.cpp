@@ -1,4 +1,5 @@
 #include "appicon.h"
+#include "endsignals.h"
 #include "locations.h"
 #include "mainwindow.h"
 #include "prompter.h"
@@ -6,6 +7,8 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QSessionManager>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -85,10 +88,22 @@ int main(int argc, char *argv[])
     // exit(), not quit(): quit() would first offer every window its close
     // handling, which could ask questions or hide the window in the tray.
     QObject::connect(&window, &qb::MainWindow::endProgram, &app, [] { QCoreApplication::exit(0); });
+    // SIGTERM, SIGHUP and the end of the desktop session end the program as
+    // the exit commands do, keeping the open editor's text.
+    qb::EndSignals endSignals;
+    QObject::connect(&endSignals, &qb::EndSignals::received, &window, &qb::MainWindow::endNow);
+#if QT_CONFIG(sessionmanager)
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window](QSessionManager &) {
+        window.endNow();
+    });
+#endif
     window.showAtStart();
     // What a crash or a kill left in the store is cleaned up by the one copy
     // that holds the lock, never beside another copy that may be writing.
-    if (instance.holdsLock())
+    // Drafts of unsaved text that an earlier run left are offered back by it too.
+    if (instance.holdsLock()) {
         window.cleanUpLeftovers();
+        QTimer::singleShot(0, &window, &qb::MainWindow::offerDrafts);
+    }
     return app.exec();
 }

@@ -64,4 +64,11 @@ bool createSettingsFolder(const Locations &locations)
     return QDir().mkpath(QFileInfo(locations.settingsPath).absolutePath());
 }
 
+QString draftsFolder(const Locations &locations)
+{
+    const QString base = locations.installed ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                                             : QFileInfo(locations.settingsPath).absolutePath();
+    return QDir::toNativeSeparators(QDir::cleanPath(base + QStringLiteral("/Drafts")));
+}
+
 } // namespace qb

@@ -47,4 +47,9 @@ Locations locationsForThisRun(const QString &installedBinDir);
 // cannot be made (the error then shows when the settings are written).
 bool createSettingsFolder(const Locations &locations);
 
+// Where drafts of unsaved text are kept, a native path: beside the settings
+// file in a portable copy, in the user's data folder in an installed one
+// ($XDG_DATA_HOME/Quillbox/Drafts); never in the store.
+QString draftsFolder(const Locations &locations);
+
 } // namespace qb

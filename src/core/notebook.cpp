@@ -4,6 +4,7 @@
 #include "groupnames.h"
 #include "noteids.h"
 #include "storeformats.h"
+#include "trash.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -623,13 +624,18 @@ CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions)
         reloadNotes(result.error);
         return result;
     }
-    forEachSetAside([](const QString &path) {
-        // A file that stays is no longer listed: harmless; the next start
-        // removes it. A folder that stood at the note's name goes back.
+    for (auto p = setAside.rbegin(); p != setAside.rend(); ++p) {
+        // Into the desktop's trash, where a person can still get it back;
+        // where the volume has none, removed. A file that stays is no longer
+        // listed: harmless; the next start removes it. A folder that stood
+        // at the note's name goes back.
+        const QString path = m_store.notePath(group, m_notes.id(*p));
         const QString aside = setAsidePath(path);
+        if (moveDeletedNoteToTrash(aside, m_notes.id(*p), m_notes.title(*p)))
+            continue;
         if (!removeFile(aside) && folderExists(aside))
             renameFile(aside, path);
-    });
+    }
     result.changed = true;
     adoptWritten(std::move(remaining), stamp, merged, removed);
     return result;

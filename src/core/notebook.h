@@ -151,7 +151,8 @@ public:
     std::vector<int> groupsToRemove(const QString &typedName) const;
     // Removes a group with its folder and every note in it.
     CommandResult removeGroup(int position);
-    // Deletes the notes at these positions of notes(), with their files.
+    // Deletes the notes at these positions of notes(); their files go to
+    // the desktop's trash, or where the volume has none, are removed.
     CommandResult deleteNotes(std::vector<qsizetype> positions);
     // Moves the notes at these positions of notes() into another group,
     // where each takes a new id.

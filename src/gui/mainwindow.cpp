@@ -75,7 +75,8 @@ MainWindow::MainWindow(QString settingsPath, Prompter &prompter, QWidget *parent
 }
 
 MainWindow::MainWindow(Locations locations, Prompter &prompter, QWidget *parent)
-    : QMainWindow(parent), m_locations(std::move(locations)), m_prompter(prompter)
+    : QMainWindow(parent), m_locations(std::move(locations)), m_prompter(prompter),
+      m_drafts(draftsFolder(m_locations))
 {
     setObjectName(QStringLiteral("QuillboxMF"));
     setWindowTitle(QStringLiteral("Quillbox v1.3"));
@@ -183,6 +184,9 @@ void MainWindow::createLayout()
     connect(m_noteTable, &NoteTable::deletePressed, this, [this] { run([this] { deleteSelectedNotes(); }); });
     connect(m_noteTable, &NoteTable::viewPressed, this, [this] { run([this] { viewNote(); }); });
     connect(m_noteTable, &NoteTable::rightPressed, this, [this](const QPoint &at) {
+        // Without a selected row the menu is there only to undo a delete.
+        if (!m_noteTable->selectionModel()->hasSelection() && !canUndoDelete())
+            return;
         prepareListMenu();
         m_listMenu->popup(at);
     });
@@ -213,6 +217,13 @@ void MainWindow::createActions()
     QAction *deleteNote = item(file, "Deletenote1", QStringLiteral("Delete note"));
     deleteNote->setShortcut(QKeySequence(Qt::Key_Delete));
     command(deleteNote, &MainWindow::deleteSelectedNotes);
+    // Ctrl+Z is the list's alone: the search box keeps it for its own text.
+    m_undoDeleteAction = item(file, "UndoDelete1", tr("Undo Delete"));
+    m_undoDeleteAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    m_undoDeleteAction->setShortcutContext(Qt::WidgetShortcut);
+    m_undoDeleteAction->setEnabled(false);
+    m_noteTable->addAction(m_undoDeleteAction);
+    command(m_undoDeleteAction, &MainWindow::undoDelete);
     file->addSeparator();
     command(item(file, "Addanewgroup1", QStringLiteral("Add new group")), &MainWindow::addGroup);
     command(item(file, "Removegroup1", QStringLiteral("Remove group")), &MainWindow::removeGroup);
@@ -284,6 +295,14 @@ void MainWindow::createActions()
     command(del, &MainWindow::deleteSelectedNotes);
     m_moveMenu = m_listMenu->addMenu(QStringLiteral("Move to Group"));
     m_moveMenu->setObjectName(QStringLiteral("MovetoGroup1"));
+    // Its own item, shown without an access key as the popup menus show
+    // theirs; Ctrl+Z acts through the main menu's item.
+    m_listMenu->addSeparator();
+    m_listUndoDeleteAction = m_listMenu->addAction(tr("Undo Delete") + QStringLiteral("\tCtrl+Z"));
+    m_listUndoDeleteAction->setObjectName(QStringLiteral("UndoDelete2"));
+    m_listUndoDeleteAction->setEnabled(false);
+    command(m_listUndoDeleteAction, &MainWindow::undoDelete);
+    connect(m_undoDeleteAction, &QAction::enabledChanged, m_listUndoDeleteAction, &QAction::setEnabled);
 }
 
 void MainWindow::createTray()
@@ -777,6 +796,7 @@ void MainWindow::removeGroup()
 
 void MainWindow::openEditor(NoteEditor &editor)
 {
+    editor.keepDrafts(m_drafts, shownGroupName());
     m_editor = &editor;
     const auto forget = qScopeGuard([this] { m_editor = nullptr; });
     connect(&editor, &NoteEditor::noteSaved, this, [this](bool newNote) { refreshNoteList(newNote); });
@@ -819,10 +839,40 @@ void MainWindow::deleteSelectedNotes()
         != QMessageBox::Yes)
         return;
     // The refresh keeps the notes that were not deleted selected.
-    const CommandResult result = m_notebook.deleteNotes(selectedPositions());
-    if (result.changed)
+    const std::vector<qsizetype> positions = selectedPositions();
+    // Read before the delete, for Undo Delete: the files' bytes stay in
+    // memory, whatever becomes of the files.
+    DeletedNotes deleted = DeletedNotes::capture(m_notebook, positions);
+    const CommandResult result = m_notebook.deleteNotes(positions);
+    if (result.changed) {
         m_kept.ids = result.keptIds; // of the chosen notes, those still here
+        deleted.keepRemoved(m_notebook);
+        if (!deleted.isEmpty()) {
+            m_lastDelete = std::move(deleted);
+            m_undoDeleteAction->setEnabled(true);
+        }
+    }
     refreshNoteList(false);
+    report(result);
+}
+
+void MainWindow::undoDelete()
+{
+    if (m_lastDelete.isEmpty())
+        return;
+    QStringList ids;
+    const CommandResult result = qb::undoDelete(m_notebook, m_lastDelete, &ids);
+    if (result.changed) {
+        // The notes are back in their group, which is shown with them selected.
+        const int group = int(m_notebook.groups().indexOf(m_lastDelete.group()));
+        m_lastDelete = DeletedNotes();
+        m_undoDeleteAction->setEnabled(false);
+        if (group != m_notebook.activeGroup())
+            selectGroup(group);
+        m_kept.group = shownGroupName();
+        m_kept.ids = ids;
+        refreshNoteList(false);
+    }
     report(result);
 }
 
@@ -878,10 +928,165 @@ void MainWindow::exitProgram()
 {
     run([this] { writeSettings(); });
     // An open editor's loop ends here, without its close handling: hiding a
-    // modal dialog ends its loop and asks nothing.
+    // modal dialog ends its loop and asks nothing. Its unsaved text stays
+    // in a draft, offered at the next start.
+    if (m_editor) {
+        m_editor->writeDraftNow();
+        m_editor->hide();
+    }
+    emit endProgram();
+}
+
+void MainWindow::endNow()
+{
+    if (m_ending)
+        return;
+    m_ending = true;
+    if (m_editor)
+        m_editor->keepTextAtEnd();
+    try {
+        writeSettings();
+    } catch (const FsError &e) {
+        qWarning("%s", qPrintable(e.text()));
+    }
     if (m_editor)
         m_editor->hide();
     emit endProgram();
+}
+
+// --- drafts ---------------------------------------------------------------------------------
+
+MainWindow::DraftPlace MainWindow::placeOf(const Draft &draft) const
+{
+    DraftPlace place;
+    const QStringList &groups = m_notebook.groups();
+    for (int i = 0; i < groups.size() && place.group < 0; ++i) {
+        if (groups[i] == draft.group && m_notebook.isUsableGroup(i))
+            place.group = i;
+    }
+    if (place.group < 0 || draft.noteId.isEmpty())
+        return place;
+    try {
+        NoteIndex other;
+        const bool active = m_notebook.hasActiveGroup() && place.group == m_notebook.activeGroup();
+        if (!active)
+            other = m_notebook.store().readNoteIndex(draft.group);
+        if ((active ? m_notebook.notes() : other).positionOfId(draft.noteId) < 0)
+            return place;
+    } catch (const FsError &) {
+        return place;
+    }
+    if (const std::optional<FileStamp> now = unchangedSinceDraft(m_notebook.store(), draft)) {
+        place.stored = true;
+        place.file = *now;
+    }
+    return place;
+}
+
+void MainWindow::offerDrafts()
+{
+    if (!m_drafts.isSet())
+        return;
+    for (const QString &failure : m_drafts.removeLeftovers())
+        qWarning("%s", qPrintable(failure));
+    QStringList told;
+    while (!m_ending) {
+        const DraftFolder::Found found = m_drafts.readAll();
+        QStringList unreadable;
+        for (const QString &problem : found.unreadable)
+            if (!told.contains(problem))
+                unreadable << problem;
+        if (!unreadable.isEmpty()) {
+            m_prompter.information(this, tr("These drafts cannot be read; they are left where they are:\n%1")
+                                             .arg(unreadable.join(u'\n')),
+                                   tr("Info"));
+            told << unreadable;
+        }
+        if (found.drafts.isEmpty())
+            return;
+        QList<DraftRow> rows;
+        for (const Draft &d : found.drafts) {
+            const DraftPlace place = placeOf(d);
+            QString kind;
+            if (place.group < 0)
+                kind = tr("its group is gone: offered as a new note");
+            else if (d.noteId.isEmpty())
+                kind = tr("a new note");
+            else if (place.stored)
+                kind = tr("changes to a stored note");
+            else
+                kind = tr("the note was changed or removed since: offered as a new note");
+            rows << DraftRow{d.title, d.group, d.typed, kind};
+        }
+        const DraftChoice choice = m_prompter.chooseDraft(this, rows);
+        if (choice.answer == DraftAnswer::Later || choice.row < 0 || choice.row >= found.drafts.size())
+            return;
+        const Draft &draft = found.drafts[choice.row];
+        switch (choice.answer) {
+        case DraftAnswer::Restore:
+            run([&] { restoreDraft(draft); });
+            break;
+        case DraftAnswer::SaveAsNew:
+            run([&] { saveDraftAsNew(draft); });
+            break;
+        case DraftAnswer::ThrowAway: {
+            QString reason;
+            if (!m_drafts.remove(draft.fileName, &reason)) {
+                m_prompter.error(this, tr("Cannot remove the draft \"%1\": %2")
+                                           .arg(QDir(m_drafts.path()).filePath(draft.fileName), reason));
+                return;
+            }
+            break;
+        }
+        case DraftAnswer::Later:
+            return;
+        }
+    }
+}
+
+void MainWindow::restoreDraft(const Draft &draft)
+{
+    const DraftPlace place = placeOf(draft);
+    if (place.group >= 0 && place.group != m_notebook.activeGroup())
+        selectGroup(place.group);
+    EditorRequest request;
+    request.title = draft.title;
+    request.body = draft.body;
+    request.draftFile = draft.fileName;
+    request.unsaved = true;
+    if (place.stored) {
+        request.position = m_notebook.notes().positionOfId(draft.noteId);
+        if (request.position >= 0) {
+            request.noteId = draft.noteId;
+            request.file = place.file;
+        }
+    }
+    NoteEditor editor(request, m_notebook, m_prefs, m_locations.settingsPath, m_prompter, this);
+    openEditor(editor);
+}
+
+void MainWindow::saveDraftAsNew(const Draft &draft)
+{
+    const DraftPlace place = placeOf(draft);
+    if (place.group >= 0 && place.group != m_notebook.activeGroup())
+        selectGroup(place.group);
+    NoteDraft note;
+    note.title = draft.title;
+    note.body = draft.body;
+    const SaveResult result = m_notebook.saveNote(note);
+    if (!result.id.isEmpty()) {
+        refreshNoteList(true);
+        selectNotes({result.id});
+        keepSelection();
+        // The text is stored: the draft has done its work.
+        QString reason;
+        if (!m_drafts.remove(draft.fileName, &reason))
+            qWarning("%s: %s", qPrintable(draft.fileName), qPrintable(reason));
+    } else {
+        refreshNoteList(false);
+    }
+    if (!result.error.isEmpty())
+        m_prompter.error(this, result.error);
 }
 
 void MainWindow::closeEvent(QCloseEvent *e)

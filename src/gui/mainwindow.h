@@ -4,9 +4,11 @@
 // toolbar, the tray icon and the window's own settings. It shows the
 // notebook and forwards the user's choices to it.
 
+#include "drafts.h"
 #include "locations.h"
 #include "notebook.h"
 #include "settings.h"
+#include "undodelete.h"
 
 #include <QIcon>
 #include <QMainWindow>
@@ -60,6 +62,10 @@ public:
     void addNote();
     void viewNote();
     void deleteSelectedNotes();
+    // Brings back the notes of the last delete, at their old ids where those
+    // are still free, at the end otherwise; until the program ends.
+    void undoDelete();
+    bool canUndoDelete() const { return !m_lastDelete.isEmpty(); }
     void moveSelectedNotes(int targetGroup);
     void addGroup();
     void removeGroup();
@@ -87,6 +93,17 @@ public:
     // write is shown and the program ends all the same: the notes are on
     // disk already, only the window's and the preferences' changes are lost.
     void exitProgram();
+    // SIGTERM, SIGHUP or the end of the desktop session: ends the program
+    // as the exit commands do, with the open editor's text kept (saved
+    // where saving on close is on, else in a draft). Asks and shows
+    // nothing; what fails goes to standard error.
+    void endNow();
+
+    // Offers back the drafts an earlier run left, one choice at a time,
+    // until none is left or the person keeps them for later. Only for the
+    // one copy that holds the lock.
+    void offerDrafts();
+    const DraftFolder &drafts() const { return m_drafts; }
 
     bool isInTray() const { return m_inTray; }
     // Whether hiding in the tray is possible on this desktop.
@@ -145,6 +162,15 @@ private:
     void prepareListMenu();
     void restoreFromTray();
     void openEditor(NoteEditor &editor);
+    // Where a draft's text belongs now.
+    struct DraftPlace {
+        int group = -1;      // the draft's group, when it can be used
+        bool stored = false; // its note is listed there and as the draft found it
+        FileStamp file;      // then the note file now
+    };
+    DraftPlace placeOf(const Draft &draft) const;
+    void restoreDraft(const Draft &draft);
+    void saveDraftAsNew(const Draft &draft);
     void showAbout();
     void showPreferences();
     // Shows the list as the notebook holds it now.
@@ -175,6 +201,8 @@ private:
     Preferences m_prefs;
     StoredGeometry m_storedGeometry; // as the settings file had it at start
     Notebook m_notebook;
+    DraftFolder m_drafts;
+    bool m_ending = false;
     NoteListModel *m_model = nullptr;
     NoteTable *m_noteTable = nullptr;
     SearchBox *m_searchBox = nullptr;
@@ -191,6 +219,9 @@ private:
     QIcon m_searchIcon; // the box is empty
     QIcon m_clearIcon;  // the box holds text
     QAction *m_viewAction = nullptr; // list menu "View"
+    QAction *m_undoDeleteAction = nullptr;     // main menu, with Ctrl+Z in the list
+    QAction *m_listUndoDeleteAction = nullptr; // list menu
+    DeletedNotes m_lastDelete;
     QSize m_wantedOuterSize;         // remembered outer size, applied once the frame is known
     QSize m_sizeBeforeFrame;         // the size shown before the frame was known
     bool m_awaitingFrame = false;

@@ -110,7 +110,7 @@ NoteEditor::NoteEditor(const EditorRequest &request, Notebook &notebook, const P
       m_notebook(notebook), m_prefs(prefs), m_settingsPath(std::move(settingsPath)), m_prompter(prompter),
       m_noteId(request.noteId), m_position(request.position), m_file(request.file),
       m_existing(!request.noteId.isEmpty()),
-      m_pasteClipboard(request.pasteClipboard)
+      m_pasteClipboard(request.pasteClipboard), m_unsaved(request.unsaved), m_draftFile(request.draftFile)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Edit - Quillbox"));
@@ -177,10 +177,17 @@ void NoteEditor::createWidgets()
                                    style()->standardIcon(QStyle::SP_DialogSaveButton)));
     m_saveButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_saveButton->setFocusPolicy(Qt::NoFocus);
+    m_draftProblem = new QLabel(pnl2);
+    m_draftProblem->setObjectName(QStringLiteral("draftProblem"));
+    m_draftProblem->setTextFormat(Qt::PlainText);
+    m_draftProblem->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // a long reason is cut
+    m_draftProblem->hide();
     auto *bottom = new QHBoxLayout(pnl2);
     bottom->setContentsMargins(8, 4, 8, 4);
     bottom->addWidget(m_saveButton);
-    bottom->addStretch(1);
+    bottom->addSpacing(12);
+    bottom->addWidget(m_draftProblem, 1);
+    bottom->addStretch(0); // the button stays at the left while the line is hidden
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -190,6 +197,15 @@ void NoteEditor::createWidgets()
     layout->addWidget(pnl2);
 
     m_findDialog = new FindDialog(this);
+
+    // Started by a change and not again by the changes after it: the text
+    // is in a draft at most one interval after any change, also while the
+    // typing goes on without a pause.
+    m_draftTimer = new QTimer(this);
+    m_draftTimer->setObjectName(QStringLiteral("draftTimer"));
+    m_draftTimer->setSingleShot(true);
+    m_draftTimer->setInterval(DraftIntervalMs);
+    connect(m_draftTimer, &QTimer::timeout, this, &NoteEditor::draftDue);
 
     connect(m_title, &QLineEdit::textChanged, this, &NoteEditor::titleChanged);
     connect(m_body, &QPlainTextEdit::textChanged, this, &NoteEditor::bodyChanged);
@@ -301,6 +317,11 @@ void NoteEditor::showEvent(QShowEvent *e)
 void NoteEditor::firstShow()
 {
     m_showing = true;
+    // Text taken up again from a draft is unsaved, as if typed again.
+    if (m_unsaved && !m_prefs.autoSave) {
+        m_saveButton->setText(ModifiedSaveCaption);
+        m_modified = true;
+    }
     if (m_pasteClipboard) {
         loadWholeBody();
         const QString text = withLfLineBreaks(m_prompter.clipboardText());
@@ -313,7 +334,13 @@ void NoteEditor::firstShow()
 
 void NoteEditor::textChanged()
 {
-    if (!m_showing || m_prefs.autoSave)
+    if (!m_showing)
+        return;
+    m_unsaved = true;
+    m_lastChange = QDateTime::currentDateTimeUtc();
+    if (m_drafts.isSet() && !m_draftTimer->isActive())
+        m_draftTimer->start();
+    if (m_prefs.autoSave)
         return;
     m_saveButton->setText(ModifiedSaveCaption);
     m_modified = true;
@@ -342,6 +369,8 @@ void NoteEditor::titleChanged()
 void NoteEditor::closeEvent(QCloseEvent *e)
 {
     if (m_appQuitting) {
+        // The program ends without the close's questions: the text stays in a draft.
+        writeDraftNow();
         e->accept();
         return;
     }
@@ -355,6 +384,8 @@ void NoteEditor::closeEvent(QCloseEvent *e)
         return;
     if (!guarded(m_prompter, this, [this] { finishClose(); }))
         return;
+    // Saved, or left unsaved on purpose: no draft stays.
+    removeDraft();
     setResult(QDialog::Rejected);
     e->accept();
 }
@@ -493,7 +524,7 @@ bool NoteEditor::save()
     return store(ChangedNote::Ask);
 }
 
-bool NoteEditor::store(ChangedNote ifChanged)
+bool NoteEditor::store(ChangedNote ifChanged, bool showErrors)
 {
     NoteDraft draft;
     draft.id = m_noteId;
@@ -531,12 +562,94 @@ bool NoteEditor::store(ChangedNote ifChanged)
     if (!result.error.isEmpty()) {
         if (result.id.isEmpty())
             emit saveFailed();
-        m_prompter.error(this, result.error);
+        if (showErrors)
+            m_prompter.error(this, result.error);
+        else
+            qWarning("%s", qPrintable(result.error));
         return false;
     }
     m_saveButton->setText(SaveCaption);
     m_modified = false;
+    m_unsaved = false;
+    removeDraft();
     return true;
+}
+
+// --- drafts ----------------------------------------------------------------------
+
+void NoteEditor::keepDrafts(const DraftFolder &folder, const QString &group)
+{
+    m_drafts = folder;
+    m_group = group;
+}
+
+void NoteEditor::draftDue()
+{
+    writeDraftNow();
+}
+
+bool NoteEditor::writeDraftNow()
+{
+    m_draftTimer->stop();
+    if (!m_unsaved || !m_drafts.isSet())
+        return true;
+    Draft draft;
+    if (m_draftFile.isEmpty())
+        m_draftFile = m_drafts.newFileName();
+    draft.fileName = m_draftFile;
+    draft.group = m_group;
+    draft.noteId = m_noteId;
+    if (!m_noteId.isEmpty()) {
+        // Worked out once for each state of the note file: a read and a hash.
+        if (!m_draftBaseKnown || !(m_draftBaseOf == m_file)) {
+            m_draftBase = draftBaseOf(m_notebook.store(), m_group, m_noteId, m_file);
+            m_draftBaseOf = m_file;
+            m_draftBaseKnown = true;
+        }
+        draft.base = m_draftBase;
+    }
+    draft.typed = m_lastChange.isValid() ? m_lastChange : QDateTime::currentDateTimeUtc();
+    draft.title = m_title->text();
+    draft.body = bodyText();
+    try {
+        m_drafts.write(draft);
+    } catch (const FsError &e) {
+        // Said beside the Save button, not in a box: typing goes on.
+        m_draftProblem->setText(tr("Unsaved text is not kept in a draft: %1").arg(e.text()));
+        m_draftProblem->setToolTip(e.text());
+        m_draftProblem->show();
+        qWarning("%s", qPrintable(e.text()));
+        return false;
+    }
+    m_draftProblem->hide();
+    return true;
+}
+
+void NoteEditor::removeDraft()
+{
+    m_draftTimer->stop();
+    if (m_draftFile.isEmpty() || !m_drafts.isSet())
+        return;
+    QString reason;
+    if (!m_drafts.remove(m_draftFile, &reason))
+        qWarning("%s: %s", qPrintable(m_draftFile), qPrintable(reason));
+}
+
+void NoteEditor::keepTextAtEnd()
+{
+    if (!m_unsaved)
+        return;
+    if (m_prefs.autoSave) {
+        // As the close saves: a note with a title or a text; an emptied one
+        // is left as it is stored.
+        if (m_title->text().isEmpty() && bodyText().isEmpty()) {
+            removeDraft();
+            return;
+        }
+        if (store(ChangedNote::SaveAsNew, false))
+            return;
+    }
+    writeDraftNow();
 }
 
 QString NoteEditor::titleText() const

@@ -3,13 +3,16 @@
 // The modal note editor: a title above a plain-text body, the Save button,
 // the body's context menu and the find dialog.
 
+#include "drafts.h"
 #include "fileaccess.h"
 
+#include <QDateTime>
 #include <QDialog>
 
 #include <optional>
 
 class QAction;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
@@ -33,6 +36,10 @@ struct EditorRequest {
     QString body;
     FileStamp file;              // the note file as it was read
     bool pasteClipboard = false; // a new note starts with the clipboard's text
+    // Text taken up again from a draft: the editor starts with it unsaved,
+    // as if typed again, and keeps it in that draft's file.
+    QString draftFile;
+    bool unsaved = false;
 };
 
 class NoteEditor : public QDialog {
@@ -56,6 +63,23 @@ public:
     QString titleText() const;
 
     bool isModified() const { return m_modified; }
+    // Changed since the last save, whether or not saving on close is on.
+    bool hasUnsavedChanges() const { return m_unsaved; }
+
+    // Keeps the unsaved text in a draft in this folder, for the note of this
+    // group: at most DraftIntervalMs after a change, and at once by
+    // writeDraftNow(). A save or a discard removes it. Before the editor shows.
+    void keepDrafts(const DraftFolder &folder, const QString &group);
+    static constexpr int DraftIntervalMs = 2000;
+    // The draft's file name, once it has one.
+    const QString &draftFileName() const { return m_draftFile; }
+    // Writes the draft now when there are unsaved changes; true when the
+    // text is in a draft (or there is nothing to keep).
+    bool writeDraftNow();
+    // The program ends without the editor's close (a signal, the end of the
+    // session): unsaved text is saved where saving on close is on, without
+    // a question, else (or when that fails) kept as a draft. Shows nothing.
+    void keepTextAtEnd();
     // Whether the new note this editor opened is stored (and is updated from now on).
     bool isNewNoteSaved() const { return m_newNoteSaved; }
     // The id of the note, once it has one.
@@ -96,7 +120,10 @@ private:
     // The remembered outer size, applied once the window frame is known.
     void applyRememberedGeometry();
     void replaceSelection(const QString &text);
-    bool store(ChangedNote ifChanged);
+    // showErrors false: a failure goes to standard error only.
+    bool store(ChangedNote ifChanged, bool showErrors = true);
+    void draftDue();
+    void removeDraft();
 
     // A long note goes into the body in parts: before the editor shows, the
     // lines that fill its first page; the rest from the event loop once that
@@ -131,6 +158,8 @@ private:
     QAction *m_clear = nullptr;
     QAction *m_find = nullptr;
 
+    QLabel *m_draftProblem = nullptr; // says that the text is not kept in a draft
+    QTimer *m_draftTimer = nullptr;
     QTimer *m_loadTimer = nullptr;
     QString m_loadingText;   // the whole text of a note still loading
     qsizetype m_loadedTo = 0; // how much of it the body holds
@@ -144,6 +173,15 @@ private:
     bool m_showing = false;      // shown, so that changes count
     bool m_modified = false;
     bool m_newNoteSaved = false;
+    bool m_unsaved = false;
+
+    DraftFolder m_drafts; // not set: no drafts
+    QString m_group;
+    QString m_draftFile;
+    QDateTime m_lastChange;
+    DraftBase m_draftBase;       // the base of the text, for m_draftBaseOf
+    FileStamp m_draftBaseOf;
+    bool m_draftBaseKnown = false; // m_draftBase is worked out for m_draftBaseOf
 
     std::optional<int> m_outerWidth;
     std::optional<int> m_outerHeight;

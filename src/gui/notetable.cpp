@@ -254,7 +254,9 @@ void NoteTable::mousePressEvent(QMouseEvent *e)
     if (indexAt(e->position().toPoint()).isValid())
         m_cursorPlaced = true;
     QTableView::mousePressEvent(e);
-    if (e->button() == Qt::RightButton && selectionModel() && selectionModel()->hasSelection())
+    // The window decides whether its menu opens (a selected row, or a
+    // delete to undo).
+    if (e->button() == Qt::RightButton)
         emit rightPressed(e->globalPosition().toPoint());
 }
 

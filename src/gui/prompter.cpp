@@ -1,6 +1,7 @@
 #include "prompter.h"
 
 #include "appicon.h"
+#include "draftsdialog.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -46,6 +47,13 @@ QString DialogPrompter::inputBox(QWidget *parent, const QString &caption, const 
 QString DialogPrompter::clipboardText()
 {
     return QGuiApplication::clipboard()->text();
+}
+
+DraftChoice DialogPrompter::chooseDraft(QWidget *parent, const QList<DraftRow> &rows)
+{
+    DraftsDialog dialog(rows, parent);
+    dialog.exec();
+    return dialog.choice();
 }
 
 void DialogPrompter::beep()

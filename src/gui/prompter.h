@@ -4,6 +4,8 @@
 // clipboard and speaker, goes through this seam. The program uses the Qt
 // dialogs; tests answer from a script and record what was shown.
 
+#include <QDateTime>
+#include <QList>
 #include <QMessageBox>
 #include <QString>
 
@@ -12,6 +14,26 @@
 class QWidget;
 
 namespace qb {
+
+// A draft left by an earlier run, as it is offered back.
+struct DraftRow {
+    QString title;
+    QString group;
+    QDateTime typed;
+    QString kind; // what it is: changes to a stored note, or a new note
+};
+
+enum class DraftAnswer {
+    Restore,   // into the editor, unsaved
+    SaveAsNew, // stored as a new note of its group
+    ThrowAway,
+    Later,     // kept for the next start
+};
+
+struct DraftChoice {
+    DraftAnswer answer = DraftAnswer::Later;
+    int row = -1;
+};
 
 class Prompter {
 public:
@@ -35,6 +57,14 @@ public:
     virtual QString inputBox(QWidget *parent, const QString &caption, const QString &prompt, const QString &def) = 0;
     virtual QString clipboardText() = 0;
     virtual void beep() = 0;
+    // Offers the drafts an earlier run left; the answer names one of them.
+    // Unless a prompter asks, they are kept for later.
+    virtual DraftChoice chooseDraft(QWidget *parent, const QList<DraftRow> &rows)
+    {
+        Q_UNUSED(parent);
+        Q_UNUSED(rows);
+        return {};
+    }
 };
 
 // The real dialogs, clipboard and beep.
@@ -49,6 +79,7 @@ public:
     QString inputBox(QWidget *parent, const QString &caption, const QString &prompt, const QString &def) override;
     QString clipboardText() override;
     void beep() override;
+    DraftChoice chooseDraft(QWidget *parent, const QList<DraftRow> &rows) override;
 };
 
 // Runs one command. A failure of a file operation stops the command at that

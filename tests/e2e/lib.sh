@@ -2,14 +2,16 @@
 # program, a private X server with a window manager, and window helpers.
 # Needs: $binary. Gives: $root, $app (the copy's folder: its settings and its
 # store, Notes/, are kept there), $work (an empty folder apart from it),
-# DISPLAY, pids, fail, wait_window, wait_gone.
+# HOME, DISPLAY, pids, fail, wait_window, wait_gone.
 for tool in Xvfb xdotool openbox; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
 root=$(mktemp -d)
 app=$root/app; work=$root/work; export TMPDIR=$root/tmp XDG_RUNTIME_DIR=$root/run
-mkdir -p "$app" "$work" "$TMPDIR" "$XDG_RUNTIME_DIR"
+# A home of its own: deleted notes go to its trash, never to the user's.
+export HOME=$root/home XDG_DATA_HOME=$root/home/.local/share XDG_CONFIG_HOME=$root/home/.config
+mkdir -p "$app" "$work" "$TMPDIR" "$XDG_RUNTIME_DIR" "$HOME"
 chmod 700 "$XDG_RUNTIME_DIR"
 cp "$binary" "$app/Quillbox"
 pids=()

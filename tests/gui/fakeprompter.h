@@ -21,6 +21,8 @@ public:
     QList<QMessageBox::StandardButton> answers; // questions, in order
     QStringList inputs;                          // input boxes, in order
     QString clipboard;
+    QList<DraftChoice> draftChoices;     // offers of drafts, in order; then Later
+    QList<QList<DraftRow>> draftOffers;  // what each offer listed
     QList<Shown> shown;
     int beeps = 0;
 
@@ -31,6 +33,11 @@ public:
     QString inputBox(QWidget *, const QString &caption, const QString &prompt, const QString &def) override;
     QString clipboardText() override { return clipboard; }
     void beep() override { ++beeps; }
+    DraftChoice chooseDraft(QWidget *, const QList<DraftRow> &rows) override
+    {
+        draftOffers.append(rows);
+        return draftChoices.isEmpty() ? DraftChoice{} : draftChoices.takeFirst();
+    }
 
     QStringList errors() const;
 };

@@ -68,8 +68,9 @@ void TestMainWindow::menuItems_data()
     QTest::addColumn<QStringList>("captions");
     QTest::addColumn<QStringList>("shortcuts");
     QTest::newRow("File") << QStringLiteral("&File")
-                          << QStringList{"&Add note", "&View note", "&Delete note", "", "Add &new group", "&Remove group", "", "E&xit"}
-                          << QStringList{"Ctrl+N", "Return", "Del", "", "", "", "", ""};
+                          << QStringList{"&Add note", "&View note", "&Delete note", "&Undo Delete", "", "Add &new group",
+                                         "&Remove group", "", "E&xit"}
+                          << QStringList{"Ctrl+N", "Return", "Del", "Ctrl+Z", "", "", "", "", ""};
     QTest::newRow("Settings") << QStringLiteral("&Settings") << QStringList{"&Preferences"} << QStringList{""};
     QTest::newRow("Help") << QStringLiteral("&Help") << QStringList{"&Github Page", "&Report Bug", "&About Quillbox"}
                           << QStringList{"", "", ""};

@@ -718,7 +718,7 @@ void TestNoteList::listMenu()
     QStringList captions;
     for (QAction *a : f.menu("pm3")->actions())
         captions << a->text();
-    QCOMPARE(captions, (QStringList{"View\tEnter", "Delete\tDel", "Move to Group"}));
+    QCOMPARE(captions, (QStringList{"View\tEnter", "Delete\tDel", "Move to Group", "", "Undo Delete\tCtrl+Z"}));
     f.selectNumbers({2, 1});
     const QList<QAction *> targets = f.moveTargets();
     QVERIFY(!f.action("View1")->isEnabled());
