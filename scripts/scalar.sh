@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build-scalar}
-tests=(tst_storeformats tst_storefiles tst_titlesearch tst_textfind tst_notebook tst_inifile
+tests=(tst_storeformats tst_storefiles tst_groupnames tst_titlesearch tst_textfind tst_notebook tst_inifile
        tst_locations tst_leftovers)
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLBOX_SIMD=OFF \
   -DQUILLBOX_BENCH=OFF >/dev/null

@@ -2,8 +2,9 @@
 # Cross-builds Quillbox for 64-bit Windows on Debian 12 with MinGW-w64, runs its
 # test suites under Wine and makes the portable zip.
 #
-#   scripts/windows.sh            # every stage: deps qt build test zip e2e
+#   scripts/windows.sh            # every stage: deps qt build zip test
 #   scripts/windows.sh qt         # one or more stages, in the order given
+#   scripts/windows.sh ready      # exits 0 when Qt for Windows is in the cache
 #
 # Stages (each can be run again; each skips what is already done):
 #   deps   installs MinGW-w64, Wine and the tools (apt-get), and adds a deb-src
@@ -12,9 +13,10 @@
 #          Debian's patches and cross-builds the parts of qtbase Quillbox uses
 #          into the cache; about 70 CPU-minutes, done once
 #   build  cross-builds Quillbox and its tests into build-windows/
-#   test   runs the core and window suites and the Windows tests under Wine
 #   zip    makes build-windows/Quillbox-<version>-windows-x64.zip
-#   e2e    starts Quillbox.exe from the unpacked zip under Wine and Xvfb
+#   test   runs the core and window suites, the Windows tests and the
+#          end-to-end test of the zip (e2e_windows_portable) under Wine
+#   e2e    the end-to-end test of the zip alone
 #
 # The Qt prefix is cached outside the checkout, in $QUILLBOX_WINDOWS_CACHE
 # (default /var/cache/quillbox-windows), so that `git clean` keeps it.
@@ -166,13 +168,14 @@ need_qt() {
 
 stage_build() {
   need_qt
-  if [ ! -f "$BUILD/build.ninja" ]; then
-    cmake -G Ninja -S "$SRC" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$QT_PREFIX/lib/cmake/Qt6/qt.toolchain.cmake" \
-      -DQT_CHAINLOAD_TOOLCHAIN_FILE="$CACHE/mingw64.cmake" \
-      -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-      -DQUILLBOX_BENCH=OFF
-  fi
+  # The end-to-end test compares with the Linux build's files when there is one.
+  local linux=${QUILLBOX_LINUX_BINARY:-}
+  [ -n "$linux" ] || { [ -x "$SRC/build/bin/Quillbox" ] && linux=$SRC/build/bin/Quillbox; } || true
+  cmake -G Ninja -S "$SRC" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$QT_PREFIX/lib/cmake/Qt6/qt.toolchain.cmake" \
+    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$CACHE/mingw64.cmake" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DQUILLBOX_BENCH=OFF -DQUILLBOX_LINUX_BINARY="$linux" >/dev/null
   cmake --build "$BUILD" --parallel "$JOBS"
 }
 
@@ -242,14 +245,18 @@ stage_zip() {
 stage_e2e() {
   need_qt
   wine_env
-  "$SRC/tests/e2e/windows/portable.sh" "$BUILD"
+  cd "$BUILD"
+  ctest --output-on-failure -R '^e2e_windows_portable$'
 }
 
+# `scripts/windows.sh ready`: exit 0 when the Qt for Windows is in the cache.
+if [ "${1:-}" = ready ]; then qt_ready; exit; fi
+
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(deps qt build test zip e2e)
+[ ${#stages[@]} -gt 0 ] || stages=(deps qt build zip test)
 for s in "${stages[@]}"; do
   case $s in
     deps|qt|build|test|zip|e2e) log "stage $s"; "stage_$s" ;;
-    *) echo "windows.sh: unknown stage '$s' (deps qt build test zip e2e)" >&2; exit 2 ;;
+    *) echo "windows.sh: unknown stage '$s' (deps qt build zip test e2e)" >&2; exit 2 ;;
   esac
 done

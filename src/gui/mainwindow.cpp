@@ -758,6 +758,10 @@ void MainWindow::removeGroup()
                                 QStringLiteral("Confirm"), QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
             != QMessageBox::Yes)
             continue;
+        // On Windows a watched folder is held open by the watcher, and a
+        // folder held open is not removed: let go of the group's folder first
+        // (refreshNoteList watches the store again).
+        m_storeWatcher->watch({m_notebook.store().groupIndexPath()});
         const CommandResult result = m_notebook.removeGroup(position);
         report(result);
         rebuildGroupMenu();
