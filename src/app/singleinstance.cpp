@@ -353,6 +353,14 @@ bool sendHandover(const QString &serverPath, int timeoutMs)
         socket.abort();
         return false;
     }
+#ifdef Q_OS_WIN
+    // Windows lets only the program in the foreground bring a window
+    // forward: this start, which the person just made, passes that on to
+    // the running copy.
+    ULONG serverPid = 0;
+    if (::GetNamedPipeServerProcessId(reinterpret_cast<HANDLE>(socket.socketDescriptor()), &serverPid))
+        ::AllowSetForegroundWindow(DWORD(serverPid));
+#endif
     socket.write(SingleInstance::Message.data(), SingleInstance::Message.size());
     if (!socket.waitForBytesWritten(timeoutMs))
         return false;
