@@ -134,26 +134,32 @@ stage_qt() {
   # 2. Configure only what Quillbox uses: Core, Gui, Widgets, Network, Test, the
   #    Windows platform plugin and style, and the offscreen plugin for the window
   #    tests (it needs freetype: Qt's bundled copy).
-  if [ ! -f "$QT_BUILD/build.ninja" ]; then
+  local args=(
+      -DCMAKE_TOOLCHAIN_FILE="$CACHE/mingw64.cmake" -DCMAKE_BUILD_TYPE=Release
+      -DCMAKE_INSTALL_PREFIX="$QT_PREFIX"
+      -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+      -DQT_QMAKE_TARGET_MKSPEC=win32-g++ -DBUILD_SHARED_LIBS=ON
+      -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
+      -DFEATURE_sql=OFF -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF
+      -DFEATURE_xml=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF -DINPUT_opengl=no
+      -DFEATURE_vulkan=OFF -DFEATURE_icu=OFF -DFEATURE_zstd=OFF
+      -DFEATURE_ssl=OFF -DFEATURE_openssl=OFF -DFEATURE_schannel=OFF
+      -DFEATURE_freetype=ON -DFEATURE_system_freetype=OFF -DFEATURE_fontconfig=OFF
+      -DFEATURE_harfbuzz=ON -DFEATURE_system_harfbuzz=OFF
+      -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF
+      -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_ico=ON
+      # direct2d on: the Windows plugin's DirectWrite font database needs it;
+      # direct2d1_1 off: no second platform plugin (qdirect2d) built from the
+      # same sources.
+      -DFEATURE_direct2d=ON -DFEATURE_direct2d1_1=OFF -DFEATURE_tuiotouch=OFF
+      -DFEATURE_tabletevent=OFF -DFEATURE_androiddeployqt=OFF
+      -DFEATURE_testlib_selfcover=OFF -DFEATURE_sessionmanager=OFF)
+  # Configured again (in place: what is built stays) when the options change.
+  local argsFile=$QT_BUILD/.quillbox-configure-args
+  if [ ! -f "$QT_BUILD/build.ninja" ] || [ "$(printf '%s\n' "${args[@]}")" != "$(cat "$argsFile" 2>/dev/null)" ]; then
     log "configuring qtbase $QT_VERSION for $TRIPLE"
-    rm -rf "$QT_BUILD"
-    cmake -G Ninja -S "$QT_SOURCE" -B "$QT_BUILD" \
-      -DCMAKE_TOOLCHAIN_FILE="$CACHE/mingw64.cmake" -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_INSTALL_PREFIX="$QT_PREFIX" \
-      -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-      -DQT_QMAKE_TARGET_MKSPEC=win32-g++ -DBUILD_SHARED_LIBS=ON \
-      -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
-      -DFEATURE_sql=OFF -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF \
-      -DFEATURE_xml=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF -DINPUT_opengl=no \
-      -DFEATURE_vulkan=OFF -DFEATURE_icu=OFF -DFEATURE_zstd=OFF \
-      -DFEATURE_ssl=OFF -DFEATURE_openssl=OFF -DFEATURE_schannel=OFF \
-      -DFEATURE_freetype=ON -DFEATURE_system_freetype=OFF -DFEATURE_fontconfig=OFF \
-      -DFEATURE_harfbuzz=ON -DFEATURE_system_harfbuzz=OFF \
-      -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF \
-      -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_ico=ON \
-      -DFEATURE_direct2d=ON -DFEATURE_tabletevent=OFF -DFEATURE_androiddeployqt=OFF \
-      -DFEATURE_sql_sqlite=OFF -DFEATURE_testlib_selfcover=OFF \
-      -DFEATURE_accessibility=ON -DFEATURE_sessionmanager=OFF
+    cmake -G Ninja -S "$QT_SOURCE" -B "$QT_BUILD" "${args[@]}"
+    printf '%s\n' "${args[@]}" > "$argsFile"
   fi
   log "building qtbase (this takes about 70 CPU-minutes)"
   cmake --build "$QT_BUILD" --parallel "$JOBS"
