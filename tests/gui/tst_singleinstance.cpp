@@ -292,7 +292,11 @@ void TestSingleInstance::secondStartHandsOver()
     QCOMPARE(first.becomeFirst(1000), SingleInstance::Start::First);
     QVERIFY(first.holdsLock());
     first.startListening();
+#ifdef Q_OS_WIN
+    QCOMPARE(first.listeningPath(), QStringLiteral("\\\\.\\pipe\\") + SingleInstance::serverPath(folder));
+#else
     QCOMPARE(first.listeningPath(), SingleInstance::serverPath(folder));
+#endif
     QVERIFY(QFileInfo::exists(SingleInstance::lockPath(folder)));
 #ifdef Q_OS_UNIX
     QCOMPARE(modeOf(folder), QStringLiteral("700"));
