@@ -8,6 +8,8 @@
 //   save / QFile write         the editor's save (body text, note file, index)
 //   first page painted         from the request to the editor's first paint,
 //                              and on to the whole text in its body
+//   one line of 10 MB          the same for a note that is one line, with
+//                              the longest time the event loop waited
 // and each also against reading or writing the bytes as UTF-8 text (QFile
 // with QString::fromUtf8 or QString::toUtf8), the least any text editor does.
 
@@ -97,6 +99,100 @@ void row(const char *what, double ms, double baseMs)
     std::printf("  %-44s %9.1f ms  %9.1f ms  ratio %5.2f\n", what, ms, baseMs, ms / baseMs);
 }
 
+// A note that is one line of 10 MB (a log or a data dump pasted whole),
+// with word wrap on and off: from the request to the first paint, on to
+// the whole text in the body, and the longest the event loop waited
+// meanwhile; then a save and a search of the whole body text. The store
+// holds the group Default with note 1.
+void oneLineNote(Notebook &notebook, const Preferences &prefs, const QString &settingsPath, const QString &base,
+                 const QString &needle)
+{
+    const Store &store = notebook.store();
+    const QString group = QStringLiteral("Default");
+    QString line = base;
+    line.replace(u'\n', u' ');
+    store.writeNote(group, u"2", line);
+    NoteIndex index = store.readNoteIndex(group);
+    index.append(u"2", u"one line");
+    store.writeNoteIndex(group, index);
+    notebook.loadNotes();
+    DialogPrompter prompter;
+    std::printf("\na note of one line of %lld characters (aim: open <= 1000 ms, no wait > 1000 ms)\n",
+                qlonglong(line.size()));
+    const QByteArray only = qgetenv("QUILLBOX_BENCH_WRAP"); // "on" or "off": that one alone
+    for (const bool wrap : {true, false}) {
+        if (!only.isEmpty() && (only == "on") != wrap)
+            continue;
+        Preferences linePrefs = prefs;
+        linePrefs.wordWrap = wrap;
+        double lineShown = 1e300, lineWhole = 1e300, longestWait = 0, lineSave = 1e300, lineFind = 1e300;
+        bool lineComplete = true, linePainted = true, same = true;
+        for (int i = 0; i < 3; ++i) {
+            QElapsedTimer t;
+            t.start();
+            EditorRequest request;
+            request.position = 1;
+            request.noteId = notebook.notes().id(1);
+            request.title = notebook.notes().title(1);
+            request.body = notebook.readNoteBody(1, &request.file);
+            NoteEditor editor(request, notebook, linePrefs, settingsPath, prompter);
+            editor.show();
+            QPlainTextEdit *body = editor.findChild<QPlainTextEdit *>(QStringLiteral("RichEdit1"));
+            linePainted &= body && untilPainted(body->viewport());
+            lineShown = std::min(lineShown, t.nsecsElapsed() / 1e6);
+            const QTextDocument *doc = body->document();
+            double waited = 0;
+            for (int j = 0; j < 10000 && doc->characterCount() <= line.size(); ++j) {
+                QElapsedTimer step;
+                step.start();
+                QApplication::processEvents();
+                waited = std::max(waited, step.nsecsElapsed() / 1e6);
+            }
+            lineComplete &= doc->characterCount() >= line.size() + 1;
+            lineWhole = std::min(lineWhole, t.nsecsElapsed() / 1e6);
+            longestWait = std::max(longestWait, waited);
+            same &= editor.bodyText() == line;
+            lineSave = std::min(lineSave, best([&] {
+                                    if (!editor.save())
+                                        std::abort();
+                                }, 1));
+            lineFind = std::min(lineFind, best([&] {
+                                    if (findInText(editor.bodyText(), needle, 0, 0, {false, false, true}) >= 0)
+                                        std::abort(); // the word is not there: the whole text is searched
+                                }, 1));
+            editor.hide();
+        }
+        // A key pressed at once loads the rest in one go.
+        double restAtOnce = 1e300;
+        for (int i = 0; i < 3; ++i) {
+            EditorRequest request;
+            request.position = 1;
+            request.noteId = notebook.notes().id(1);
+            request.title = notebook.notes().title(1);
+            request.body = notebook.readNoteBody(1, &request.file);
+            NoteEditor editor(request, notebook, linePrefs, settingsPath, prompter);
+            editor.show();
+            untilPainted(editor.findChild<QPlainTextEdit *>(QStringLiteral("RichEdit1"))->viewport());
+            QElapsedTimer t;
+            t.start();
+            same &= editor.bodyText() == line;
+            restAtOnce = std::min(restAtOnce, t.nsecsElapsed() / 1e6);
+            editor.hide();
+        }
+        std::printf("  word wrap %s\n", wrap ? "on" : "off");
+        std::printf("  %-44s %9.1f ms  %s%s\n", "request + editor shown + first paint", lineShown,
+                    lineShown <= 1000 ? "OK" : "OVER", linePainted ? "" : " (not painted)");
+        std::printf("  %-44s %9.1f ms%s%s\n", "then the whole text in the body", lineWhole,
+                    lineComplete ? "" : " (not all in)", same ? "" : " (NOT THE SAME TEXT)");
+        std::printf("  %-44s %9.1f ms  %s\n", "longest wait of the event loop meanwhile", longestWait,
+                    longestWait <= 1000 ? "OK" : "OVER");
+        std::printf("  %-44s %9.1f ms  %s\n", "a key at once: the rest loaded in one go", restAtOnce,
+                    restAtOnce <= 1000 ? "OK" : "OVER");
+        std::printf("  %-44s %9.1f ms\n", "save", lineSave);
+        std::printf("  %-44s %9.1f ms\n", "body text searched to its end", lineFind);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -104,14 +200,18 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                      : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    // --one-line: only the note of one line.
+    const bool oneLineOnly = argc > 1 && qstrcmp(argv[1], "--one-line") == 0;
     const QString needle = QStringLiteral("findme");
     const QString base = makeBody(10 * 1000 * 1000);
 
-    std::printf("find in a body of %lld characters, the only match at the far end\n", qlonglong(base.size()));
-    std::printf("  %-44s %12s  %12s\n", "", "up", "down");
+    if (!oneLineOnly) {
+        std::printf("find in a body of %lld characters, the only match at the far end\n", qlonglong(base.size()));
+        std::printf("  %-44s %12s  %12s\n", "", "up", "down");
+    }
     const QString atEnd = base + needle;    // down from the beginning
     const QString atStart = needle + u'\n' + base; // up from the end
-    for (int flags = 0; flags < 4; ++flags) {
+    for (int flags = 0; flags < 4 && !oneLineOnly; ++flags) {
         const bool matchCase = flags & 1, wholeWord = flags & 2;
         qsizetype found = 0;
         const double down = best([&] {
@@ -143,6 +243,13 @@ int main(int argc, char **argv)
     const Store &store = notebook.store();
     const QString group = QStringLiteral("Default");
     store.writeNote(group, u"1", base);
+    if (oneLineOnly) {
+        NoteIndex index;
+        index.append(u"1", u"big");
+        store.writeNoteIndex(group, index);
+        oneLineNote(notebook, prefs, settingsPath, base, needle);
+        return 0;
+    }
     const QString native = nativePath(store.notePath(group, u"1"));
     const QByteArray bytes = [&] {
         QFile f(native);
@@ -282,5 +389,7 @@ int main(int argc, char **argv)
     std::printf("  %-44s %9.1f ms%s\n", "then the whole text in the body", whole, complete ? "" : " (not all in)");
     row("  the same / bare QPlainTextEdit, read+shown", whole, bareWidget);
     row("  the same / QTextDocument::setPlainText", whole, bareDocument);
+
+    oneLineNote(notebook, prefs, settingsPath, base, needle);
     return 0;
 }

@@ -1,7 +1,8 @@
 // The note index reader: any bytes read as a note index give entries without
 // line breaks, the same entries as the lines split at their first ':', and
 // writing what was read and reading it again gives the same entries (and the
-// same bytes when written once more).
+// same bytes when written once more). Read from its bytes, a UTF-8 index
+// keeps them: written back and read again, the same entries and bytes.
 
 #include "fuzzcheck.h"
 #include "noteindex.h"
@@ -42,9 +43,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(!hasLineBreak(read.id(i)) && !hasLineBreak(read.title(i)), describe(read));
     }
 
-    // Read from the bytes as they stand: the same entries.
+    // Read from the bytes as they stand: the same entries. A UTF-8 file
+    // keeps its bytes, well-formed or not; written and read again, they
+    // are the same entries and the same bytes.
     const NoteIndex fromBytes = NoteIndex::fromIndexBytes(bytes);
-    FUZZ_CHECK(fromBytes == read, "decoded:\n" + describe(read) + "from the bytes:\n" + describe(fromBytes));
+    FUZZ_CHECK(describe(fromBytes) == describe(read),
+               "decoded:\n" + describe(read) + "from the bytes:\n" + describe(fromBytes));
+    const QByteArray kept = fromBytes.toIndexBytes();
+    const NoteIndex keptAgain = NoteIndex::fromIndexBytes(kept);
+    FUZZ_CHECK(keptAgain == fromBytes, "kept: " + kept.toHex(' '));
+    FUZZ_CHECK(keptAgain.toIndexBytes() == kept, "kept: " + kept.toHex(' '));
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || QByteArrayView(bytes).isValidUtf8())
+        FUZZ_CHECK(fromBytes == read, "decoded:\n" + describe(read) + "from the bytes:\n" + describe(fromBytes));
 
     // Written and read again: the same entries; written again: the same bytes.
     const QByteArray written = read.toIndexBytes();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build and test dependencies from Debian's packages, if missing;
-# with "faults", also what the fault runs need (scripts/faults.sh).
+# with "faults", also what the fault runs need (scripts/faults.sh); with
+# "package", also lintian, which checks the Debian package (scripts/package.sh).
 set -euo pipefail
 # The build renders the icon with rsvg-convert; the Debian package needs
 # dpkg-shlibdeps and file; the install tests validate with desktop-file-utils
@@ -13,6 +14,9 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev librsv
 # llvm-symbolizer for reports that name files and lines.
 if [ "${1:-}" = faults ]; then
   packages+=(clang libclang-rt-14-dev llvm)
+fi
+if [ "${1:-}" = package ]; then
+  packages+=(lintian)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -18,7 +18,7 @@ dir=${FAULTS_BUILD:-build-faults}
 seconds=${FUZZ_SECONDS:-30}
 
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUILLBOX_SANITIZE=ON -DQUILLBOX_FUZZ=ON -DQUILLBOX_BENCH=OFF >/dev/null
+  -DBUILD_TESTING=ON -DQUILLBOX_SANITIZE=ON -DQUILLBOX_FUZZ=ON -DQUILLBOX_BENCH=OFF >/dev/null
 cmake --build "$dir" -j"$(nproc)"
 
 # Any report ends the process with an error. Each program carries its

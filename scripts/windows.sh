@@ -181,7 +181,7 @@ stage_build() {
     -DCMAKE_TOOLCHAIN_FILE="$QT_PREFIX/lib/cmake/Qt6/qt.toolchain.cmake" \
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$CACHE/mingw64.cmake" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DQUILLBOX_BENCH=OFF -DQUILLBOX_LINUX_BINARY="$linux" >/dev/null
+    -DBUILD_TESTING=ON -DQUILLBOX_BENCH=OFF -DQUILLBOX_LINUX_BINARY="$linux" >/dev/null
   cmake --build "$BUILD" --parallel "$JOBS"
 }
 

@@ -5,11 +5,53 @@
 #include "singleinstance.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 
 #include <cstdio>
 
+namespace {
+
+// --help and --version print their text and end the program; every other
+// argument is left to Qt (-platform, -style, ...) and otherwise not read, as
+// the program has no options of its own. They are answered before the
+// handover, so that asking for them never wakes a running copy, and without
+// an application object unless the help text needs one.
+void answerHelpOrVersion(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    // Qt's own options are single-dash words: "-reverse" is no "-v".
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(QStringLiteral(
+        "A small notes manager: short plain-text notes in named groups.\n"
+        "Started without options it opens its window, or, when the same user\n"
+        "runs a copy already, brings that copy's window to the front and ends.\n"
+        "The options of Qt programs, such as -platform and -style, apply."));
+    // Not addHelpOption(): its --help-all would list Qt's options, which only
+    // a window-system connection knows.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Displays help on the command line options."));
+    parser.addOption(help);
+    const QCommandLineOption version = parser.addVersionOption();
+    parser.parse(arguments); // other arguments are no error: they are Qt's, or not read
+    if (parser.isSet(version))
+        parser.showVersion(); // prints "Quillbox <version>" and exits
+    if (parser.isSet(help)) {
+        const QCoreApplication app(argc, argv); // the usage line names the command as started
+        parser.showHelp(0); // exits
+    }
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    QCoreApplication::setApplicationName(QStringLiteral("Quillbox"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUILLBOX_VERSION));
+    answerHelpOrVersion(argc, argv);
+
     // A running copy takes over before anything else is touched.
     qb::SingleInstance instance;
     switch (instance.becomeFirst()) {
@@ -24,7 +66,6 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     // No organisation name: the user's folders are .../Quillbox, one level.
-    QApplication::setApplicationName(QStringLiteral("Quillbox"));
     QGuiApplication::setDesktopFileName(QStringLiteral(QUILLBOX_APP_ID));
     QApplication::setWindowIcon(qb::applicationIcon());
     // The window may live in the tray: only the exit commands and a close

@@ -2,28 +2,28 @@
 
 #include "largepages.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QHashFunctions>
 #include <QFile>
 #include <QFileInfo>
+#include <QHashFunctions>
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <cstring>
+#include <limits>
 
-#if defined(Q_OS_UNIX)
-#include <QRandomGenerator>
-
+#if defined(Q_OS_WIN)
+#include <io.h>
+#include <windows.h>
+#else
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#else
-#include <QSaveFile>
-#include <QStorageInfo>
-
-#include <filesystem>
-#include <limits>
-#include <system_error>
 #endif
 
 namespace qb {
@@ -31,9 +31,17 @@ namespace qb {
 namespace {
 
 
-FileFaults::Rule &faultRule()
+// The seam's rule, shared by every thread: a call takes a copy of it, so
+// that a rule cleared meanwhile lives until the call is done.
+struct FaultRule {
+    QMutex mutex;
+    std::shared_ptr<const FileFaults::Rule> rule;
+    std::atomic<bool> set{false};
+};
+
+FaultRule &faultRule()
 {
-    static FileFaults::Rule rule;
+    static FaultRule rule;
     return rule;
 }
 
@@ -44,12 +52,12 @@ QString shownNative(const QString &native)
 
 [[noreturn]] void raiseOpenError(const QString &native, const QString &reason)
 {
-    throw FsError(QStringLiteral("Cannot open file \"%1\". %2").arg(shownNative(native), reason));
+    throw FsError(QStringLiteral("Cannot open file \"%1\". %2").arg(shownNative(native), reason), reason);
 }
 
 [[noreturn]] void raiseCreateError(const QString &native, const QString &reason)
 {
-    throw FsError(QStringLiteral("Cannot create file \"%1\". %2").arg(shownNative(native), reason));
+    throw FsError(QStringLiteral("Cannot create file \"%1\". %2").arg(shownNative(native), reason), reason);
 }
 
 bool refused(FileOperation operation, const QString &native, QString *reason)
@@ -79,23 +87,97 @@ QString shownPath(const QString &storePath)
 
 void FileFaults::setRule(Rule rule)
 {
-    faultRule() = std::move(rule);
+    FaultRule &f = faultRule();
+    QMutexLocker lock(&f.mutex);
+    f.rule = rule ? std::make_shared<const Rule>(std::move(rule)) : nullptr;
+    f.set = f.rule != nullptr;
 }
 
 void FileFaults::clearRule()
 {
-    faultRule() = nullptr;
+    setRule(nullptr);
+}
+
+bool FileFaults::hasRule()
+{
+    return faultRule().set.load(std::memory_order_relaxed);
 }
 
 std::optional<QString> FileFaults::failure(FileOperation operation, const QString &nativePath)
 {
-    const Rule &rule = faultRule();
+    if (!hasRule())
+        return std::nullopt;
+    std::shared_ptr<const Rule> rule;
+    {
+        FaultRule &f = faultRule();
+        QMutexLocker lock(&f.mutex);
+        rule = f.rule;
+    }
     if (!rule)
         return std::nullopt;
-    return rule(operation, nativePath);
+    return (*rule)(operation, nativePath);
 }
 
 namespace {
+
+QString tooLargeReason(qint64 size)
+{
+    return QStringLiteral("It holds %1 bytes, more than the %2 MiB that a file of the store may hold; it was not read.")
+        .arg(size)
+        .arg(MaxStoreFileSize >> 20);
+}
+
+// Opens a file of the store for reading, or raises FsError naming it. Only
+// a regular file of at most MaxStoreFileSize bytes is opened, and nothing
+// waits: a named pipe opened for reading would wait for a writer, and a
+// device could block on any read.
+void openForReading(QFile &f, const QString &native, QIODevice::OpenMode mode)
+{
+#if defined(Q_OS_UNIX)
+    // Opened without waiting, looked at through the descriptor itself (the
+    // file cannot be swapped in between), then read as usual.
+    const int fd = ::open(QFile::encodeName(native).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        raiseOpenError(native, QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st;
+    QString problem;
+    if (::fstat(fd, &st) != 0)
+        problem = QString::fromLocal8Bit(std::strerror(errno));
+    else if (S_ISDIR(st.st_mode))
+        problem = QStringLiteral("It is a folder, not a file.");
+    else if (S_ISFIFO(st.st_mode))
+        problem = QStringLiteral("It is a named pipe (FIFO), not a file; it was not read.");
+    else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        problem = QStringLiteral("It is a device, not a file; it was not read.");
+    else if (!S_ISREG(st.st_mode))
+        problem = QStringLiteral("It is not a regular file; it was not read.");
+    else if (st.st_size > MaxStoreFileSize)
+        problem = tooLargeReason(st.st_size);
+    if (problem.isEmpty() && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        problem = QString::fromLocal8Bit(std::strerror(errno));
+    if (problem.isEmpty() && !f.open(fd, mode, QFileDevice::AutoCloseHandle))
+        problem = f.errorString();
+    if (!problem.isEmpty()) {
+        ::close(fd);
+        raiseOpenError(native, problem);
+    }
+#else
+    // Elsewhere the store's paths name no pipes or devices (those live in
+    // a namespace of their own): a folder is what can stand in a file's place.
+    const QFileInfo fi(native);
+    if (fi.exists() && !fi.isFile())
+        raiseOpenError(native, fi.isDir() ? QStringLiteral("It is a folder, not a file.")
+                                          : QStringLiteral("It is not a regular file; it was not read."));
+    f.setFileName(native);
+    if (!f.open(mode))
+        raiseOpenError(native, f.errorString());
+    if (f.size() > MaxStoreFileSize) {
+        const qint64 size = f.size();
+        f.close();
+        raiseOpenError(native, tooLargeReason(size));
+    }
+#endif
+}
 
 // Reads the whole file; a large one into memory of its own, aligned for
 // large pages, when `large` is given.
@@ -105,9 +187,8 @@ QByteArray readFile(const QString &storePath, std::shared_ptr<char> *large)
     QString reason;
     if (refused(FileOperation::Read, native, &reason))
         raiseOpenError(native, reason);
-    QFile f(native);
-    if (!f.open(QIODevice::ReadOnly))
-        raiseOpenError(native, f.errorString());
+    QFile f;
+    openForReading(f, native, QIODevice::ReadOnly);
     QByteArray bytes;
     const qint64 expected = f.size();
     if (large && expected >= qint64(LargeMemorySize) && expected < std::numeric_limits<qsizetype>::max()) {
@@ -146,154 +227,290 @@ QByteArray readWholeFile(const QString &storePath, std::shared_ptr<char> &largeM
     return readFile(storePath, &largeMemory);
 }
 
-#if defined(Q_OS_UNIX)
+// --- the system calls that differ ---------------------------------------------------
 
 namespace {
 
-QString systemReason(int error)
+#if defined(Q_OS_WIN)
+std::wstring wide(const QString &native)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return QDir::toNativeSeparators(native).toStdWString();
+}
+#endif
+
+// The system's text for the last failure of a system call.
+QString lastSystemError()
+{
+#if defined(Q_OS_WIN)
+    return qt_error_string(int(::GetLastError()));
+#else
+    return qt_error_string(errno);
+#endif
 }
 
-// The end of a temporary file's name: a dot and six letters, lower and
-// upper case mixed so that the clean-up after a crash can tell the file
-// from a copy a person named (isTemporaryFileName): at least one lower case
-// letter, and an upper case one after the first place.
-QByteArray temporarySuffix()
+// Flushes what was written to the open file to the disk.
+bool flushToDisk(QFile &f)
 {
-    static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    QByteArray suffix(7, '.');
-    const auto random = suffix.begin() + 1;
-    auto isLower = [](char c) { return c >= 'a' && c <= 'z'; };
-    auto isUpper = [](char c) { return c >= 'A' && c <= 'Z'; };
-    do {
-        for (auto c = random; c != suffix.end(); ++c)
-            *c = Letters[QRandomGenerator::global()->bounded(52)];
-    } while (std::none_of(random, suffix.end(), isLower) || std::none_of(random + 1, suffix.end(), isUpper));
-    return suffix;
+#if defined(Q_OS_WIN)
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(f.handle()));
+    return handle != INVALID_HANDLE_VALUE && ::FlushFileBuffers(handle);
+#else
+    int result;
+    do
+        result = ::fsync(f.handle());
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+#endif
 }
 
-// Creates a file of a new name beside `target`; never opens one that exists.
-int createTemporary(const QByteArray &target, mode_t mode, QByteArray &temporary)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = target + temporarySuffix();
-        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1; // errno is EEXIST
-}
+enum class RenameResult { Done, TargetExists, SourceMissing, AcrossFileSystems, Failed };
 
-// Writes every byte, going on after a short write; on a failure errno tells why.
-bool writeAll(int fd, const char *data, qsizetype size)
+// Renames a file or a folder; with noReplace never over something that
+// stands at the target. On failure *reason says why.
+RenameResult systemRename(const QString &from, const QString &to, bool noReplace, QString *reason)
 {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size_t(std::min<qsizetype>(size, qsizetype(1) << 30)));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            if (written == 0)
-                errno = ENOSPC; // a file that takes no more bytes
-            return false;
+#if defined(Q_OS_WIN)
+    const std::wstring source = wide(from), target = wide(to);
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (noReplace ? 0 : MOVEFILE_REPLACE_EXISTING);
+    // A file another program holds open (an indexer, a virus scanner, a
+    // sync tool) cannot be replaced for a moment: try again for a while.
+    QDeadlineTimer patience(2000);
+    for (;;) {
+        if (::MoveFileExW(source.c_str(), target.c_str(), flags))
+            return RenameResult::Done;
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+            return RenameResult::TargetExists;
+        const bool busy = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION
+            || error == ERROR_ACCESS_DENIED;
+        if (!busy || patience.hasExpired()) {
+            if (reason)
+                *reason = qt_error_string(int(error));
+            if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+                return QFileInfo::exists(from) ? RenameResult::Failed : RenameResult::SourceMissing;
+            return error == ERROR_NOT_SAME_DEVICE ? RenameResult::AcrossFileSystems : RenameResult::Failed;
         }
-        data += written;
-        size -= written;
+        QThread::msleep(50);
     }
-    return true;
-}
-
-// The file a whole-file write replaces, looked at before the write.
-struct WriteTarget {
-    QString native;     // where the new file goes: a link is followed
-    bool exists = false;
-    mode_t mode = 0;
-};
-
-WriteTarget lookAtTarget(const QString &native)
-{
-    WriteTarget target{native};
-    struct stat st;
-    if (::lstat(QFile::encodeName(native).constData(), &st) != 0)
-        return target;
-    if (S_ISLNK(st.st_mode)) {
-        // The file a chain of links ends at, even one that does not exist yet.
-        QFileInfo link(native);
-        for (int depth = 0; depth < 128 && link.isSymLink(); ++depth)
-            link.setFile(link.symLinkTarget());
-        if (!link.isSymLink())
-            target.native = link.filePath();
-        if (::stat(QFile::encodeName(native).constData(), &st) != 0)
-            return target;
+#else
+    const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
+    int result = 0;
+    if (!noReplace) {
+        result = ::rename(source.constData(), target.constData());
+    } else {
+#if defined(Q_OS_LINUX)
+        result = ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
+        if (result != 0 && (errno == EINVAL || errno == ENOSYS))
+#endif
+        {
+            // A second name, then the first one gone: link() never replaces.
+            // A folder cannot have a second name: it is renamed once nothing
+            // stands at the target (a look, then the rename).
+            if (QFileInfo(from).isDir() && !QFileInfo(from).isSymLink()) {
+                struct stat st;
+                result = ::lstat(target.constData(), &st) == 0 ? (errno = EEXIST, -1)
+                                                                : ::rename(source.constData(), target.constData());
+            } else {
+                result = ::link(source.constData(), target.constData());
+                if (result == 0)
+                    ::unlink(source.constData());
+            }
+        }
     }
-    target.exists = true;
-    target.mode = st.st_mode;
-    return target;
+    if (result == 0)
+        return RenameResult::Done;
+    const int error = errno;
+    if (reason)
+        *reason = qt_error_string(error);
+    switch (error) {
+    case EEXIST:
+        return noReplace ? RenameResult::TargetExists : RenameResult::Failed;
+    case ENOENT: // the source, or the target's folder
+        return QFileInfo(from).exists() || QFileInfo(from).isSymLink() ? RenameResult::Failed
+                                                                        : RenameResult::SourceMissing;
+    case EXDEV:
+        return RenameResult::AcrossFileSystems;
+    default:
+        return RenameResult::Failed;
+    }
+#endif
 }
 
 } // namespace
 
-void writeWholeFile(const QString &storePath, const QByteArray &bytes)
+void syncFolder(const QString &storePath)
 {
-    const QString native = nativePath(storePath);
-    QString reason;
-    if (refused(FileOperation::Write, native, &reason))
-        raiseCreateError(native, reason);
-    const WriteTarget target = lookAtTarget(native);
-    if (target.exists && ::access(QFile::encodeName(native).constData(), W_OK) != 0)
-        raiseCreateError(native, QStringLiteral("Existing file %1 is not writable").arg(native));
-    if (target.exists && S_ISDIR(target.mode))
-        raiseCreateError(native, QStringLiteral("Filename refers to a directory"));
-
-    // An existing file's permissions are set once the temporary file is
-    // open; until then no one else may read it.
-    QByteArray temporary;
-    const int fd = createTemporary(QFile::encodeName(target.native), target.exists ? 0600 : 0666, temporary);
-    if (fd < 0)
-        raiseCreateError(native, systemReason(errno));
-    bool closed = false;
-    auto fail = [&](const QString &why) {
-        if (!closed)
-            ::close(fd);
-        ::unlink(temporary.constData());
-        raiseCreateError(native, why);
-    };
-    if (target.exists)
-        (void)::fchmod(fd, target.mode & 0777); // some file systems keep no permissions: not a failure
-    if (refused(FileOperation::WriteBytes, native, &reason))
-        fail(reason);
-    if (!writeAll(fd, bytes.constData(), bytes.size()))
-        fail(systemReason(errno));
-    if (refused(FileOperation::Flush, native, &reason))
-        fail(reason);
-    if (::fsync(fd) != 0)
-        fail(systemReason(errno));
-    closed = true;
-    if (::close(fd) != 0 && errno != EINTR)
-        fail(systemReason(errno));
-    if (refused(FileOperation::Replace, native, &reason))
-        fail(reason);
-    if (::rename(temporary.constData(), QFile::encodeName(target.native).constData()) != 0)
-        fail(systemReason(errno));
+    const QString native = nativePath(storePath.isEmpty() ? QStringLiteral(".") : storePath);
+    if (refused(FileOperation::SyncFolder, native, nullptr))
+        return;
+#if defined(Q_OS_UNIX)
+    // Windows has no such thing: a rename is made durable by the flag it
+    // is made with (MOVEFILE_WRITE_THROUGH).
+    const int fd = ::open(QFile::encodeName(native).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)::fsync(fd); // some file systems cannot sync a folder: not a failure
+        ::close(fd);
+    }
+#endif
 }
+
+bool isLink(const QString &storePath)
+{
+    const QFileInfo fi(nativePath(storePath));
+#if defined(Q_OS_WIN)
+    return fi.isSymbolicLink() || fi.isJunction();
+#else
+    return fi.isSymbolicLink();
+#endif
+}
+
+// --- whole-file writes ---------------------------------------------------------------
 
 namespace {
 
-// A store path as the system calls take it: the same bytes as
-// QFile::encodeName(nativePath(storePath)), made in one step. (A backslash
-// is one byte in UTF-8, never part of another character.)
-QByteArray systemPath(const QString &storePath)
+// "<name>.~qb-" and six letters or digits; a new random part each time.
+QString temporaryName(const QString &target)
 {
-    QByteArray path = QFile::encodeName(storePath);
-    path.replace('\\', '/');
-    return path;
+    static constexpr char Chars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString name = target + TemporaryMarker.toString();
+    for (int i = 0; i < 6; ++i)
+        name += QLatin1Char(Chars[QRandomGenerator::global()->bounded(int(sizeof Chars - 1))]);
+    return name;
 }
+
+QString folderOf(const QString &native)
+{
+    return QFileInfo(native).path();
+}
+
+} // namespace
+
+PendingWrite::PendingWrite(const QString &storePath, QByteArrayView bytes, Links links)
+    : m_native(nativePath(storePath)), m_target(m_native)
+{
+    QString reason;
+    if (refused(FileOperation::Write, m_native, &reason))
+        raiseCreateError(m_native, reason);
+    QFileInfo target(m_native);
+    if (isLink(storePath)) {
+        if (links == Links::Refuse)
+            raiseCreateError(m_native, QStringLiteral("It is a link; this program does not write through links "
+                                                      "inside the store."));
+        // The file a chain of links ends at, even one that does not exist yet.
+        for (int depth = 0; depth < 128 && target.isSymLink(); ++depth)
+            target.setFile(target.symLinkTarget());
+        m_target = target.filePath();
+    }
+    const bool exists = target.exists();
+    if (exists && target.isDir())
+        raiseCreateError(m_native, QStringLiteral("Filename refers to a directory"));
+    if (exists && !target.isWritable())
+        raiseCreateError(m_native, QStringLiteral("Existing file %1 is not writable").arg(m_native));
+
+    // Until its permissions are set, no one else may read the new file.
+    QFile f;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        f.setFileName(temporaryName(m_target));
+        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered,
+                   exists ? QFile::ReadOwner | QFile::WriteOwner
+                          : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup
+                               | QFile::ReadOther | QFile::WriteOther))
+            break;
+        if (f.error() != QFileDevice::OpenError || !QFileInfo::exists(f.fileName()))
+            raiseCreateError(m_native, f.errorString());
+    }
+    if (!f.isOpen())
+        raiseCreateError(m_native, f.errorString());
+    m_temporary = f.fileName();
+    if (exists)
+        (void)f.setPermissions(target.permissions()); // some file systems keep none: not a failure
+    if (refused(FileOperation::WriteBytes, m_native, &reason))
+        fail(reason);
+    // A short write is no failure yet: the next one says why it stopped
+    // (a full disk).
+    for (qsizetype written = 0; written < bytes.size();) {
+        const qint64 n = f.write(bytes.data() + written, bytes.size() - written);
+        if (n <= 0)
+            fail(f.errorString());
+        written += qsizetype(n);
+    }
+    if (refused(FileOperation::Flush, m_native, &reason))
+        fail(reason);
+    if (!flushToDisk(f))
+        fail(lastSystemError());
+    f.close();
+    if (f.error() != QFileDevice::NoError)
+        fail(f.errorString());
+}
+
+PendingWrite::~PendingWrite()
+{
+    if (!m_temporary.isEmpty())
+        QFile::remove(m_temporary);
+}
+
+void PendingWrite::fail(const QString &reason)
+{
+    QFile::remove(m_temporary);
+    m_temporary.clear();
+    raiseCreateError(m_native, reason);
+}
+
+void PendingWrite::commit()
+{
+    QString reason;
+    if (refused(FileOperation::Replace, m_native, &reason))
+        fail(reason);
+    if (systemRename(m_temporary, m_target, false, &reason) != RenameResult::Done)
+        fail(reason);
+    m_temporary.clear();
+    syncFolder(folderOf(m_target));
+}
+
+bool PendingWrite::commitIfAbsent()
+{
+    return commitIfAbsent(m_native);
+}
+
+bool PendingWrite::commitIfAbsent(const QString &storePath)
+{
+    m_native = m_target = nativePath(storePath);
+    QString reason;
+    if (refused(FileOperation::Replace, m_native, &reason))
+        fail(reason);
+    switch (systemRename(m_temporary, m_target, true, &reason)) {
+    case RenameResult::Done:
+        m_temporary.clear();
+        syncFolder(folderOf(m_target));
+        return true;
+    case RenameResult::TargetExists:
+        return false;
+    default:
+        fail(reason);
+    }
+}
+
+void writeWholeFile(const QString &storePath, QByteArrayView bytes, Links links)
+{
+    PendingWrite(storePath, bytes, links).commit();
+}
+
+bool createWholeFile(const QString &storePath, QByteArrayView bytes)
+{
+    if (fileExists(storePath) || folderExists(storePath) || isLink(storePath))
+        return false;
+    return PendingWrite(storePath, bytes).commitIfAbsent();
+}
+
+// --- renames, removals, folders ------------------------------------------------------
+
+namespace {
 
 // The seam, asked with the native path only when a rule is set: a delete or
 // a move of many notes pays nothing for it.
 bool refusedStorePath(FileOperation operation, const QString &storePath, QString *reason)
 {
-    return faultRule() && refused(operation, nativePath(storePath), reason);
+    return FileFaults::hasRule() && refused(operation, nativePath(storePath), reason);
 }
 
 } // namespace
@@ -302,86 +519,7 @@ bool removeFile(const QString &storePath, QString *reason)
 {
     if (refusedStorePath(FileOperation::Remove, storePath, reason))
         return false;
-    if (::unlink(systemPath(storePath).constData()) == 0)
-        return true;
-    if (reason)
-        *reason = systemReason(errno);
-    return false;
-}
-
-bool renameFile(const QString &from, const QString &to, QString *reason, bool *acrossFileSystems)
-{
-    if (acrossFileSystems)
-        *acrossFileSystems = false;
-    if (refusedStorePath(FileOperation::Rename, from, reason))
-        return false;
-    if (refusedStorePath(FileOperation::RenameAcrossFileSystems, from, reason)) {
-        if (acrossFileSystems)
-            *acrossFileSystems = true;
-        return false;
-    }
-    if (::rename(systemPath(from).constData(), systemPath(to).constData()) == 0)
-        return true;
-    const int error = errno;
-    if (reason)
-        *reason = systemReason(error);
-    if (acrossFileSystems)
-        *acrossFileSystems = error == EXDEV;
-    return false;
-}
-
-#else // not POSIX: QSaveFile and std::filesystem
-
-namespace {
-
-// The reason a write failed. A short write on a full disk comes without
-// a text of its own ("Unknown error"): the disk's free space tells.
-QString writeFailure(const QFileDevice &f, const QString &native, qint64 needed)
-{
-    const QString reason = f.errorString();
-    if (!reason.isEmpty() && reason != u"Unknown error")
-        return reason;
-    const QStorageInfo storage(QFileInfo(native).absolutePath());
-    if (storage.isValid() && storage.bytesAvailable() < needed + 4096)
-        return QString::fromLocal8Bit(std::strerror(ENOSPC));
-    return reason.isEmpty() ? QStringLiteral("Unknown error") : reason;
-}
-
-} // namespace
-
-void writeWholeFile(const QString &storePath, const QByteArray &bytes)
-{
-    const QString native = nativePath(storePath);
-    QString reason;
-    if (refused(FileOperation::Write, native, &reason))
-        raiseCreateError(native, reason);
-    QSaveFile f(native);
-    if (!f.open(QIODevice::WriteOnly))
-        raiseCreateError(native, f.errorString());
-    if (refused(FileOperation::WriteBytes, native, &reason)) {
-        f.cancelWriting();
-        raiseCreateError(native, reason);
-    }
-    if (f.write(bytes) != bytes.size()) {
-        const QString why = writeFailure(f, native, bytes.size());
-        f.cancelWriting();
-        raiseCreateError(native, why);
-    }
-    // QSaveFile flushes and renames in one step.
-    if (refused(FileOperation::Flush, native, &reason) || refused(FileOperation::Replace, native, &reason)) {
-        f.cancelWriting();
-        raiseCreateError(native, reason);
-    }
-    if (!f.commit())
-        raiseCreateError(native, writeFailure(f, native, bytes.size()));
-}
-
-bool removeFile(const QString &storePath, QString *reason)
-{
-    const QString native = nativePath(storePath);
-    if (refused(FileOperation::Remove, native, reason))
-        return false;
-    QFile f(native);
+    QFile f(nativePath(storePath));
     if (f.remove())
         return true;
     if (reason)
@@ -389,31 +527,36 @@ bool removeFile(const QString &storePath, QString *reason)
     return false;
 }
 
-bool renameFile(const QString &from, const QString &to, QString *reason, bool *acrossFileSystems)
+bool renameFile(const QString &from, const QString &to, QString *reason, RenameOutcome *outcome, bool noReplace)
 {
-    if (acrossFileSystems)
-        *acrossFileSystems = false;
-    const QString source = nativePath(from);
-    if (refused(FileOperation::Rename, source, reason))
+    RenameOutcome none;
+    RenameOutcome &out = outcome ? *outcome : none;
+    out = {};
+    if (refusedStorePath(FileOperation::Rename, from, reason))
         return false;
-    if (refused(FileOperation::RenameAcrossFileSystems, source, reason)) {
-        if (acrossFileSystems)
-            *acrossFileSystems = true;
+    if (refusedStorePath(FileOperation::RenameAcrossFileSystems, from, reason)) {
+        out.acrossFileSystems = true;
         return false;
     }
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(source.toStdU16String()),
-                            std::filesystem::path(nativePath(to).toStdU16String()), error);
-    if (!error)
+    switch (systemRename(nativePath(from), nativePath(to), noReplace, reason)) {
+    case RenameResult::Done:
         return true;
-    if (reason)
-        *reason = QString::fromLocal8Bit(error.message());
-    if (acrossFileSystems)
-        *acrossFileSystems = error == std::errc::cross_device_link;
+    case RenameResult::TargetExists:
+        out.targetExists = true;
+        if (reason)
+            *reason = QStringLiteral("A file of that name already exists.");
+        return false;
+    case RenameResult::SourceMissing:
+        out.sourceMissing = true;
+        return false;
+    case RenameResult::AcrossFileSystems:
+        out.acrossFileSystems = true;
+        return false;
+    case RenameResult::Failed:
+        return false;
+    }
     return false;
 }
-
-#endif
 
 bool createFolders(const QString &storePath)
 {
@@ -422,7 +565,16 @@ bool createFolders(const QString &storePath)
     const QString native = nativePath(storePath);
     if (refused(FileOperation::CreateFolder, native, nullptr))
         return false;
-    return QDir().mkpath(native);
+    const QFileInfo folder(QDir::cleanPath(native));
+    if (folder.isDir())
+        return true;
+    const QString parent = folder.absolutePath();
+    if (!QFileInfo(parent).isDir() && !QDir().mkpath(parent))
+        return false;
+    if (!QDir().mkdir(folder.absoluteFilePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return folder.isDir(); // made meanwhile by someone else: there all the same
+    syncFolder(parent);
+    return true;
 }
 
 bool removeFolderRecursively(const QString &storePath, QString *reason)
@@ -443,7 +595,7 @@ FileStamp stampBeforeReading(const QString &storePath)
 {
     const QFileInfo fi(nativePath(storePath));
     FileStamp stamp;
-    stamp.exists = fi.exists() && !fi.isDir();
+    stamp.exists = fi.exists();
     if (stamp.exists)
         stamp.size = fi.size();
     return stamp;
@@ -484,9 +636,12 @@ bool changedSince(const QString &storePath, const FileStamp &stamp)
         return true;
     if (!now.exists)
         return false;
-    QFile f(nativePath(storePath));
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    QFile f;
+    try {
+        openForReading(f, nativePath(storePath), QIODevice::ReadOnly | QIODevice::Unbuffered);
+    } catch (const FsError &) {
         return true;
+    }
     // Read block by block into the same memory, hashed as completeStamp()
     // hashes the bytes of a whole read.
     std::unique_ptr<char[]> block(new char[StampBlock]);

@@ -1,6 +1,9 @@
 #include "groupnames.h"
 
+#include <QHash>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace qb {
 
@@ -23,9 +26,56 @@ QString lowerAscii(const QString &name)
     return out;
 }
 
+namespace {
+
+// Each UTF-16 unit upper-cased on its own, as Windows' file systems compare names.
+QString upperUnits(const QString &name)
+{
+    QString out = name;
+    for (QChar &c : out)
+        c = c.toUpper();
+    return out;
+}
+
+// The name matched caselessly in full: decomposed, then folded. Qt folds
+// each character to one; upper-casing in between brings in the folds to
+// more than one ("ß" and "ẞ" to "ss", "ﬀ" to "ff"), and decomposing first
+// those of letters with marks ("İ" to "i" and U+0307).
+QString caselessForm(const QString &name)
+{
+    return name.normalized(QString::NormalizationForm_D)
+        .toCaseFolded()
+        .toUpper()
+        .toCaseFolded()
+        .normalized(QString::NormalizationForm_D);
+}
+
+} // namespace
+
 bool sameGroupName(const QString &a, const QString &b)
 {
-    return lowerAscii(a) == lowerAscii(b);
+    return a == b || upperUnits(a) == upperUnits(b) || caselessForm(a) == caselessForm(b);
+}
+
+std::vector<qsizetype> sameFoldersAbove(const QStringList &names)
+{
+    // Each form of each name once: the first usable line that has it.
+    QHash<QString, qsizetype> firstUpper, firstCaseless;
+    std::vector<qsizetype> above(size_t(names.size()), -1);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString upper = upperUnits(names[i]);
+        const QString caseless = caselessForm(names[i]);
+        const qsizetype byUpper = firstUpper.value(upper, -1);
+        const qsizetype byCaseless = firstCaseless.value(caseless, -1);
+        above[size_t(i)] = byUpper < 0 ? byCaseless : byCaseless < 0 ? byUpper : std::min(byUpper, byCaseless);
+        // Only a line that is used takes its folder: neither form of an
+        // earlier one is taken, else it would have been found.
+        if (above[size_t(i)] < 0 && groupFolderProblem(names[i]).isEmpty()) {
+            firstUpper.insert(upper, i);
+            firstCaseless.insert(caseless, i);
+        }
+    }
+    return above;
 }
 
 namespace {

@@ -1,9 +1,11 @@
 #pragma once
 
-// Group names: each is used unchanged as the name of its folder in the store
-// and compared with others ignoring the case of the ASCII letters only.
+// Group names: each is used unchanged as the name of its folder in the store.
 
 #include <QString>
+#include <QStringList>
+
+#include <vector>
 
 namespace qb {
 
@@ -11,7 +13,17 @@ namespace qb {
 QString trimmedName(const QString &typed);
 // Lower-cases the ASCII letters A to Z only.
 QString lowerAscii(const QString &name);
+// Whether the two names can name one folder on a file system that ignores
+// case: Windows' (NTFS, FAT, exFAT), which upper-cases each UTF-16 unit on
+// its own, or one that matches names caselessly in full and ignores how
+// accented letters are composed (macOS; Linux folders with casefold): the
+// two forms after canonical decomposition and full Unicode case folding,
+// so "Äpfel" and "äpfel", "Straße" and "STRASSE" are one folder.
 bool sameGroupName(const QString &a, const QString &b);
+// For each line of the group index: the first line above it whose name
+// can name a folder (groupFolderProblem) and, by sameGroupName(), names
+// the same one; -1 where there is none.
+std::vector<qsizetype> sameFoldersAbove(const QStringList &names);
 
 // Why a name read from the group index cannot name a folder inside the
 // store, or an empty text when it can: it must be one folder name, not

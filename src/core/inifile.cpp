@@ -5,11 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace qb {
 
@@ -314,12 +315,14 @@ void IniFile::save()
 {
     if (!m_dirty)
         return;
-    const QByteArray data = bytes();
-    QSaveFile f(m_path);
-    const bool ok = !FileFaults::failure(FileOperation::Write, m_path) && f.open(QIODevice::WriteOnly) && f.write(data) == data.size() && f.commit();
-    if (!ok)
-        throw FsError(QStringLiteral("Unable to write to %1")
-                          .arg(QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath())));
+    // The file a link points to is replaced: settings files are often
+    // links into a folder of kept settings.
+    try {
+        PendingWrite(m_path, bytes(), Links::Follow).commit();
+    } catch (const FsError &e) {
+        throw FsError(QStringLiteral("Unable to write to %1. %2")
+                          .arg(QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath()), e.reason()));
+    }
     m_dirty = false;
 }
 

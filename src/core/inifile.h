@@ -38,8 +38,8 @@ public:
     void writeInteger(const QString &section, const QString &key, int value);
     void writeBool(const QString &section, const QString &key, bool value);
 
-    // Stores the changed file. Raises FsError("Unable to write to <path>")
-    // when the system refuses.
+    // Stores the changed file. Raises FsError("Unable to write to <path>.
+    // <reason>") when the system refuses.
     void save();
 
     QByteArray bytes() const;

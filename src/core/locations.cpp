@@ -35,6 +35,7 @@ Locations decideLocations(const QString &appDir, bool portable, const QString &c
     l.installed = !portable;
     if (portable) {
         l.settingsPath = QDir::toNativeSeparators(QDir(appDir).filePath(SettingsFileName.toString()));
+        l.storeBase = QDir::toNativeSeparators(QDir::cleanPath(appDir));
     } else {
         l.settingsPath = QDir::toNativeSeparators(QDir(configDir).filePath(SettingsFileName.toString()));
         l.storeBase = QDir::toNativeSeparators(QDir::cleanPath(dataDir));

@@ -4,7 +4,9 @@
 // leads, decided once at start.
 //
 // A portable copy (its folder is writable) keeps "Quillbox.ini" beside the
-// executable, and a relative store path starts in the working folder.
+// executable, and a relative store path starts there too, whatever the
+// working folder is: a copy started by a desktop launcher, a file manager or
+// a terminal in another folder finds the same notes.
 // An installed copy (its folder is not writable, or it is the folder the
 // program was installed into) keeps the settings file in the user's
 // configuration folder, and a relative store path starts in the user's data
@@ -20,9 +22,9 @@ struct Locations {
     QString settingsPath; // the settings file, a native path
     QString storeBase;    // the folder a relative store path starts in; empty: the working folder
 
-    // The store path the notebook uses for the one the settings file holds.
-    // Only a relative path of an installed copy changes; the settings file
-    // keeps the text as it was.
+    // The store path the notebook uses for the one the settings file holds:
+    // a relative path starts in storeBase, an absolute one stays. The
+    // settings file keeps the text as it was.
     QString storeRoot(const QString &setting) const;
 };
 

@@ -6,6 +6,8 @@
 #include "storeformats.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -50,6 +52,16 @@ void addLine(QString &text, const QString &line)
     text += line;
 }
 
+// Why a group is not used that names the folder of the group on that line
+// (0-based) where case is ignored.
+QString sharedFolderProblem(int line, const QString &name)
+{
+    return QStringLiteral("It names the same folder as line %1, \"%2\", where a file system ignores case "
+                          "(Windows, macOS, a FAT or exFAT drive); only that group is used.")
+        .arg(line + 1)
+        .arg(name);
+}
+
 QString unusableIds(const QString &group, const QStringList &ids)
 {
     QStringList quoted;
@@ -59,6 +71,26 @@ QString unusableIds(const QString &group, const QStringList &ids)
         .arg(group, quoted.join(QStringLiteral(", ")), ids.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"),
              ids.size() == 1 ? QStringLiteral("that entry was") : QStringLiteral("those entries were"),
              ids.size() == 1 ? QStringLiteral("it is") : QStringLiteral("they are"));
+}
+
+// A command's change "these notes are gone" to an index as it is on disk:
+// false when none of them is listed (nothing to write).
+Store::NoteIndexChange withoutIds(const QSet<QString> &ids)
+{
+    return [&ids](NoteIndex &notes) {
+        std::vector<qsizetype> gone;
+        for (qsizetype i = 0; i < notes.size(); ++i)
+            if (ids.contains(notes.id(i)))
+                gone.push_back(i);
+        notes.removePositions(gone);
+        return !gone.empty();
+    };
+}
+
+// A note as a message names it: its title and its id.
+QString noteNamed(const NoteIndex &notes, qsizetype position)
+{
+    return QStringLiteral("\"%1\" (note %2)").arg(notes.title(position), notes.id(position));
 }
 
 // Whether a selected note's id can name its file; one that cannot is kept
@@ -92,8 +124,13 @@ void Notebook::setGroups(QStringList groups)
 {
     m_groups = std::move(groups);
     m_groupProblems.clear();
-    for (const QString &name : std::as_const(m_groups))
-        m_groupProblems << groupFolderProblem(name);
+    const std::vector<qsizetype> sameFolder = sameFoldersAbove(m_groups);
+    for (qsizetype i = 0; i < m_groups.size(); ++i) {
+        QString problem = groupFolderProblem(m_groups[i]);
+        if (const qsizetype above = sameFolder[size_t(i)]; problem.isEmpty() && above >= 0)
+            problem = sharedFolderProblem(int(above), m_groups[above]);
+        m_groupProblems << problem;
+    }
 }
 
 QString Notebook::unusableGroupsMessage() const
@@ -379,7 +416,13 @@ CommandResult Notebook::addGroup(const QString &typedName)
     QStringList groups = m_groups;
     groups.append(name);
     try {
-        m_groupsStamp = m_store.writeGroupIndex(groups);
+        m_store.replaceGroupIndex(groups, m_groupsStamp, [&](QStringList &list) {
+            for (const QString &g : std::as_const(list))
+                if (g == name)
+                    return false;
+            list.append(name);
+            return true;
+        });
     } catch (const FsError &e) {
         if (!hadFolder)
             removeFolderRecursively(folder);
@@ -388,7 +431,7 @@ CommandResult Notebook::addGroup(const QString &typedName)
         return result;
     }
     setGroups(groups);
-    m_active = int(m_groups.size()) - 1;
+    m_active = int(m_groups.lastIndexOf(name));
     result.changed = true;
     reloadGroups(result.error);
     reloadNotes(result.error);
@@ -430,13 +473,15 @@ CommandResult Notebook::removeGroup(int position)
     const QString folder = m_store.groupFolder(name);
     // Any folder of the store may go, also one whose name a new group could
     // not take; nothing outside it, and nothing through a link.
-    if (!groupFolderProblem(name).isEmpty() || !m_store.isInsideStore(folder)
-        || QFileInfo(nativePath(folder)).isSymLink()) {
+    if (!groupFolderProblem(name).isEmpty() || !m_store.isInsideStore(folder) || isLink(folder)) {
         result.error = QStringLiteral("The group \"%1\" does not name a folder inside the store; nothing was deleted.")
                            .arg(name);
         return result;
     }
-    if (!folderExists(folder)) {
+    // A group that names the folder of a group above it where case is
+    // ignored has no folder of its own: its line goes, the folder stays.
+    const qsizetype sharing = sameFoldersAbove(m_groups)[size_t(position)];
+    if (sharing < 0 && !folderExists(folder)) {
         result.error = QStringLiteral("The folder \"%1\" does not exist.").arg(shownPath(folder));
         return result;
     }
@@ -445,19 +490,51 @@ CommandResult Notebook::removeGroup(int position)
     int active = m_active;
     if (active == groups.size())
         --active;
-    // The group index first: once it no longer lists the group, a folder
-    // that cannot be removed whole is only a leftover.
+    // The folder is set aside first, then the group index no longer lists
+    // the group, then the folder goes: should the program stop in between,
+    // the next start puts the folder back while the index lists the group,
+    // and removes it once it does not (cleanUpLeftovers). No folder of a
+    // removed group stays to bring its notes back under a new group of the
+    // same name. A folder that another group shares stays where it is.
+    const QString aside = removedGroupPath(folder);
+    QString reason;
+    RenameOutcome outcome;
+    if (sharing < 0 && !renameFile(folder, aside, &reason, &outcome, true)) {
+        if (outcome.targetExists)
+            reason = QStringLiteral("\"%1\" is in the way.").arg(shownPath(aside));
+        result.error = QStringLiteral("Cannot remove the folder \"%1\". %2\nThe group \"%3\" was not removed.")
+                           .arg(shownPath(folder), reason, name);
+        return result;
+    }
+    // The same line goes even when the same name stands twice: the how-many-th of its name it is.
+    const qsizetype sameNameAbove = std::count(m_groups.cbegin(), m_groups.cbegin() + position, name);
     try {
-        m_groupsStamp = m_store.writeGroupIndex(groups);
+        m_store.replaceGroupIndex(groups, m_groupsStamp, [&](QStringList &list) {
+            for (qsizetype i = 0, seen = 0; i < list.size(); ++i) {
+                if (list[i] == name && seen++ == sameNameAbove) {
+                    list.removeAt(i);
+                    return true;
+                }
+            }
+            return false;
+        });
     } catch (const FsError &e) {
+        if (sharing < 0)
+            renameFile(aside, folder, nullptr, nullptr, true);
         result.error = e.text() + QStringLiteral("\nThe group \"%1\" was not removed.").arg(name);
         reloadGroups(result.error);
         return result;
     }
-    QString reason;
-    removeFolderRecursively(folder, &reason); // what cannot be removed stays, silently
+    if (sharing < 0) {
+        removeFolderRecursively(aside, &reason); // what cannot be removed stays, silently
+        syncFolder(m_store.root());
+    } else {
+        result.error = QStringLiteral("The group \"%1\" was removed from the group index; its folder \"%2\" was "
+                                      "kept: it is also the folder of the group \"%3\" where case is ignored.")
+                           .arg(name, shownPath(folder), m_groups[sharing]);
+    }
     setGroups(groups);
-    m_active = active;
+    m_active = std::min(active, int(m_groups.size()) - 1);
     result.changed = true;
     reloadGroups(result.error);
     reloadNotes(result.error);
@@ -475,50 +552,65 @@ CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions)
     QString group;
     try {
         group = activeGroupName();
+        m_store.checkGroupFolder(group);
         catchUpNotes(positions);
     } catch (const FsError &e) {
         result.error = e.text() + QStringLiteral("\nNo note was deleted.");
         return result;
     }
 
-    // Each file is set aside first; a note whose file cannot be (a missing
-    // file, no right to remove it) stays listed. The rename is the only look
-    // at the file: one system call per note. Paths are made again where they
-    // are needed, not kept: a delete of many notes takes no memory per note
-    // beyond its position.
-    QStringList unusable;
-    std::vector<qsizetype> removed;
+    // Each file is set aside first; a note whose file cannot be (no right to
+    // remove it) stays listed and is named. A note whose file is missing
+    // already goes from the index: there is nothing to lose. The rename is
+    // the only look at the file: one system call per note. Paths are made
+    // again where they are needed, not kept: a delete of many notes takes no
+    // memory per note beyond its position.
+    QStringList unusable, failures;
+    std::vector<qsizetype> removed;     // ascending at the end
+    std::vector<qsizetype> setAside;    // the removed ones whose file was set aside
     removed.reserve(positions.size());
     for (const qsizetype p : positions) {
         const QString id = m_notes.id(p);
         if (!keepIfUnusable(id, unusable, result))
             continue;
         const QString path = m_store.notePath(group, id);
-        if (!renameFile(path, setAsidePath(path))) {
+        QString reason;
+        RenameOutcome outcome;
+        if (renameFile(path, setAsidePath(path), &reason, &outcome, true)) {
+            setAside.push_back(p);
+        } else if (!outcome.sourceMissing || isLink(path)) {
             result.keptIds << id;
+            failures << noteNamed(m_notes, p) + QStringLiteral(": ") + reason;
             continue;
         }
         removed.push_back(p);
     }
     // Each note file set aside.
     auto forEachSetAside = [&](auto &&f) {
-        for (auto p = removed.rbegin(); p != removed.rend(); ++p)
+        for (auto p = setAside.rbegin(); p != setAside.rend(); ++p)
             f(m_store.notePath(group, m_notes.id(*p)));
     };
     if (!unusable.isEmpty())
         result.error = unusableIds(group, unusable);
+    if (!failures.isEmpty())
+        addLine(result.error, QStringLiteral("These notes were not deleted:\n") + failures.join(u'\n'));
     if (removed.empty())
         return result;
 
     std::reverse(removed.begin(), removed.end());
+    QSet<QString> ids;
+    for (const qsizetype p : removed)
+        ids.insert(m_notes.id(p));
     NoteIndex remaining = m_notes;
     remaining.removePositions(removed);
+    FileStamp stamp = m_notesStamp;
+    bool merged = false;
     try {
-        m_notesStamp = m_store.writeNoteIndex(group, remaining);
+        merged = m_store.replaceNoteIndex(group, remaining, stamp, withoutIds(ids));
     } catch (const FsError &e) {
         QStringList stranded;
         forEachSetAside([&](const QString &path) {
-            if (!renameFile(setAsidePath(path), path))
+            if (!renameFile(setAsidePath(path), path, nullptr, nullptr, true))
                 stranded << shownPath(setAsidePath(path));
         });
         QString text = e.text() + QStringLiteral("\nNo note was deleted.");
@@ -538,11 +630,114 @@ CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions)
         if (!removeFile(aside) && folderExists(aside))
             renameFile(aside, path);
     });
-    m_notes = std::move(remaining);
     result.changed = true;
-    if (!m_shown.whole)
-        m_shown.hits = remainingHits(m_shown.hits, removed);
-    catchUpAfterWrite(result.error);
+    adoptWritten(std::move(remaining), stamp, merged, removed);
+    return result;
+}
+
+void Notebook::adoptWritten(NoteIndex notes, const FileStamp &stamp, bool merged,
+                            const std::vector<qsizetype> &removedAscending)
+{
+    m_notes = std::move(notes);
+    m_notesStamp = stamp;
+    if (merged) {
+        // Another program's change is in it as well: the search runs again.
+        if (!m_searchText.isEmpty())
+            search(QString(m_searchText));
+        else
+            keepShown();
+    } else if (!m_shown.whole) {
+        m_shown.hits = remainingHits(m_shown.hits, removedAscending);
+    }
+}
+
+// --- a move --------------------------------------------------------------------------
+
+namespace {
+
+// What a move's record says of each note, looked at on disk; the one rule
+// by which a move is finished or undone, after a kill as after a failure:
+// a note whose new id the target's index lists has moved (its file goes to
+// the target if it is not there yet, and the source's index drops it);
+// any other note has not (its file goes back to the source).
+struct MoveRepair {
+    std::vector<qsizetype> dropFromSource; // positions in the source's index
+    QStringList failures;
+};
+
+MoveRepair repairNoteFiles(const Store &store, const Store::MoveRecord &record, const NoteIndex &source,
+                           const NoteIndex &target)
+{
+    MoveRepair repair;
+    QHash<QString, qsizetype> inSource;
+    for (qsizetype i = source.size() - 1; i >= 0; --i)
+        inSource.insert(source.id(i), i);
+    QSet<QString> inTarget;
+    for (qsizetype i = 0; i < target.size(); ++i)
+        inTarget.insert(target.id(i));
+    for (const auto &[oldId, newId] : record.ids) {
+        const QString from = store.notePath(record.from, oldId), to = store.notePath(record.to, newId);
+        const bool there = fileExists(to) || folderExists(to), here = fileExists(from) || folderExists(from);
+        QString reason;
+        if (inTarget.contains(newId)) {
+            if (!there && here && moveNoteFile(from, to, &reason) != NoteMove::Moved)
+                repair.failures << QStringLiteral("Cannot move \"%1\" to \"%2\". %3").arg(shownPath(from), shownPath(to), reason);
+            if ((fileExists(to) || folderExists(to)) && !(fileExists(from) || folderExists(from))
+                && inSource.contains(oldId))
+                repair.dropFromSource.push_back(inSource.value(oldId));
+        } else if (there && !here && moveNoteFile(to, from, &reason) != NoteMove::Moved) {
+            repair.failures << QStringLiteral("Cannot move \"%1\" back to \"%2\". %3").arg(shownPath(to), shownPath(from), reason);
+        }
+    }
+    std::sort(repair.dropFromSource.begin(), repair.dropFromSource.end());
+    repair.dropFromSource.erase(std::unique(repair.dropFromSource.begin(), repair.dropFromSource.end()),
+                                repair.dropFromSource.end());
+    return repair;
+}
+
+} // namespace
+
+QString Notebook::repairMove(const Store::MoveRecord &record, bool &changed)
+{
+    changed = false;
+    FileStamp sourceStamp, targetStamp;
+    NoteIndex source = m_store.readNoteIndex(record.from, &sourceStamp);
+    const NoteIndex target = m_store.readNoteIndex(record.to, &targetStamp);
+    const MoveRepair repair = repairNoteFiles(m_store, record, source, target);
+    if (!repair.failures.isEmpty())
+        return repair.failures.join(u'\n');
+    if (!repair.dropFromSource.empty()) {
+        QSet<QString> ids;
+        for (const qsizetype p : repair.dropFromSource)
+            ids.insert(source.id(p));
+        source.removePositions(repair.dropFromSource);
+        m_store.replaceNoteIndex(record.from, source, sourceStamp, withoutIds(ids));
+        changed = true;
+    }
+    QString reason;
+    if (!removeFile(m_store.moveRecordPath(), &reason))
+        return QStringLiteral("Cannot remove \"%1\". %2").arg(shownPath(m_store.moveRecordPath()), reason);
+    syncFolder(m_store.root());
+    return {};
+}
+
+CommandResult Notebook::finishInterruptedMove()
+{
+    CommandResult result;
+    try {
+        const std::optional<Store::MoveRecord> record = m_store.readMoveRecord();
+        if (!record)
+            return result;
+        if (!groupFolderProblem(record->from).isEmpty() || !groupFolderProblem(record->to).isEmpty()
+            || record->from == record->to)
+            throw FsError(QStringLiteral("The record of an unfinished move, \"%1\", names no two groups of the store.")
+                              .arg(shownPath(m_store.moveRecordPath())));
+        result.error = repairMove(*record, result.changed);
+    } catch (const FsError &e) {
+        result.error = e.text();
+    }
+    if (result.changed && hasActiveGroup())
+        reloadNotes(result.error);
     return result;
 }
 
@@ -563,26 +758,40 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
         qsizetype position;
         QString id, newId;
     };
-    QString source, target;
+    Store::MoveRecord record;
     NoteIndex targetNotes;
+    FileStamp targetStamp;
     std::vector<Move> plan;
     QStringList unusable;
     // Everything that can refuse the move does so before the first file moves.
     try {
-        source = activeGroupName();
-        target = m_groups[targetGroup];
+        record.from = activeGroupName();
+        record.to = m_groups[targetGroup];
         catchUpNotes(positions);
-        if (m_groups[targetGroup] == source)
+        if (m_groups[targetGroup] == record.from)
             return result;
-        targetNotes = m_store.readNoteIndex(target);
+        m_store.checkGroupFolder(record.from);
+        m_store.checkGroupFolder(record.to);
+        if (m_store.readMoveRecord())
+            throw FsError(QStringLiteral("Another move, recorded in \"%1\", is not finished yet.")
+                              .arg(shownPath(m_store.moveRecordPath())));
+        targetNotes = m_store.readNoteIndex(record.to, &targetStamp);
         NoteIdSequence ids(targetNotes);
         plan.reserve(positions.size());
         for (const qsizetype p : positions) {
             QString id = m_notes.id(p);
             if (!keepIfUnusable(id, unusable, result))
                 continue;
-            plan.push_back({p, std::move(id), ids.next()});
+            QString newId = ids.next();
+            while (m_store.noteFileTaken(record.to, newId))
+                newId = ids.next();
+            plan.push_back({p, std::move(id), std::move(newId)});
         }
+        record.ids.reserve(plan.size());
+        for (const Move &m : plan)
+            record.ids.emplace_back(m.id, m.newId);
+        if (!plan.empty())
+            m_store.writeMoveRecord(record);
     } catch (const FsError &e) {
         result.error = e.text() + QStringLiteral("\nNo note was moved.");
         result.keptIds.clear();
@@ -591,93 +800,119 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
         return result;
     }
     if (!unusable.isEmpty())
-        result.error = unusableIds(source, unusable);
+        result.error = unusableIds(record.from, unusable);
 
-    auto from = [&](const Move &m) { return m_store.notePath(source, m.id); };
-    auto to = [&](const Move &m) { return m_store.notePath(target, m.newId); };
     std::vector<Move> moved;
+    QStringList failures;
     moved.reserve(plan.size());
     for (Move &m : plan) {
-        if (moveNoteFile(from(m), to(m), false))
+        QString reason;
+        switch (moveNoteFile(m_store.notePath(record.from, m.id), m_store.notePath(record.to, m.newId), &reason)) {
+        case NoteMove::Moved:
             moved.push_back(std::move(m));
-        else
-            result.keptIds << m.id;
+            continue;
+        case NoteMove::SourceMissing:
+            reason = QStringLiteral("Its file is missing.");
+            break;
+        case NoteMove::TargetTaken:
+            reason = QStringLiteral("Another program took its new number in the group \"%1\" meanwhile.").arg(record.to);
+            break;
+        case NoteMove::Failed:
+            break;
+        }
+        result.keptIds << m.id;
+        failures << noteNamed(m_notes, m.position) + QStringLiteral(": ") + reason;
     }
-    if (moved.empty())
-        return result;
+    if (!failures.isEmpty())
+        addLine(result.error, QStringLiteral("These notes were not moved:\n") + failures.join(u'\n'));
 
-    // Takes the moved files back to the source; what cannot go back stays
-    // in the target and is listed there.
-    auto moveBack = [&](std::vector<Move> &stuck) {
-        for (const Move &m : moved)
-            if (!moveNoteFile(to(m), from(m), true))
-                stuck.push_back(m);
-    };
-    auto keepAll = [&] {
+    // Undoes the move by its record (see repairMove); what cannot be undone
+    // is said, and the record stays for the next start.
+    const QString stranded = QStringLiteral("\nThe move stays recorded in \"%1\"; the next start finishes or undoes it.")
+                                 .arg(shownPath(m_store.moveRecordPath()));
+    auto undo = [&](const QString &why) {
+        QString text = why + QStringLiteral("\nNo note was moved.");
+        bool changed = false;
+        try {
+            const QString left = repairMove(record, changed);
+            if (!left.isEmpty())
+                text += u'\n' + left + stranded;
+        } catch (const FsError &e) {
+            text += u'\n' + e.text() + stranded;
+        }
+        addLine(text, result.error);
+        result.error = text;
         for (const Move &m : moved)
             result.keptIds << m.id;
+        reloadNotes(result.error);
     };
-
+    // The target first: once it lists a note, the note has moved.
+    QSet<QString> newIds;
+    for (const Move &m : moved)
+        newIds.insert(m.newId);
     NoteIndex targetAfter = targetNotes;
     for (const Move &m : moved)
         targetAfter.appendWithTitleOf(m.newId, m_notes, m.position);
-    // The target first: should the second write fail, the moved notes are
-    // still listed somewhere.
     try {
-        m_store.writeNoteIndex(target, targetAfter);
+        if (!moved.empty()) {
+            m_store.replaceNoteIndex(record.to, targetAfter, targetStamp, [&](NoteIndex &notes) {
+                QSet<QString> listed;
+                for (qsizetype i = 0; i < notes.size(); ++i)
+                    if (newIds.contains(notes.id(i)))
+                        listed.insert(notes.id(i));
+                for (const Move &m : moved)
+                    if (!listed.contains(m.newId))
+                        notes.appendWithTitleOf(m.newId, m_notes, m.position);
+                return listed.size() < newIds.size();
+            });
+        }
     } catch (const FsError &e) {
-        std::vector<Move> stuck;
-        moveBack(stuck);
-        QString text = e.text() + QStringLiteral("\nNo note was moved.");
-        if (!stuck.empty())
-            text += QStringLiteral(" %1 note file(s) could not be taken back and stay unlisted in the group \"%2\".")
-                        .arg(stuck.size())
-                        .arg(target);
-        addLine(text, result.error);
-        result.error = text;
-        keepAll();
-        reloadNotes(result.error);
+        undo(e.text());
         return result;
     }
 
     std::vector<qsizetype> removed;
     removed.reserve(moved.size());
-    for (const Move &m : moved)
+    QSet<QString> oldIds;
+    for (const Move &m : moved) {
         removed.push_back(m.position);
+        oldIds.insert(m.id);
+    }
     std::sort(removed.begin(), removed.end());
     NoteIndex sourceAfter = m_notes;
     sourceAfter.removePositions(removed);
+    FileStamp sourceStamp = m_notesStamp;
+    bool merged = false;
     try {
-        m_notesStamp = m_store.writeNoteIndex(source, sourceAfter);
-    } catch (const FsError &e) {
-        // The source still lists the notes: take them back out of the target.
-        std::vector<Move> stuck;
-        moveBack(stuck);
-        NoteIndex targetRestored = targetNotes;
-        for (const Move &m : stuck)
-            targetRestored.appendWithTitleOf(m.newId, m_notes, m.position);
-        QString text = e.text();
-        try {
-            m_store.writeNoteIndex(target, targetRestored);
-            text += QStringLiteral("\nNo note was moved.");
-            if (!stuck.empty())
-                text += QStringLiteral(" %1 note(s) could not be taken back and are listed in both groups.")
-                            .arg(stuck.size());
-        } catch (const FsError &again) {
-            text += u'\n' + again.text()
-                + QStringLiteral("\nThe notes are listed in the group \"%1\" as well as in \"%2\".").arg(target, source);
+        if (!moved.empty()) {
+            merged = m_store.replaceNoteIndex(record.from, sourceAfter, sourceStamp, withoutIds(oldIds));
         }
-        addLine(text, result.error);
-        result.error = text;
-        keepAll();
-        reloadNotes(result.error);
+    } catch (const FsError &e) {
+        // The notes go back: first out of the target's index, then their files.
+        QString why = e.text();
+        try {
+            const Store::NoteIndexChange withoutNew = withoutIds(newIds);
+            withoutNew(targetAfter);
+            m_store.replaceNoteIndex(record.to, targetAfter, targetStamp, withoutNew);
+        } catch (const FsError &again) {
+            why += u'\n' + again.text()
+                + QStringLiteral("\nThe notes are listed in the group \"%1\" as well as in \"%2\".")
+                      .arg(record.to, record.from);
+        }
+        undo(why);
         return result;
     }
-    m_notes = std::move(sourceAfter);
+    if (!plan.empty()) {
+        QString reason;
+        if (removeFile(m_store.moveRecordPath(), &reason))
+            syncFolder(m_store.root());
+        else
+            addLine(result.error, QStringLiteral("Cannot remove \"%1\". %2").arg(shownPath(m_store.moveRecordPath()), reason));
+    }
+    if (moved.empty())
+        return result;
     result.changed = true;
-    if (!m_shown.whole)
-        m_shown.hits = remainingHits(m_shown.hits, removed);
-    catchUpAfterWrite(result.error);
+    adoptWritten(std::move(sourceAfter), sourceStamp, merged, removed);
     return result;
 }
 
@@ -685,6 +920,7 @@ SaveResult Notebook::saveNote(const NoteDraft &draft)
 {
     SaveResult result;
     const QString title = titleOnOneLine(draft.title);
+    bool merged = false;
     try {
         const QString group = activeGroupName();
         // Another program may have changed the index since it was read: the
@@ -708,40 +944,75 @@ SaveResult Notebook::saveNote(const NoteDraft &draft)
             // The body first: the index keeps the old title if it fails.
             const QString id = m_notes.id(p);
             result.file = m_store.writeNote(group, id, draft.body);
-            const QString oldTitle = m_notes.title(p);
+            // On a failure the index is read again.
             m_notes.setTitle(p, title);
             try {
-                m_notesStamp = m_store.writeNoteIndex(group, m_notes);
+                merged = m_store.replaceNoteIndex(group, m_notes, m_notesStamp, [&](NoteIndex &notes) {
+                    const qsizetype at = notes.positionOfId(id);
+                    if (at < 0) {
+                        notes.append(id, title); // removed meanwhile: this save keeps it
+                        return true;
+                    }
+                    if (notes.title(at) == title)
+                        return false;
+                    notes.setTitle(at, title);
+                    return true;
+                });
             } catch (const FsError &e) {
-                m_notes.setTitle(p, oldTitle);
                 throw FsError(e.text() + QStringLiteral("\nThe note's text was saved; its new title was not."));
             }
             result.id = id;
         } else {
-            // The note file first: the index never lists a note without it.
-            const QString id = nextFreeNoteId(m_notes);
-            const FileStamp file = m_store.writeNote(group, id, draft.body);
+            // The note file first, under an id no file has: the index never
+            // lists a note without it, and nothing is replaced.
+            NoteIdSequence ids(m_notes);
+            QString id = m_store.createNote(group, ids, draft.body, &result.file);
             m_notes.append(id, title);
             try {
-                m_notesStamp = m_store.writeNoteIndex(group, m_notes);
+                merged = m_store.replaceNoteIndex(group, m_notes, m_notesStamp, [&](NoteIndex &notes) {
+                    const qsizetype at = notes.positionOfId(id);
+                    if (at >= 0 && notes.title(at) == title)
+                        return false; // this note's entry, kept by the other program
+                    if (at >= 0) {
+                        // Another program listed a note of this id meanwhile:
+                        // this one takes the next free id.
+                        NoteIdSequence others(notes);
+                        QString next = others.next();
+                        while (m_store.noteFileTaken(group, next))
+                            next = others.next();
+                        QString reason;
+                        const QString from = setAsidePath(m_store.notePath(group, id));
+                        if (!renameFile(from, setAsidePath(m_store.notePath(group, next)), &reason, nullptr, true))
+                            throw FsError(QStringLiteral("Cannot rename \"%1\". %2").arg(shownPath(from), reason));
+                        id = next;
+                    }
+                    notes.append(id, title);
+                    return true;
+                });
             } catch (...) {
-                m_notes.removePositions({m_notes.size() - 1});
-                removeFile(m_store.notePath(group, id)); // listed nowhere: not kept
+                removeFile(setAsidePath(m_store.notePath(group, id))); // listed nowhere: not kept
                 throw;
             }
+            // Listed now: the file takes its name.
+            QString reason;
+            const QString path = m_store.notePath(group, id);
+            if (!renameFile(setAsidePath(path), path, &reason, nullptr, true))
+                throw FsError(QStringLiteral("Cannot rename \"%1\" to \"%2\". %3\nThe note is listed; the next start "
+                                             "puts its file in place.")
+                                  .arg(shownPath(setAsidePath(path)), shownPath(path), reason));
             result.id = id;
-            result.file = file;
             result.addedNew = true;
         }
     } catch (const FsError &e) {
+        result.id.clear();
         result.error = e.text();
         reloadNotes(result.error);
         return result;
     }
-    // The list holds what was just written; a change by another program
-    // since is read.
-    catchUpAfterWrite(result.error);
-    keepShown();
+    if (merged && !m_searchText.isEmpty())
+        search(QString(m_searchText));
+    else
+        keepShown();
     return result;
 }
 

@@ -156,6 +156,10 @@ public:
     // Moves the notes at these positions of notes() into another group,
     // where each takes a new id.
     CommandResult moveNotes(std::vector<qsizetype> positions, int targetGroup);
+    // Finishes or undoes a move of notes that was cut short (a kill, a
+    // failure): see Store::MoveRecord. Only for the one copy of the program
+    // that writes the store, before it shows the notes.
+    CommandResult finishInterruptedMove();
     // Stores a note of the active group: its body to its file, its title
     // (on one line) to the note index. A draft without an id, or whose note
     // is no longer listed, is stored as a new note.
@@ -185,6 +189,15 @@ private:
     NoteIndex readNotes(const QString &group, FileStamp &stamp);
     // The shown rows once the list is as this notebook left it.
     void keepShown();
+    // Takes the active group's index as a command wrote it; `merged` when
+    // it holds another program's change too, else the shown rows lose the
+    // removed positions.
+    void adoptWritten(NoteIndex notes, const FileStamp &stamp, bool merged,
+                      const std::vector<qsizetype> &removedAscending);
+    // Brings the files and indexes of a recorded move to one side and
+    // removes the record; returns what could not be done (the record then
+    // stays). Raises FsError.
+    QString repairMove(const Store::MoveRecord &record, bool &changed);
 
     Store m_store;
     void setGroups(QStringList groups);

@@ -188,11 +188,16 @@ void NoteIndex::appendWithTitleOf(QStringView id, const NoteIndex &other, qsizet
     const QByteArrayView title = &other == this ? QByteArrayView(ownTitle) : other.titleUtf8(i);
     m_version = nextVersion();
     m_mayHoldLineBreak = m_mayHoldLineBreak || other.m_mayHoldLineBreak || holdsLineBreak(idBytes);
+    m_wellFormed = m_wellFormed && other.m_wellFormed;
     m_spans.push_back(spanOf(appendEntry(idBytes, title)));
 }
 
 void NoteIndex::setTitle(qsizetype i, QStringView title)
 {
+    // Bytes of another encoding read as U+FFFD: the same text given back
+    // keeps them.
+    if (!m_wellFormed && !titleUtf8(i).isValidUtf8() && this->title(i) == title)
+        return;
     const QByteArray utf8 = utf8OfText(title);
     m_version = nextVersion();
     m_mayHoldLineBreak = m_mayHoldLineBreak || holdsLineBreak(utf8);
@@ -230,15 +235,16 @@ void NoteIndex::removePositions(const std::vector<qsizetype> &ascending)
 
 NoteIndex NoteIndex::fromIndexBytes(QByteArray bytes, std::shared_ptr<char> memory)
 {
-    // UTF-16 files, and UTF-8 ones that are not well-formed, go through the
-    // decoder; the rest is kept as it stands, past the byte-order marks.
+    // UTF-16 files go through the decoder; the rest is kept as it stands,
+    // past the byte-order marks.
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
         return fromIndexText(decodeIndexBytes(bytes));
     qsizetype from = 0;
     while (bytes.size() - from >= 3 && std::memcmp(bytes.constData() + from, "\xEF\xBB\xBF", 3) == 0)
         from += 3;
-    // Bytes that are not well-formed UTF-8 read as the decoder reads them.
-    // Those of a large index are checked on another core while they are split.
+    // Whether the bytes are well-formed UTF-8 tells the title search where
+    // it must decode; those of a large index are checked on another core
+    // while they are split.
     const QByteArrayView text = QByteArrayView(bytes).sliced(from);
     std::future<bool> checking;
     bool wellFormed = true;
@@ -246,19 +252,15 @@ NoteIndex NoteIndex::fromIndexBytes(QByteArray bytes, std::shared_ptr<char> memo
         checking = std::async(std::launch::async, [text] { return text.isValidUtf8(); });
     else
         wellFormed = text.isValidUtf8();
-    if (wellFormed) {
-        NoteIndex list = fromUtf8(bytes, from); // on a failure, the future waits for the check
-        if (!checking.valid() || checking.get()) {
-            // The bytes are the file's read as it stands, unless the file
-            // grew while it was read: then they are a copy of their own.
-            if (memory && list.m_bytes.constData() == memory.get()) {
-                list.m_memory = std::move(memory);
-                list.m_capacity = list.m_bytes.size();
-            }
-            return list;
-        }
+    NoteIndex list = fromUtf8(bytes, from); // on a failure, the future waits for the check
+    list.m_wellFormed = checking.valid() ? checking.get() : wellFormed;
+    // The bytes are the file's read as it stands, unless the file grew
+    // while it was read: then they are a copy of their own.
+    if (memory && list.m_bytes.constData() == memory.get()) {
+        list.m_memory = std::move(memory);
+        list.m_capacity = list.m_bytes.size();
     }
-    return fromIndexText(decodeIndexBytes(bytes));
+    return list;
 }
 
 NoteIndex NoteIndex::fromIndexText(QStringView text)

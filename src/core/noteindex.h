@@ -21,11 +21,14 @@ QString textOfUtf8(QByteArrayView bytes);
 // The UTF-8 bytes of a text; half a surrogate pair becomes U+FFFD.
 QByteArray utf8OfText(QStringView text);
 
-// Kept as the index file's own UTF-8 bytes plus eight bytes per entry, so
-// that a group of a million notes costs little more than its index file,
-// reading it allocates nothing per line, and a title is decoded only when
-// it is shown. The bytes are always well-formed UTF-8: whatever a file
-// holds that is not is replaced on reading, as a decoder would.
+// Kept as the index file's own bytes plus eight bytes per entry, so that a
+// group of a million notes costs little more than its index file, reading
+// it allocates nothing per line, and a title is decoded only when it is
+// shown. A line that is not well-formed UTF-8 (a title another program
+// wrote in Latin-1) keeps its bytes: it reads as a decoder reads it, each
+// broken sequence a U+FFFD, and is written back byte for byte unless a
+// command changes that entry. Entries added or retitled are UTF-8; a
+// UTF-16 file is read as text and written as UTF-8.
 class NoteIndex {
 public:
     qsizetype size() const { return qsizetype(m_spans.size()); }
@@ -52,21 +55,29 @@ public:
     // All the bytes the titles lie in: a title's bytes may be read beyond its
     // end up to here.
     const char *bytesEnd() const { return m_bytes.constData() + m_bytes.size(); }
+    // Whether every id and title is well-formed UTF-8; false when some
+    // entry may hold bytes that are not.
+    bool isWellFormed() const { return m_wellFormed; }
 
     // The first entry with this id, or -1.
     qsizetype positionOfId(QStringView id) const;
 
     void append(QStringView id, QStringView title);
-    // Appends an entry with this id and the title of entry i of another list.
+    // Appends an entry with this id and the title of entry i of another
+    // list, its bytes as they stand there.
     void appendWithTitleOf(QStringView id, const NoteIndex &other, qsizetype i);
+    // A title that reads as the entry's title already does leaves its bytes
+    // as they are.
     void setTitle(qsizetype i, QStringView title);
     // Removes the entries at the given positions (ascending, no duplicates)
     // in one pass.
     void removePositions(const std::vector<qsizetype> &ascending);
 
-    // Builds the list from a note index file's bytes, decoded as
-    // decodeIndexBytes() decodes them; each line split at its first ':'.
-    // `memory`, when given, is where the bytes lie: the list keeps it.
+    // Builds the list from a note index file's bytes; each line split at
+    // its first ':'. Each entry reads as decodeIndexBytes() decodes its
+    // line; the bytes of a UTF-8 file, well-formed or not, are kept as they
+    // stand, past its byte-order marks. `memory`, when given, is where the
+    // bytes lie: the list keeps it.
     static NoteIndex fromIndexBytes(QByteArray bytes, std::shared_ptr<char> memory = {});
     // The same from text already decoded.
     static NoteIndex fromIndexText(QStringView text);
@@ -124,7 +135,7 @@ private:
     char *resizeBytes(qsizetype size);
     // Appends "id:title" to the bytes and tells where it stands.
     Place appendEntry(QByteArrayView id, QByteArrayView title);
-    // Splits well-formed UTF-8 bytes from `from` on.
+    // Splits the bytes from `from` on, as they stand.
     static NoteIndex fromUtf8(QByteArray bytes, qsizetype from);
     static quint64 nextVersion();
     // The bytes of a large list lie in m_memory: a file's own read (see
@@ -140,6 +151,8 @@ private:
     // Whether an id or a title given since reading may hold a line break;
     // lines read from a file never do.
     bool m_mayHoldLineBreak = false;
+    // Whether every byte is known to be well-formed UTF-8.
+    bool m_wellFormed = true;
     quint64 m_version = nextVersion();
 };
 

@@ -65,30 +65,107 @@ QStringList Store::readGroupIndex(FileStamp *stamp) const
 
 namespace {
 
-FileStamp writeStamped(const QString &path, const QByteArray &bytes)
+// A file that no read would take back is not written.
+void refuseUnreadable(const QString &path, QByteArrayView bytes)
 {
-    writeWholeFile(path, bytes);
+    if (bytes.size() > MaxStoreFileSize)
+        throw FsError(QStringLiteral("Cannot create file \"%1\". It would hold %2 bytes, more than the %3 MiB that "
+                                     "a file of the store may hold; it was not written.")
+                          .arg(shownPath(path))
+                          .arg(bytes.size())
+                          .arg(MaxStoreFileSize >> 20));
+}
+
+FileStamp stampOfWritten(const QString &path, QByteArrayView bytes)
+{
     FileStamp stamp = stampBeforeReading(path);
     completeStamp(stamp, bytes);
     return stamp;
 }
 
-// The same for a note index, which can be megabytes: its bytes are hashed
-// while the write waits for the disk.
-FileStamp writeStampedLarge(const QString &path, const QByteArray &bytes)
+FileStamp writeStamped(const QString &path, const QByteArray &bytes)
 {
-    if (bytes.size() < (qsizetype(1) << 20))
-        return writeStamped(path, bytes);
-    FileStamp hashed;
-    auto hashing = std::async(std::launch::async, [&] { completeStamp(hashed, bytes); });
-    writeWholeFile(path, bytes); // on a failure, the future waits for the hash as it goes
-    hashing.get();
-    FileStamp stamp = stampBeforeReading(path);
-    stamp.hash = hashed.hash;
-    return stamp;
+    refuseUnreadable(path, bytes);
+    writeWholeFile(path, bytes);
+    return stampOfWritten(path, bytes);
+}
+
+// From this size on, the bytes of an index are hashed on another core while
+// the write waits for the disk.
+constexpr qsizetype LargeHash = qsizetype(1) << 20;
+
+// How many times a write starts over because another program keeps
+// changing the file under it.
+constexpr int MaxRounds = 16;
+
+[[noreturn]] void raiseKeepsChanging(const QString &path)
+{
+    throw FsError(QStringLiteral("Cannot write \"%1\": another program keeps changing it.").arg(shownPath(path)));
+}
+
+// The loop of replaceNoteIndex() and replaceGroupIndex(): `read` reads the
+// file with its stamp, `bytesOf` makes a list's bytes.
+template <class List, class Read, class Bytes>
+bool replaceChecked(const QString &path, List &list, FileStamp &stamp, const std::function<bool(List &)> &change,
+                    Read read, Bytes bytesOf)
+{
+    bool merged = false;
+    for (int round = 0;; ++round) {
+        if (round == MaxRounds)
+            raiseKeepsChanging(path);
+        std::shared_ptr<char> memory;
+        const QByteArray bytes = bytesOf(list, memory);
+        FileStamp hashed;
+        auto hashing = std::async(bytes.size() < LargeHash ? std::launch::deferred : std::launch::async,
+                                  [&] { completeStamp(hashed, bytes); });
+        refuseUnreadable(path, bytes);
+        bool cameBetween = false;
+        {
+            PendingWrite pending(path, bytes); // on a failure, the future waits for the hash as it goes
+            // Another program may have changed the file since it was read.
+            cameBetween = changedSince(path, stamp);
+            if (!cameBetween)
+                pending.commit();
+        }
+        hashing.get();
+        if (cameBetween) {
+            list = read(stamp);
+            merged = true;
+            if (!change(list))
+                return true; // it holds the change already
+            continue;
+        }
+        FileStamp written = stampBeforeReading(path);
+        written.hash = hashed.hash;
+        stamp = written;
+        // Another program may have replaced it since, from what it read
+        // before: what it left must hold this change too.
+        if (!changedSince(path, written))
+            return merged;
+        list = read(stamp);
+        merged = true;
+        if (!change(list))
+            return true;
+    }
 }
 
 } // namespace
+
+bool Store::replaceNoteIndex(const QString &group, NoteIndex &list, FileStamp &stamp,
+                             const NoteIndexChange &change) const
+{
+    checkGroupFolder(group);
+    return replaceChecked(
+        noteIndexPath(group), list, stamp, change, [&](FileStamp &read) { return readNoteIndex(group, &read); },
+        [](const NoteIndex &notes, std::shared_ptr<char> &memory) { return notes.toIndexBytes(memory); });
+}
+
+bool Store::replaceGroupIndex(QStringList &list, FileStamp &stamp, const GroupIndexChange &change) const
+{
+    return replaceChecked(
+        groupIndexPath(), list, stamp, change, [&](FileStamp &read) { return readGroupIndex(&read); },
+        [](const QStringList &groups, std::shared_ptr<char> &) { return groupIndexBytes(groups); });
+}
 
 FileStamp Store::writeGroupIndex(const QStringList &groups) const
 {
@@ -97,9 +174,20 @@ FileStamp Store::writeGroupIndex(const QStringList &groups) const
 
 FileStamp Store::writeNoteIndex(const QString &group, const NoteIndex &notes) const
 {
+    checkGroupFolder(group);
     std::shared_ptr<char> memory;
     const QByteArray bytes = notes.toIndexBytes(memory);
-    return writeStampedLarge(noteIndexPath(group), bytes);
+    const QString path = noteIndexPath(group);
+    refuseUnreadable(path, bytes);
+    // The bytes of a large index are hashed while the write waits for the disk.
+    FileStamp hashed;
+    auto hashing = std::async(bytes.size() < LargeHash ? std::launch::deferred : std::launch::async,
+                              [&] { completeStamp(hashed, bytes); });
+    writeWholeFile(path, bytes); // on a failure, the future waits for the hash as it goes
+    hashing.get();
+    FileStamp stamp = stampBeforeReading(path);
+    stamp.hash = hashed.hash;
+    return stamp;
 }
 
 QString Store::readNote(const QString &group, QStringView id, FileStamp *stamp) const
@@ -115,7 +203,95 @@ QString Store::readNote(const QString &group, QStringView id, FileStamp *stamp) 
 
 FileStamp Store::writeNote(const QString &group, QStringView id, QStringView body) const
 {
+    checkGroupFolder(group);
     return writeStamped(notePath(group, id), noteFileBytes(body));
+}
+
+QString Store::createNote(const QString &group, NoteIdSequence &ids, QStringView body, FileStamp *stamp) const
+{
+    checkGroupFolder(group);
+    const QByteArray bytes = noteFileBytes(body);
+    QString id = ids.next();
+    while (noteFileTaken(group, id))
+        id = ids.next();
+    refuseUnreadable(notePath(group, id), bytes);
+    PendingWrite pending(notePath(group, id), bytes);
+    // Another program may take the id meanwhile: the note takes the next.
+    for (int round = 0; !pending.commitIfAbsent(setAsidePath(notePath(group, id))); ++round) {
+        if (round == MaxRounds)
+            raiseKeepsChanging(notePath(group, id));
+        do
+            id = ids.next();
+        while (noteFileTaken(group, id));
+    }
+    if (stamp)
+        *stamp = stampOfWritten(setAsidePath(notePath(group, id)), bytes);
+    return id;
+}
+
+bool Store::noteFileTaken(const QString &group, QStringView id) const
+{
+    const QString path = notePath(group, id);
+    return QFileInfo::exists(nativePath(path)) || QFileInfo::exists(nativePath(setAsidePath(path)))
+        || isLink(path) || isLink(setAsidePath(path));
+}
+
+void Store::checkGroupFolder(const QString &group) const
+{
+    if (isLink(groupFolder(group)))
+        throw FsError(QStringLiteral("The folder of the group \"%1\", \"%2\", is a link; this program does not "
+                                     "write through links inside the store.")
+                          .arg(group, shownPath(groupFolder(group))));
+}
+
+// --- a move in progress -------------------------------------------------------------
+
+namespace {
+
+constexpr QLatin1StringView MoveRecordHeading(
+    "Quillbox is moving notes from one group to another. Should it stop before it is done, "
+    "its next start finishes or undoes the move and removes this file.");
+constexpr QLatin1StringView FromPrefix("From: ");
+constexpr QLatin1StringView ToPrefix("To: ");
+constexpr QLatin1StringView IdArrow(" -> ");
+
+} // namespace
+
+void Store::writeMoveRecord(const MoveRecord &record) const
+{
+    QString text = MoveRecordHeading + QStringLiteral("\r\n") + FromPrefix + record.from + QStringLiteral("\r\n")
+        + ToPrefix + record.to + QStringLiteral("\r\n");
+    for (const auto &[from, to] : record.ids)
+        text += from + IdArrow + to + QStringLiteral("\r\n");
+    writeWholeFile(moveRecordPath(), text.toUtf8());
+}
+
+std::optional<Store::MoveRecord> Store::readMoveRecord() const
+{
+    const QString path = moveRecordPath();
+    if (!fileExists(path) && !isLink(path))
+        return std::nullopt;
+    const QStringList lines = splitLines(QString::fromUtf8(readWholeFile(path)));
+    auto nonsense = [&] {
+        return FsError(QStringLiteral("The record of an unfinished move, \"%1\", cannot be read; "
+                                      "the move was neither finished nor undone.")
+                           .arg(shownPath(path)));
+    };
+    if (lines.size() < 3 || !lines[1].startsWith(FromPrefix) || !lines[2].startsWith(ToPrefix))
+        throw nonsense();
+    MoveRecord record;
+    record.from = lines[1].mid(FromPrefix.size());
+    record.to = lines[2].mid(ToPrefix.size());
+    for (qsizetype i = 3; i < lines.size(); ++i) {
+        if (lines[i].isEmpty())
+            continue;
+        const qsizetype arrow = lines[i].indexOf(IdArrow);
+        const QString from = lines[i].left(arrow), to = lines[i].mid(arrow + IdArrow.size());
+        if (arrow < 0 || !isNoteId(from) || !isNoteId(to))
+            throw nonsense();
+        record.ids.emplace_back(from, to);
+    }
+    return record;
 }
 
 bool Store::createIfMissing() const
@@ -157,6 +333,7 @@ bool Store::isInsideStore(const QString &storePath) const
 namespace {
 
 constexpr QStringView SetAsideSuffix = u".deleted";
+constexpr QStringView RemovedGroupSuffix = u".~qb-removed";
 
 // Calls f with the name of each regular file in the folder; links are not
 // followed or listed.
@@ -196,25 +373,17 @@ void removeLeftover(const QString &path, Leftovers &done)
 bool isTemporaryFileName(QStringView name, bool inGroupFolder)
 {
     constexpr qsizetype RandomPart = 6;
-    if (name.size() < RandomPart + 2 || name[name.size() - RandomPart - 1] != u'.')
+    const qsizetype markerAt = name.size() - RandomPart - TemporaryMarker.size();
+    if (markerAt < 1 || name.sliced(markerAt, TemporaryMarker.size()) != TemporaryMarker)
         return false;
     const QStringView random = name.last(RandomPart);
     const bool lettersOrDigits = std::all_of(random.begin(), random.end(), [](QChar c) {
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
     });
     if (!lettersOrDigits)
         return false;
-    // The random part mixes upper and lower case letters at random places; a
-    // suffix a person gives a copy ("backup", "Backup", "BACKUP", "OLD123")
-    // does not: it needs a lower case letter and an upper case one after
-    // its first character.
-    const bool lower = std::any_of(random.begin(), random.end(), [](QChar c) { return c >= u'a' && c <= u'z'; });
-    const bool upperInside =
-        std::any_of(random.begin() + 1, random.end(), [](QChar c) { return c >= u'A' && c <= u'Z'; });
-    if (!lower || !upperInside)
-        return false;
-    const QStringView target = name.first(name.size() - RandomPart - 1);
-    return target == u"Index.txt" || (inGroupFolder && isNoteId(target));
+    const QStringView target = name.first(markerAt);
+    return target == u"Index.txt" || (inGroupFolder ? isNoteId(target) : target == u"Moving.txt");
 }
 
 QString setAsidePath(const QString &notePath)
@@ -222,10 +391,24 @@ QString setAsidePath(const QString &notePath)
     return notePath % SetAsideSuffix;
 }
 
+QString removedGroupPath(const QString &groupFolder)
+{
+    return groupFolder % RemovedGroupSuffix;
+}
+
 FoundLeftovers Store::findLeftovers(const QString &group) const
 {
-    FoundLeftovers found{m_root, group, {}, {}};
+    FoundLeftovers found{m_root, group, {}, {}, {}};
     const bool inGroup = !group.isEmpty();
+    if (!inGroup) {
+        QDirIterator folders(m_root.isEmpty() ? QStringLiteral(".") : nativePath(m_root),
+                             QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden);
+        while (folders.hasNext()) {
+            const QString name = QFileInfo(folders.next()).fileName();
+            if (name.endsWith(RemovedGroupSuffix) && name.size() > RemovedGroupSuffix.size())
+                found.removedGroups << name.chopped(RemovedGroupSuffix.size());
+        }
+    }
     forEachFile(inGroup ? groupFolder(group) : m_root, [&](const QString &name) {
         if (isTemporaryFileName(name, inGroup)) {
             found.temporary << name;
@@ -244,6 +427,34 @@ void cleanUpLeftovers(const FoundLeftovers &found, Leftovers &done)
     const QString folder = found.group.isEmpty() ? found.storeRoot : store.groupFolder(found.group) + u'\\';
     for (const QString &name : found.temporary)
         removeLeftover(folder + name, done);
+    if (!found.removedGroups.isEmpty()) {
+        QStringList groups;
+        try {
+            groups = store.readGroupIndex();
+        } catch (const FsError &e) {
+            done.failures << e.text();
+            return;
+        }
+        for (const QString &name : found.removedGroups) {
+            const QString group = store.groupFolder(name), aside = removedGroupPath(group);
+            if (!folderExists(aside) || isLink(aside) || groups.contains(removedGroupPath(name)))
+                continue; // gone meanwhile, or the folder of a group named so
+            QString reason;
+            if (!groups.contains(name)) {
+                // The removal got as far as the group index.
+                if (removeFolderRecursively(aside, &reason))
+                    done.removed << aside;
+                else
+                    done.failures << QStringLiteral("Cannot remove \"%1\". %2").arg(shownPath(aside), reason);
+            } else if (!folderExists(group) && !fileExists(group)) {
+                if (renameFile(aside, group, &reason, nullptr, true))
+                    done.restored << group;
+                else
+                    done.failures << QStringLiteral("Cannot put the folder \"%1\" back as \"%2\". %3")
+                                         .arg(shownPath(aside), shownPath(group), reason);
+            }
+        }
+    }
     // A group without a note index lists nothing, yet no delete of this
     // program leaves it so: its set-aside files are kept.
     if (found.setAsideIds.isEmpty() || !fileExists(store.noteIndexPath(found.group)))
@@ -265,7 +476,7 @@ void cleanUpLeftovers(const FoundLeftovers &found, Leftovers &done)
         } else if (isPlainFile(aside) && !fileExists(note)) {
             // The delete stopped before the index: the note is still listed.
             QString reason;
-            if (renameFile(aside, note, &reason))
+            if (renameFile(aside, note, &reason, nullptr, true))
                 done.restored << note;
             else
                 done.failures << QStringLiteral("Cannot put the note file \"%1\" back as \"%2\". %3")
@@ -276,48 +487,51 @@ void cleanUpLeftovers(const FoundLeftovers &found, Leftovers &done)
     }
 }
 
-namespace {
-
-// Whether the note file at source may go to target: it is there and is no
-// folder, the target is not the same file, and with failIfExists nothing
-// stands at the target.
-bool mayMove(const QString &source, const QString &target, bool failIfExists)
+NoteMove moveNoteFile(const QString &source, const QString &target, QString *reason)
 {
-    const QFileInfo from(nativePath(source)), to(nativePath(target));
-    if (!from.exists() || from.isDir())
-        return false;
-    if (to.exists() && from.canonicalFilePath() == to.canonicalFilePath())
-        return false; // a copy onto itself followed by the delete would lose the note
-    return !(failIfExists && to.exists());
-}
-
-} // namespace
-
-bool moveNoteFile(const QString &source, const QString &target, bool failIfExists)
-{
-    // Within one file system a rename moves the note at once and replaces an
-    // existing target atomically; a missing source fails it. A plain move
-    // therefore looks at neither file first: a move of many notes pays one
-    // system call per note.
-    if ((failIfExists || source == target) && !mayMove(source, target, failIfExists))
-        return false;
-    bool acrossFileSystems = false;
-    if (renameFile(source, target, nullptr, &acrossFileSystems))
-        return true;
-    // Across file systems the note is copied, then deleted.
-    if (!acrossFileSystems || !mayMove(source, target, failIfExists))
-        return false;
-    try {
-        writeWholeFile(target, readWholeFile(source));
-    } catch (const FsError &) {
-        return false;
+    // Within one file system a rename moves the note at once; a missing
+    // source or a taken target fails it. A move of many notes therefore
+    // pays one system call per note.
+    if (source == target) {
+        if (reason)
+            *reason = QStringLiteral("The note is already there.");
+        return NoteMove::Failed;
     }
-    if (removeFile(source))
-        return true;
+    RenameOutcome outcome;
+    if (renameFile(source, target, reason, &outcome, true))
+        return NoteMove::Moved;
+    if (outcome.targetExists)
+        return NoteMove::TargetTaken;
+    if (outcome.sourceMissing)
+        return NoteMove::SourceMissing;
+    if (!outcome.acrossFileSystems)
+        return NoteMove::Failed;
+    // Across file systems the note is copied, then deleted.
+    try {
+        if (folderExists(source)) {
+            if (reason)
+                *reason = QStringLiteral("It is a folder.");
+            return NoteMove::Failed;
+        }
+        if (!createWholeFile(target, readWholeFile(source))) {
+            if (reason)
+                *reason = QStringLiteral("A file of that name already exists.");
+            return NoteMove::TargetTaken;
+        }
+    } catch (const FsError &e) {
+        if (reason)
+            *reason = e.text();
+        return NoteMove::Failed;
+    }
+    if (removeFile(source, reason)) {
+        if (reason)
+            reason->clear();
+        return NoteMove::Moved;
+    }
     // The note stays where it was; its copy would only lie unlisted in
     // the target folder.
     removeFile(target);
-    return false;
+    return NoteMove::Failed;
 }
 
 } // namespace qb

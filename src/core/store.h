@@ -6,11 +6,17 @@
 // The root is a text prefix ending in a backslash ("Notes\" by default).
 
 #include "fileaccess.h"
+#include "noteids.h"
 #include "noteindex.h"
 
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace qb {
 
@@ -37,8 +43,55 @@ public:
     FileStamp writeGroupIndex(const QStringList &groups) const;
     FileStamp writeNoteIndex(const QString &group, const NoteIndex &notes) const;
 
+    // A command's change to an index, applied to a list as it is on disk;
+    // false when the list holds the change already (nothing to write).
+    using NoteIndexChange = std::function<bool(NoteIndex &)>;
+    using GroupIndexChange = std::function<bool(QStringList &)>;
+    // Replaces an index with a command's change, never over another
+    // program's: `list` is the index as the command read it (`stamp` says
+    // what the file was then) with the change applied. Once the new file is
+    // written and flushed, right before it replaces the old one, the file is
+    // compared with the stamp again; when another program changed it
+    // meanwhile, it is read again, the change applied to what it holds, and
+    // the write starts over. After the rename the file is read back: when
+    // another program replaced it in the meantime and the change is missing
+    // from what it holds, the change is applied again on top of it.
+    // On return `list` and `stamp` are the file as it now is; the result
+    // tells whether anything but the command's own change is in it.
+    bool replaceNoteIndex(const QString &group, NoteIndex &list, FileStamp &stamp,
+                          const NoteIndexChange &change) const;
+    bool replaceGroupIndex(QStringList &list, FileStamp &stamp, const GroupIndexChange &change) const;
+
     QString readNote(const QString &group, QStringView id, FileStamp *stamp = nullptr) const;
     FileStamp writeNote(const QString &group, QStringView id, QStringView body) const;
+    // Creates the file of a new note under the first id of `ids` whose file
+    // is not taken (noteFileTaken), never replacing anything, and returns
+    // the id; with a stamp, also the file as written. The file is created
+    // set aside (setAsidePath) and takes its name once the index lists the
+    // note: until then the clean-up after a crash removes it, after that it
+    // puts it in place, as for a delete cut short.
+    QString createNote(const QString &group, NoteIdSequence &ids, QStringView body, FileStamp *stamp = nullptr) const;
+    // Raises FsError when the group's folder is a link (or, on Windows, a
+    // junction): nothing is written through it.
+    void checkGroupFolder(const QString &group) const;
+
+    // A move of notes between two groups in progress: "Moving.txt" in the
+    // store root, a text a person can read, written before the first note
+    // file moves and removed once both indexes are written. Should the
+    // program stop in between, its next start finishes or undoes the move
+    // from it (Notebook::finishInterruptedMove).
+    struct MoveRecord {
+        QString from, to;
+        std::vector<std::pair<QString, QString>> ids; // each note's id in `from`, and in `to`
+    };
+    QString moveRecordPath() const { return m_root + QStringLiteral("Moving.txt"); }
+    void writeMoveRecord(const MoveRecord &record) const;
+    // Nothing when there is no record; raises FsError when it cannot be read
+    // or makes no sense.
+    std::optional<MoveRecord> readMoveRecord() const;
+    // Whether a note's file, or the file a delete set it aside as, is there:
+    // a new note never takes such an id.
+    bool noteFileTaken(const QString &group, QStringView id) const;
 
     // Creates the store with the group "Default" when the group index is
     // missing. Returns true when it did.
@@ -67,6 +120,7 @@ struct FoundLeftovers {
     QString group;           // empty for the store root itself
     QStringList temporary;   // names of temporary files of whole-file writes
     QStringList setAsideIds; // ids of note files a delete set aside
+    QStringList removedGroups; // in the store root: folders a group removal set aside, by group name
 };
 
 // What a clean-up did, as store paths; failures name the file and the reason.
@@ -80,27 +134,35 @@ struct Leftovers {
 // gone by now is skipped): removes the temporary files; a note file a delete
 // set aside ("<id>.deleted") is put back when the group's index still lists
 // the id and the note file is missing, and removed when the index no longer
-// lists it. Only the one copy of the program that writes the store may do
+// lists it; a group folder a removal set aside likewise, by the group index. Only the one copy of the program that writes the store may do
 // this, on the thread that writes it: another write's temporary file looks
 // the same as a leftover.
 void cleanUpLeftovers(const FoundLeftovers &found, Leftovers &done);
 
 // Whether a file name is one of the temporary files of this program's
 // whole-file writes: the name of a file it writes ("Index.txt", and in a
-// group folder a note id) followed by "." and six letters or digits, as
-// writeWholeFile names them. A file of the user's named so ("Index.txt.backup")
-// cannot be told from one.
+// group folder a note id) followed by the marker ".~qb-" and six lower case
+// letters or digits, as PendingWrite names them. A copy a person made
+// ("Index.txt.backup", "1.keepMe") is never one.
 bool isTemporaryFileName(QStringView name, bool inGroupFolder);
 
-// The name under which a delete sets a note file aside until the index no
-// longer lists the note.
+// The name under which a note file is set aside while its entry changes: by
+// a delete until the index no longer lists the note, by an add until it does.
 QString setAsidePath(const QString &notePath);
+// The name under which a group's removal sets its folder aside until the
+// group index no longer lists the group.
+QString removedGroupPath(const QString &groupFolder);
 
 // Moves a note file: a rename where it can, otherwise a copy and a delete of
-// the source. An existing target is replaced unless failIfExists. True only
-// when the note is at the target and gone from the source. Within one file
-// system, and without failIfExists, the rename is the only look at the
-// files: whatever stands at the source's name moves.
-bool moveNoteFile(const QString &source, const QString &target, bool failIfExists);
+// the source. Nothing that stands at the target is ever replaced. Within one
+// file system the rename is the only look at the files: whatever stands at
+// the source's name moves.
+enum class NoteMove {
+    Moved,         // the note is at the target and gone from the source
+    TargetTaken,   // something stands at the target: nothing changed
+    SourceMissing, // no note file at the source: nothing changed
+    Failed,        // nothing changed; the reason says why
+};
+NoteMove moveNoteFile(const QString &source, const QString &target, QString *reason = nullptr);
 
 } // namespace qb

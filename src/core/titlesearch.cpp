@@ -125,12 +125,14 @@ public:
     }
 
     // Whether the title holds the text. The title's bytes may be read up to
-    // bytesEnd, past its own end.
-    bool matches(QByteArrayView title, const char *bytesEnd) const
+    // bytesEnd, past its own end. Unless they are known to be well-formed
+    // UTF-8 (checked), they are looked at first: a title of another
+    // encoding is decoded as it is shown.
+    bool matches(QByteArrayView title, const char *bytesEnd, bool checked) const
     {
         const uchar *p = reinterpret_cast<const uchar *>(title.data());
         const uchar *const end = p + title.size();
-        if (m_wholeUnits)
+        if (m_wholeUnits || (!checked && !title.isValidUtf8()))
             return upperSimple(textOfUtf8(title)).contains(m_needle);
         // Every code point takes at least one byte.
         if (title.size() < qsizetype(m_points.size()))
@@ -256,10 +258,11 @@ void collectHits(const NoteIndex &notes, const Matcher &matcher, const std::vect
             out.resize(size_t(to - from));
         quint32 *o = out.data();
         const char *const bytesEnd = notes.bytesEnd();
+        const bool checked = notes.isWellFormed();
         for (qsizetype k = from; k < to; ++k) {
             const quint32 pos = within ? (*within)[size_t(k)] : quint32(k);
             *o = pos;
-            o += matcher.matches(notes.titleUtf8(pos), bytesEnd) ? 1 : 0;
+            o += matcher.matches(notes.titleUtf8(pos), bytesEnd, checked) ? 1 : 0;
         }
         out.resize(size_t(o - out.data()));
     };

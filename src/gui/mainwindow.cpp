@@ -401,6 +401,12 @@ void MainWindow::cleanUpLeftovers()
 {
     if (m_leftoverSearch)
         return;
+    // A move cut short is finished or undone first, before anyone acts on
+    // the notes it left listed twice or without their files.
+    const CommandResult moved = m_notebook.finishInterruptedMove();
+    if (moved.changed)
+        refreshNoteList(false); // the notebook read the notes again
+    report(moved);
     auto found = std::make_shared<std::vector<FoundLeftovers>>();
     m_leftoverSearch = QThread::create([search = m_notebook.leftoverSearch(), found] { *found = search(); });
     m_leftoverSearch->setParent(this);

@@ -70,7 +70,9 @@ public:
     // A second start handed over to this one.
     void handOver();
     // Cleans up what writes and deletes cut short (a crash, a kill) left in
-    // the store: see Notebook::leftoverSearch. The folders are listed on a
+    // the store: a move is finished or undone at once (see
+    // Notebook::finishInterruptedMove), and what else is left is found by
+    // Notebook::leftoverSearch. The folders are listed on a
     // thread of their own, so that a group of many notes holds nothing up;
     // the files are removed here, between the window's own writes. Only for
     // the one copy of the program that writes the store. Failures go to

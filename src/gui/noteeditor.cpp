@@ -1,5 +1,6 @@
 #include "noteeditor.h"
 
+#include "bodyedit.h"
 #include "finddialog.h"
 #include "inifile.h"
 #include "notebook.h"
@@ -41,13 +42,19 @@ constexpr qsizetype PartLength = 256 * 1024;
 
 // Where a part of at least length characters from from ends: after the
 // line break that ends the line it reaches, or at the text's end. So no
-// line is laid out again for each part, and no CR LF is split.
+// line is laid out again for each part, and no CR LF is split. A line that
+// goes on for long is shown in parts of its own (BodyEdit): the part ends
+// where it reached, never inside a surrogate pair.
 qsizetype partEnd(const QString &text, qsizetype from, qsizetype length)
 {
     if (text.size() - from <= length)
         return text.size();
-    const qsizetype lineBreak = text.indexOf(u'\n', from + length - 1);
-    return lineBreak < 0 ? text.size() : lineBreak + 1;
+    const qsizetype reach = from + length;
+    const qsizetype lineBreak =
+        QStringView(text).sliced(reach - 1, std::min(text.size() - reach + 1, BodyEdit::PartLength)).indexOf(u'\n');
+    if (lineBreak >= 0)
+        return reach + lineBreak;
+    return text[reach - 1].isHighSurrogate() ? reach + 1 : reach;
 }
 
 // The title box keeps the caret where it is when it gets the focus by Tab,
@@ -87,16 +94,6 @@ protected:
 private:
     bool &m_quitting;
 };
-
-// The text control marks line breaks with Unicode separators.
-QString &withNewlines(QString &text)
-{
-    for (QChar &c : text) {
-        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
-            c = u'\n';
-    }
-    return text;
-}
 
 QMargins frameMarginsOf(const QWidget *window)
 {
@@ -162,7 +159,7 @@ void NoteEditor::createWidgets()
 
     auto *pnl3 = new QWidget(this);
     pnl3->setObjectName(QStringLiteral("pnl3"));
-    m_body = new QPlainTextEdit(pnl3);
+    m_body = new BodyEdit(pnl3);
     m_body->setObjectName(QStringLiteral("RichEdit1"));
     m_body->setFont(QFont(QStringLiteral("Segoe UI")));
     m_body->setTabChangesFocus(false);
@@ -550,8 +547,7 @@ QString NoteEditor::titleText() const
 QString NoteEditor::bodyText()
 {
     loadWholeBody();
-    QString text = m_body->document()->toRawText();
-    return withNewlines(text);
+    return m_body->storedText();
 }
 
 // --- loading a long note ------------------------------------------------------
@@ -559,7 +555,7 @@ QString NoteEditor::bodyText()
 void NoteEditor::setBody(const QString &text)
 {
     const qsizetype first = partEnd(text, 0, FirstPartLength);
-    m_body->setPlainText(text.left(first));
+    m_body->setStoredText(text.left(first));
     if (first == text.size())
         return;
     m_loadingText = text;
@@ -589,7 +585,7 @@ void NoteEditor::appendLoadedPart(qsizetype length)
     const qsizetype end = partEnd(m_loadingText, m_loadedTo, length);
     QTextCursor atEnd(m_body->document());
     atEnd.movePosition(QTextCursor::End);
-    atEnd.insertText(m_loadingText.sliced(m_loadedTo, end - m_loadedTo));
+    m_body->insertStoredText(atEnd, QStringView(m_loadingText).sliced(m_loadedTo, end - m_loadedTo));
     m_loadedTo = end;
     if (end < m_loadingText.size())
         return;
@@ -598,7 +594,7 @@ void NoteEditor::appendLoadedPart(qsizetype length)
     m_loadTimer->stop();
     m_loadingText.clear();
     m_loadedTo = 0;
-    m_body->document()->setUndoRedoEnabled(true);
+    m_body->document()->setUndoRedoEnabled(!m_body->hasPartBreaks());
     m_body->document()->setModified(false);
     m_body->setTextInteractionFlags(m_bodyInteraction);
 }
@@ -617,7 +613,7 @@ void NoteEditor::replaceSelection(const QString &text)
 {
     QTextCursor cursor = m_body->textCursor();
     cursor.beginEditBlock();
-    cursor.insertText(text);
+    m_body->insertStoredText(cursor, text);
     cursor.endEditBlock();
     m_body->setTextCursor(cursor);
 }
@@ -649,18 +645,19 @@ void NoteEditor::clearText()
 
 void NoteEditor::openFind()
 {
-    QString selected = m_body->textCursor().selectedText();
-    m_findDialog->setFindText(withNewlines(selected).left(MaxFindTextLength));
+    m_findDialog->setFindText(m_body->selectedStoredText().left(MaxFindTextLength));
     m_findDialog->showBeside(this);
 }
 
 void NoteEditor::findNext()
 {
     const QString what = m_findDialog->findText();
+    const QString text = bodyText();
     const QTextCursor current = m_body->textCursor();
-    const qsizetype start = current.selectionStart();
+    // Positions of the text: the body may show a long line in parts.
+    const qsizetype start = m_body->textPosition(current.selectionStart());
     const qsizetype match =
-        findInText(bodyText(), what, start, current.selectionEnd() - start, m_findDialog->options());
+        findInText(text, what, start, m_body->textPosition(current.selectionEnd()) - start, m_findDialog->options());
     if (match < 0) {
         m_prompter.beep();
         return;
@@ -668,8 +665,8 @@ void NoteEditor::findNext()
     activateWindow();
     m_body->setFocus();
     QTextCursor found(m_body->document());
-    found.setPosition(int(match));
-    found.setPosition(int(match + what.size()), QTextCursor::KeepAnchor);
+    found.setPosition(int(m_body->bodyPosition(match, true)));
+    found.setPosition(int(m_body->bodyPosition(match + what.size(), false)), QTextCursor::KeepAnchor);
     m_body->setTextCursor(found);
 }
 

@@ -18,6 +18,7 @@ class QToolButton;
 
 namespace qb {
 
+class BodyEdit;
 class Notebook;
 enum class ChangedNote;
 class Prompter;
@@ -48,8 +49,9 @@ public:
     bool save();
 
     // The body's text as it is stored: one '\n' per line break, every
-    // other character as typed. Positions match the body's cursor positions.
-    // A note still loading is loaded whole first.
+    // other character as typed. Positions match the body's cursor positions
+    // but where the body shows a long line in parts (BodyEdit). A note
+    // still loading is loaded whole first.
     QString bodyText();
     QString titleText() const;
 
@@ -114,7 +116,7 @@ private:
     Prompter &m_prompter;
 
     QLineEdit *m_title = nullptr;
-    QPlainTextEdit *m_body = nullptr;
+    BodyEdit *m_body = nullptr;
     QToolButton *m_saveButton = nullptr;
     QToolButton *m_findButton = nullptr;
     QMenu *m_menu = nullptr;

@@ -159,7 +159,7 @@ void TestFullDisk::writeThatDoesNotFit_data()
         QTest::addRow("group index, %s", r) << Write::GroupIndex << room << "Notes/Index.txt" << NoSpace;
         QTest::addRow("note index, %s", r) << Write::NoteIndex << room << "Notes/Work/Index.txt" << NoSpace;
         QTest::addRow("note, %s", r) << Write::Note << room << "Notes/Work/1" << NoSpace;
-        QTest::addRow("settings, %s", r) << Write::Settings << room << "Quillbox.ini" << QString();
+        QTest::addRow("settings, %s", r) << Write::Settings << room << "Quillbox.ini" << NoSpace;
         QTest::addRow("notebook saves a note, %s", r) << Write::SaveExistingNote << room << "Notes/Work/1" << NoSpace;
     }
     // The new note's file fits, its long title does not fit in the index: the
@@ -235,8 +235,8 @@ void TestFullDisk::writeThatDoesNotFit()
     }
 
     const QString shown = QDir::toNativeSeparators(path(named));
-    if (reason.isEmpty()) // the settings file says which file, not why
-        QCOMPARE(error, QStringLiteral("Unable to write to %1").arg(shown));
+    if (named == u"Quillbox.ini")
+        QCOMPARE(error, QStringLiteral("Unable to write to %1. %2").arg(shown, reason));
     else
         QVERIFY2(error.startsWith(QStringLiteral("Cannot create file \"%1\". %2").arg(shown, reason)), qPrintable(error));
     // The old files byte for byte, nothing added: no temporary file is left.

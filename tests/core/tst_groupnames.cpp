@@ -111,7 +111,8 @@ void TestGroupNames::sameGroupName_data()
     QTest::addColumn<bool>("same");
     QTest::newRow("same") << "Work" << "Work" << true;
     QTest::newRow("ASCII case") << "Work" << "wORK" << true;
-    QTest::newRow("non-ASCII case is another name") << QString::fromUtf8("Ärger") << QString::fromUtf8("ärger") << false;
+    // Windows' file systems compare names without regard to case, beyond ASCII too.
+    QTest::newRow("non-ASCII case") << QString::fromUtf8("Ärger") << QString::fromUtf8("ärger") << true;
     QTest::newRow("other") << "Work" << "Works" << false;
 }
 

@@ -379,25 +379,30 @@ void TestIniFile::newFileUsesCrLf()
 
 void TestIniFile::failedSave_data()
 {
-    QTest::addColumn<bool>("refused"); // the system refuses the write; else: the folder is missing
-    QTest::newRow("refused write") << true;
-    QTest::newRow("missing folder") << false;
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("reason"); // what the message says after the path
+    QTest::newRow("refused write") << "refused" << FailingFiles::reason();
+    QTest::newRow("missing folder") << "missing folder" << "No such file or directory";
+    QTest::newRow("a folder in its place") << "folder" << "Filename refers to a directory";
 }
 
-// A save that fails raises, leaves the old file as it was and keeps the
-// changes, so that a later save can still store them.
+// A save that fails raises, naming the file and why, leaves the old file
+// as it was and keeps the changes, so that a later save can still store them.
 void TestIniFile::failedSave()
 {
-    QFETCH(bool, refused);
+    QFETCH(QString, cause);
+    QFETCH(QString, reason);
 
     test::TempStore dir;
     const QString folder = dir.path(QStringLiteral("bin"));
     const QString path = folder + QStringLiteral("/Quillbox.ini");
     const QByteArray old = "[General]\r\nRememberMWS=1\r\n; keep\r\n";
     FailingFiles faults;
-    if (refused) {
+    if (cause == u"refused") {
         dir.write(QStringLiteral("bin/Quillbox.ini"), old);
         faults.fail(FileOperation::Write, QStringLiteral("bin/Quillbox.ini"));
+    } else if (cause == u"folder") {
+        QVERIFY(QDir().mkpath(path));
     }
 
     IniFile ini(path);
@@ -409,10 +414,16 @@ void TestIniFile::failedSave()
     } catch (const FsError &e) {
         message = e.text();
     }
-    QCOMPARE(message, QStringLiteral("Unable to write to ")
-                          + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
-    if (!refused) {
+    QCOMPARE(message, QStringLiteral("Unable to write to %1. %2")
+                          .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), reason));
+    if (cause == u"missing folder") {
         QVERIFY(!QFileInfo::exists(folder));
+        return;
+    }
+    if (cause == u"folder") {
+        QVERIFY(QFileInfo(path).isDir());
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{QStringLiteral("Quillbox.ini")});
         return;
     }
     QCOMPARE(faults.failed().size(), 1);

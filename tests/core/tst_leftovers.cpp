@@ -88,6 +88,8 @@ private slots:
     void temporaryFileNames();
     void onlyFilesGo_data();
     void onlyFilesGo();
+    void removedGroupFolders_data();
+    void removedGroupFolders();
     void everyUsableGroupAndNothingElse();
 
     void setAsideNotes_data();
@@ -110,40 +112,42 @@ void TestLeftovers::temporaryFileNames_data()
     const QString group = QStringLiteral("Notes/Default/");
     const QString work = QStringLiteral("Notes/Work/");
     const QString root = QStringLiteral("Notes/");
-    // Removed: the name of a file the program writes, a dot and six
-    // letters or digits of mixed case, as the safe write makes them.
-    QTest::newRow("note index") << group << "Index.txt.AbC123" << true;
-    QTest::newRow("note index, letters only") << group << "Index.txt.sicsTp" << true;
-    QTest::newRow("note file") << group << "1559.XyZabc" << true;
-    QTest::newRow("note id with leading zeros") << group << "007.AbC123" << true;
-    QTest::newRow("largest note id") << group << "999999999999999999.AbC123" << true;
-    QTest::newRow("a group that is not active") << work << "2.QwErTy" << true;
-    QTest::newRow("group index") << root << "Index.txt.AbC123" << true;
-    // Kept: anything else, also a copy a person named.
+    // Removed: the name of a file the program writes, the marker ".~qb-"
+    // and six lower case letters or digits, as the safe write makes them.
+    QTest::newRow("note index") << group << "Index.txt.~qb-abc123" << true;
+    QTest::newRow("note index, letters only") << group << "Index.txt.~qb-sicstp" << true;
+    QTest::newRow("note file") << group << "1559.~qb-xyzabc" << true;
+    QTest::newRow("note id with leading zeros") << group << "007.~qb-abc123" << true;
+    QTest::newRow("largest note id") << group << "999999999999999999.~qb-abc123" << true;
+    QTest::newRow("a group that is not active") << work << "2.~qb-qwerty" << true;
+    QTest::newRow("group index") << root << "Index.txt.~qb-abc123" << true;
+    // Kept: anything else, also a copy a person named, and a leftover of
+    // an older version's writes, which cannot be told from such a copy.
+    QTest::newRow("a person's keepMe") << group << "1.keepMe" << false;
+    QTest::newRow("a person's myCopy") << group << "Index.txt.myCopy" << false;
+    QTest::newRow("a person's oldVer") << group << "Index.txt.oldVer" << false;
     QTest::newRow("a person's backup") << group << "Index.txt.backup" << false;
-    QTest::newRow("a person's Backup") << group << "Index.txt.Backup" << false;
-    QTest::newRow("a person's BACKUP") << group << "Index.txt.BACKUP" << false;
-    QTest::newRow("a person's OLD123") << group << "Index.txt.OLD123" << false;
-    QTest::newRow("digits only") << group << "7.123456" << false;
-    QTest::newRow("five characters") << group << "Index.txt.AbC12" << false;
-    QTest::newRow("seven characters") << group << "Index.txt.AbC1234" << false;
-    QTest::newRow("another file's name") << group << "notes.txt.AbC123" << false;
-    QTest::newRow("not a note id") << group << "12a.AbC123" << false;
-    QTest::newRow("note id too large") << group << "1000000000000000000.AbC123" << false;
-    QTest::newRow("negative id") << group << "-1.AbC123" << false;
-    QTest::newRow("case of the index") << group << "index.txt.AbC123" << false;
-    QTest::newRow("an underscore") << group << "Index.txt.AbC_12" << false;
-    QTest::newRow("a hyphen") << group << "Index.txt.AbC-12" << false;
-    QTest::newRow("a letter beyond ASCII") << group << QString::fromUtf8("Index.txt.\xC3\x84" "bC123") << false;
-    QTest::newRow("hidden") << group << ".Index.txt.AbC123" << false;
-    QTest::newRow("set aside, then a suffix") << group << "7.deleted.AbC123" << false;
-    QTest::newRow("no target") << group << ".AbC123" << false;
+    QTest::newRow("an older version's leftover") << group << "Index.txt.AbC123" << false;
+    QTest::newRow("upper case") << group << "Index.txt.~qb-ABC123" << false;
+    QTest::newRow("five characters") << group << "Index.txt.~qb-abc12" << false;
+    QTest::newRow("seven characters") << group << "Index.txt.~qb-abc1234" << false;
+    QTest::newRow("another marker") << group << "Index.txt.~qc-abc123" << false;
+    QTest::newRow("another file's name") << group << "notes.txt.~qb-abc123" << false;
+    QTest::newRow("not a note id") << group << "12a.~qb-abc123" << false;
+    QTest::newRow("note id too large") << group << "1000000000000000000.~qb-abc123" << false;
+    QTest::newRow("negative id") << group << "-1.~qb-abc123" << false;
+    QTest::newRow("case of the index") << group << "index.txt.~qb-abc123" << false;
+    QTest::newRow("an underscore") << group << "Index.txt.~qb-abc_12" << false;
+    QTest::newRow("a letter beyond ASCII") << group << QString::fromUtf8("Index.txt.~qb-\xC3\xA4" "bc123") << false;
+    QTest::newRow("hidden") << group << ".Index.txt.~qb-abc123" << false;
+    QTest::newRow("set aside, then a marker") << group << "7.deleted.~qb-abc123" << false;
+    QTest::newRow("no target") << group << ".~qb-abc123" << false;
     QTest::newRow("the index itself") << group << "Index.txt" << false;
     QTest::newRow("a note without an entry") << group << "7" << false;
     QTest::newRow("other") << group << "other" << false;
-    QTest::newRow("note file in the store root") << root << "12.AbC123" << false;
-    QTest::newRow("settings beside the store") << QString() << "Quillbox.ini.AbC123" << false;
-    QTest::newRow("group index outside the store") << QString() << "Index.txt.AbC123" << false;
+    QTest::newRow("note file in the store root") << root << "12.~qb-abc123" << false;
+    QTest::newRow("settings beside the store") << QString() << "Quillbox.ini.~qb-abc123" << false;
+    QTest::newRow("group index outside the store") << QString() << "Index.txt.~qb-abc123" << false;
 }
 
 void TestLeftovers::temporaryFileNames()
@@ -166,6 +170,46 @@ void TestLeftovers::temporaryFileNames()
     QVERIFY(done.failures.isEmpty());
 }
 
+void TestLeftovers::removedGroupFolders_data()
+{
+    QTest::addColumn<QString>("groupIndex");
+    QTest::addColumn<bool>("folderThere"); // "Notes/Work" stands beside the set-aside folder
+    QTest::addColumn<QString>("after");    // what is left: "restored", "removed" or "kept"
+
+    // A removal of "Work" set its folder aside as "Work.~qb-removed".
+    QTest::newRow("stopped before the group index: put back") << "Default\r\nWork\r\n" << false << "restored";
+    QTest::newRow("stopped after the group index: removed") << "Default\r\n" << false << "removed";
+    QTest::newRow("listed, and a folder of its name there: both stay") << "Default\r\nWork\r\n" << true << "kept";
+    QTest::newRow("a group named with the marker is no leftover")
+        << "Default\r\nWork\r\nWork.~qb-removed\r\n" << false << "kept";
+}
+
+// A group removal cut short: the folder it set aside goes back while the
+// group index lists the group, and goes once it does not.
+void TestLeftovers::removedGroupFolders()
+{
+    QFETCH(QString, groupIndex);
+    QFETCH(bool, folderThere);
+    QFETCH(QString, after);
+
+    Fixture f;
+    f.dir.write("Notes/Index.txt", groupIndex.toUtf8());
+    QVERIFY(QDir(f.dir.path("Notes")).rename("Work", "Work.~qb-removed"));
+    if (folderThere)
+        f.dir.write("Notes/Work/7", "another");
+    const QStringList before = f.contents();
+
+    const Leftovers done = f.open().cleanUpLeftovers();
+    QVERIFY2(done.failures.isEmpty(), qPrintable(done.failures.join(u"; ")));
+    QCOMPARE(f.dir.exists("Notes/Work.~qb-removed"), after == u"kept");
+    if (after == u"restored")
+        QCOMPARE(f.dir.read("Notes/Work/Index.txt"), QByteArray("1:One\r\n2:Two\r\n"));
+    if (after == u"removed")
+        QVERIFY(!f.dir.exists("Notes/Work"));
+    if (after == u"kept")
+        QCOMPARE(f.contents(), before);
+}
+
 // A folder or a link that bears a temporary file's name is none of the
 // program's files.
 void TestLeftovers::onlyFilesGo_data()
@@ -183,10 +227,10 @@ void TestLeftovers::onlyFilesGo()
     f.dir.write("elsewhere.txt", "not the store's");
     const QString folder = f.dir.path("Notes/Default/");
     if (kind == u"folder") {
-        QVERIFY(QDir().mkpath(folder + "Index.txt.AbC123"));
-        f.dir.write("Notes/Default/Index.txt.AbC123/7", "inside");
+        QVERIFY(QDir().mkpath(folder + "Index.txt.~qb-abc123"));
+        f.dir.write("Notes/Default/Index.txt.~qb-abc123/7", "inside");
     } else if (kind == u"link") {
-        QVERIFY(QFile::link(f.dir.path("elsewhere.txt"), folder + "Index.txt.AbC123"));
+        QVERIFY(QFile::link(f.dir.path("elsewhere.txt"), folder + "Index.txt.~qb-abc123"));
     } else {
         // Listed, its note file missing: a link is still not put back.
         QVERIFY(QFile::remove(folder + "2"));
@@ -205,9 +249,9 @@ void TestLeftovers::everyUsableGroupAndNothingElse()
     Fixture f;
     f.dir.write("Notes/Index.txt", "Default\r\n..\r\nWork\r\na/b\r\n\r\nEmpty\r\n");
     QDir().mkpath(f.dir.path("Notes/Empty"));
-    const QStringList kept{"Index.txt.AbC123", "Notes/a/b/Index.txt.AbC123", "Notes/a/b/3.AbC123"};
-    const QStringList gone{"Notes/Index.txt.XyZ789", "Notes/Default/Index.txt.AbC123", "Notes/Default/1.AbCdEf",
-                           "Notes/Work/Index.txt.AbC123", "Notes/Work/2.AbCdEf", "Notes/Work/77.ZzQ000"};
+    const QStringList kept{"Index.txt.~qb-abc123", "Notes/a/b/Index.txt.~qb-abc123", "Notes/a/b/3.~qb-abc123"};
+    const QStringList gone{"Notes/Index.txt.~qb-xyz789", "Notes/Default/Index.txt.~qb-abc123", "Notes/Default/1.~qb-abcdef",
+                           "Notes/Work/Index.txt.~qb-abc123", "Notes/Work/2.~qb-abcdef", "Notes/Work/77.~qb-zzq000"};
     for (const QString &name : kept + gone)
         f.dir.write(name, "partly written");
     const QStringList before = f.contents();
@@ -316,8 +360,8 @@ void TestLeftovers::refusedOperations_data()
     QTest::addColumn<QString>("failure");     // the start of the one failure
 
     QTest::newRow("a temporary file cannot be removed")
-        << int(Op::Remove) << "Notes/Default/Index.txt.AbC123"
-        << QStringList{"1", "Index.txt", "Index.txt.AbC123"} << "Cannot remove";
+        << int(Op::Remove) << "Notes/Default/Index.txt.~qb-abc123"
+        << QStringList{"1", "Index.txt", "Index.txt.~qb-abc123"} << "Cannot remove";
     QTest::newRow("a set-aside note cannot be put back")
         << int(Op::Rename) << "Notes/Default/1.deleted"
         << QStringList{"1.deleted", "Index.txt"} << "Cannot put the note file";
@@ -341,8 +385,8 @@ void TestLeftovers::refusedOperations()
     QVERIFY(QFile::rename(f.dir.path("Notes/Default/1"), f.dir.path("Notes/Default/1.deleted")));
     f.dir.write("Notes/Default/Index.txt", "1:One\r\n");
     f.dir.write("Notes/Default/3.deleted", "unlisted");
-    f.dir.write("Notes/Default/Index.txt.AbC123", "partly written");
-    f.dir.write("Notes/Work/Index.txt.AbC123", "partly written");
+    f.dir.write("Notes/Default/Index.txt.~qb-abc123", "partly written");
+    f.dir.write("Notes/Work/Index.txt.~qb-abc123", "partly written");
     const Notebook notebook = f.open();
 
     FailingFiles faults;
@@ -350,7 +394,7 @@ void TestLeftovers::refusedOperations()
     const Leftovers done = notebook.cleanUpLeftovers();
 
     QCOMPARE(QDir(f.dir.path("Notes/Default")).entryList(QDir::Files, QDir::Name), after);
-    QVERIFY(!f.dir.exists("Notes/Work/Index.txt.AbC123"));
+    QVERIFY(!f.dir.exists("Notes/Work/Index.txt.~qb-abc123"));
     QCOMPARE(done.failures.size(), 1);
     QVERIFY2(done.failures.front().startsWith(failure) && done.failures.front().contains(FailingFiles::reason()),
              qPrintable(done.failures.front()));
@@ -366,8 +410,8 @@ void TestLeftovers::foundOnAnotherThreadCleanedLater()
     Fixture f;
     QVERIFY(QFile::remove(f.dir.path("Notes/Default/2")));
     f.dir.write("Notes/Default/2.deleted", "two, set aside");
-    f.dir.write("Notes/Default/Index.txt.AbC123", "partly written");
-    f.dir.write("Notes/Work/Index.txt.AbC123", "partly written");
+    f.dir.write("Notes/Default/Index.txt.~qb-abc123", "partly written");
+    f.dir.write("Notes/Work/Index.txt.~qb-abc123", "partly written");
     Notebook notebook = f.open();
 
     std::vector<FoundLeftovers> found;
@@ -378,7 +422,7 @@ void TestLeftovers::foundOnAnotherThreadCleanedLater()
 
     // Meanwhile: one leftover went, the set-aside note came back, and a new
     // note was saved.
-    QVERIFY(QFile::remove(f.dir.path("Notes/Work/Index.txt.AbC123")));
+    QVERIFY(QFile::remove(f.dir.path("Notes/Work/Index.txt.~qb-abc123")));
     QVERIFY(QFile::rename(f.dir.path("Notes/Default/2.deleted"), f.dir.path("Notes/Default/2")));
     QVERIFY(notebook.saveNote({QString(), -1, QStringLiteral("Three"), QStringLiteral("three")}).succeeded());
     const QStringList before = f.contents();
@@ -387,10 +431,10 @@ void TestLeftovers::foundOnAnotherThreadCleanedLater()
     for (const FoundLeftovers &folder : found)
         cleanUpLeftovers(folder, done);
 
-    QCOMPARE(done.removed, QStringList{QStringLiteral("Notes\\Default\\Index.txt.AbC123")});
+    QCOMPARE(done.removed, QStringList{QStringLiteral("Notes\\Default\\Index.txt.~qb-abc123")});
     QVERIFY(done.restored.isEmpty());
     QVERIFY(done.failures.isEmpty());
-    QCOMPARE(f.contents(), removing(before, {"Notes/Default/Index.txt.AbC123=partly written"}));
+    QCOMPARE(f.contents(), removing(before, {"Notes/Default/Index.txt.~qb-abc123=partly written"}));
     QCOMPARE(f.dir.read("Notes/Default/2"), QByteArray("two, set aside"));
 }
 
@@ -400,7 +444,7 @@ void TestLeftovers::stoppedSearchFindsNothingMore()
 {
     Fixture f;
     for (int i = 1; i <= 10000; ++i)
-        f.dir.write(QStringLiteral("Notes/Work/%1.AbC123").arg(i), "partly written");
+        f.dir.write(QStringLiteral("Notes/Work/%1.~qb-abc123").arg(i), "partly written");
     const Notebook notebook = f.open();
     qsizetype inFolder = -1, inStore = -1;
     QThread *search = QThread::create([&] {

@@ -1,6 +1,7 @@
-// Where the settings file and the store live: beside a portable copy and in
-// the working folder; in the user's configuration and data folders for an
-// installed copy. The settings file's store path text is never changed.
+// Where the settings file and the store live: beside a portable copy,
+// whatever the working folder is; in the user's configuration and data
+// folders for an installed copy. The settings file's store path text is
+// never changed.
 
 #include "fileaccess.h"
 #include "locations.h"
@@ -22,10 +23,11 @@ class TestLocations : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void portableCopyKeepsFilesBesideAndInWorkingFolder();
-    void installedCopyUsesUserFolders_data();
-    void installedCopyUsesUserFolders();
-    void installedStoreIsCreatedInDataFolder();
+    void settingsFile();
+    void storeFolder_data();
+    void storeFolder();
+    void storeIsCreatedWhereTheCopyKeepsIt_data();
+    void storeIsCreatedWhereTheCopyKeepsIt();
     void portableFolder();
     void thisRunUsesStandardFolders();
     void settingsFolderCreated();
@@ -45,41 +47,55 @@ void TestLocations::initTestCase()
     qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("data")).toLocal8Bit());
 }
 
-void TestLocations::portableCopyKeepsFilesBesideAndInWorkingFolder()
+void TestLocations::settingsFile()
 {
-    const Locations l = decideLocations(QStringLiteral("/opt/qb"), true, QStringLiteral("/home/u/.config/Quillbox"),
-                                        QStringLiteral("/home/u/.local/share/Quillbox"));
-    QVERIFY(!l.installed);
-    QCOMPARE(l.settingsPath, QDir::toNativeSeparators(QStringLiteral("/opt/qb/Quillbox.ini")));
-    QVERIFY(l.storeBase.isEmpty());
-    for (const QString &setting : {QStringLiteral("Notes\\"), QString(), QStringLiteral("..\\Shared\\"),
-                                   QStringLiteral("/srv/notes\\")})
-        QCOMPARE(l.storeRoot(setting), setting);
+    const QString config = QStringLiteral("/home/u/.config/Quillbox");
+    const QString data = QStringLiteral("/home/u/.local/share/Quillbox/");
+    const Locations portable = decideLocations(QStringLiteral("/opt/qb/"), true, config, data);
+    QVERIFY(!portable.installed);
+    QCOMPARE(portable.settingsPath, QDir::toNativeSeparators(QStringLiteral("/opt/qb/Quillbox.ini")));
+    QCOMPARE(portable.storeBase, QDir::toNativeSeparators(QStringLiteral("/opt/qb")));
+
+    const Locations installed = decideLocations(QStringLiteral("/usr/bin"), false, config, data);
+    QVERIFY(installed.installed);
+    QCOMPARE(installed.settingsPath, QDir::toNativeSeparators(config + QStringLiteral("/Quillbox.ini")));
+    QCOMPARE(installed.storeBase, QDir::toNativeSeparators(QStringLiteral("/home/u/.local/share/Quillbox")));
 }
 
-void TestLocations::installedCopyUsesUserFolders_data()
+// A relative store path starts in the executable's folder (portable) or the
+// data folder (installed), never in the working folder; an absolute one is
+// used as it stands.
+void TestLocations::storeFolder_data()
 {
+    QTest::addColumn<bool>("portable");
     QTest::addColumn<QString>("setting");
     QTest::addColumn<QString>("folder"); // where the group index lands, native
-    const QString data = QStringLiteral("/home/u/.local/share/Quillbox");
-    QTest::newRow("default") << "Notes\\" << data + "/Notes";
-    QTest::newRow("empty: the data folder itself") << "" << data;
-    QTest::newRow("nested") << "My Notes\\Work\\" << data + "/My Notes/Work";
-    QTest::newRow("forward slashes") << "Notes/" << data + "/Notes";
-    QTest::newRow("up one level") << "..\\Shared\\" << QStringLiteral("/home/u/.local/share/Shared");
-    QTest::newRow("absolute, kept") << "/srv/notes\\" << "/srv/notes";
-    QTest::newRow("absolute with backslashes, kept") << "\\srv\\notes\\" << "/srv/notes";
+    const struct {
+        bool portable;
+        QString base, parent;
+    } copies[] = {
+        {true, QStringLiteral("/opt/qb"), QStringLiteral("/opt")},
+        {false, QStringLiteral("/home/u/.local/share/Quillbox"), QStringLiteral("/home/u/.local/share")},
+    };
+    for (const auto &c : copies) {
+        const char *copy = c.portable ? "portable" : "installed";
+        QTest::addRow("%s, default", copy) << c.portable << "Notes\\" << c.base + "/Notes";
+        QTest::addRow("%s, empty: the folder itself", copy) << c.portable << "" << c.base;
+        QTest::addRow("%s, nested", copy) << c.portable << "My Notes\\Work\\" << c.base + "/My Notes/Work";
+        QTest::addRow("%s, forward slashes", copy) << c.portable << "Notes/" << c.base + "/Notes";
+        QTest::addRow("%s, up one level", copy) << c.portable << "..\\Shared\\" << c.parent + "/Shared";
+        QTest::addRow("%s, absolute, kept", copy) << c.portable << "/srv/notes\\" << "/srv/notes";
+        QTest::addRow("%s, absolute with backslashes, kept", copy) << c.portable << "\\srv\\notes\\" << "/srv/notes";
+    }
 }
 
-void TestLocations::installedCopyUsesUserFolders()
+void TestLocations::storeFolder()
 {
+    QFETCH(bool, portable);
     QFETCH(QString, setting);
     QFETCH(QString, folder);
-    const Locations l = decideLocations(QStringLiteral("/usr/bin"), false, QStringLiteral("/home/u/.config/Quillbox"),
+    const Locations l = decideLocations(QStringLiteral("/opt/qb"), portable, QStringLiteral("/home/u/.config/Quillbox"),
                                         QStringLiteral("/home/u/.local/share/Quillbox/"));
-    QVERIFY(l.installed);
-    QCOMPARE(l.settingsPath, QDir::toNativeSeparators(QStringLiteral("/home/u/.config/Quillbox/Quillbox.ini")));
-    QCOMPARE(l.storeBase, QDir::toNativeSeparators(QStringLiteral("/home/u/.local/share/Quillbox")));
     const Store store(l.storeRoot(setting));
     // The folder as this platform spells it absolute: on Windows "/home/u"
     // is on the working folder's drive.
@@ -89,33 +105,37 @@ void TestLocations::installedCopyUsesUserFolders()
              folder + "/Default");
 }
 
-// A first start of an installed copy, from another working folder: the
-// store and every folder above it are made in the data folder, nothing in
-// the working folder.
-void TestLocations::installedStoreIsCreatedInDataFolder()
+// A first start from another working folder (a desktop launcher, a file
+// manager): the store and every folder above it are made where the copy
+// keeps it, nothing in the working folder.
+void TestLocations::storeIsCreatedWhereTheCopyKeepsIt_data()
 {
-    test::TempStore work;
-    QTemporaryDir data;
-    const QString dataDir = data.filePath(QStringLiteral("share/Quillbox"));
-    const Locations l = decideLocations(QStringLiteral("/usr/bin"), false, data.filePath(QStringLiteral("config")),
-                                        dataDir);
-    const QString setting = QStringLiteral("Notes\\");
+    QTest::addColumn<bool>("portable");
+    QTest::newRow("portable: beside the executable") << true;
+    QTest::newRow("installed: in the data folder") << false;
+}
+
+void TestLocations::storeIsCreatedWhereTheCopyKeepsIt()
+{
+    QFETCH(bool, portable);
+    test::TempStore work; // the working folder while it lives
+    QTemporaryDir dir;
+    const QString appDir = dir.filePath(QStringLiteral("app"));
+    const QString dataDir = dir.filePath(QStringLiteral("share/Quillbox"));
+    QVERIFY(QDir().mkpath(appDir));
+    const Locations l = decideLocations(appDir, portable, dir.filePath(QStringLiteral("config")), dataDir);
+
     Notebook notebook;
-    notebook.setStoreRoot(l.storeRoot(setting));
+    notebook.setStoreRoot(l.storeRoot(QStringLiteral("Notes\\")));
     QVERIFY(notebook.createStoreIfMissing());
     notebook.loadGroups();
     notebook.ensureGroupFolders();
-    QFile index(dataDir + QStringLiteral("/Notes/Index.txt"));
+    const QString store = (portable ? appDir : dataDir) + QStringLiteral("/Notes");
+    QFile index(store + QStringLiteral("/Index.txt"));
     QVERIFY(index.open(QIODevice::ReadOnly));
     QCOMPARE(index.readAll(), QByteArray("Default\r\n"));
-    QVERIFY(QFileInfo(dataDir + QStringLiteral("/Notes/Default")).isDir());
+    QVERIFY(QFileInfo(store + QStringLiteral("/Default")).isDir());
     QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
-
-    // The same setting in a portable copy: the working folder.
-    const Locations portable = decideLocations(work.path(), true, QString(), QString());
-    notebook.setStoreRoot(portable.storeRoot(setting));
-    QVERIFY(notebook.createStoreIfMissing());
-    QCOMPARE(work.read(QStringLiteral("Notes/Index.txt")), QByteArray("Default\r\n"));
 }
 
 void TestLocations::portableFolder()
@@ -155,7 +175,7 @@ void TestLocations::thisRunUsesStandardFolders()
     const Locations portable = locationsForThisRun(QString());
     QVERIFY(!portable.installed);
     QCOMPARE(portable.settingsPath, QDir::toNativeSeparators(appDir + QStringLiteral("/Quillbox.ini")));
-    QVERIFY(portable.storeBase.isEmpty());
+    QCOMPARE(portable.storeBase, QDir::toNativeSeparators(appDir));
 }
 
 void TestLocations::settingsFolderCreated()

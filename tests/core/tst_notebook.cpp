@@ -4,6 +4,7 @@
 // tells what was and was not done. Failures come through the file-access seam.
 
 #include "failingfiles.h"
+#include "groupnames.h"
 #include "notebook.h"
 #include "noteids.h"
 #include "storeformats.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace qb;
@@ -168,9 +170,13 @@ private slots:
     void saveExistingNote();
     void saveNoteNoLongerListedAddsIt();
     void titleWithLineBreakStaysOneEntry();
+    void untouchedLinesKeepTheirBytes_data();
+    void untouchedLinesKeepTheirBytes();
 
     void anotherWriterIsKept_data();
     void anotherWriterIsKept();
+    void unlistedFilesAreNeverReplaced_data();
+    void unlistedFilesAreNeverReplaced();
     void groupCommandsKeepAnotherWriter_data();
     void groupCommandsKeepAnotherWriter();
     void noteChangedOnDisk_data();
@@ -186,6 +192,9 @@ private slots:
 
     void addGroup_data();
     void addGroup();
+    void namesOfOneFolder_data();
+    void namesOfOneFolder();
+    void removeGroupThatSharesAFolder();
     void removeGroup_data();
     void removeGroup();
     void removeGroupActiveAfter_data();
@@ -211,9 +220,10 @@ void TestNotebook::deleteNotes_data()
         << int(Op::Write) << "Notes/Default/Index.txt" << QStringList{"1:A", "2:B", "3:C", "4:D", "5:E"}
         << QStringList{"1", "2", "3", "4", "5", "Index.txt"} << QStringList{"5", "3", "2"}
         << "Cannot create file";
-    QTest::newRow("one file cannot be set aside: its note stays")
+    QTest::newRow("one file cannot be set aside: its note stays, named")
         << int(Op::Rename) << "Notes/Default/3" << QStringList{"1:A", "3:C", "4:D"}
-        << QStringList{"1", "3", "4", "Index.txt"} << QStringList{"3"} << QString();
+        << QStringList{"1", "3", "4", "Index.txt"} << QStringList{"3"}
+        << "These notes were not deleted:\n\"C\" (note 3): Simulated failure";
     QTest::newRow("a file left over after the index is written is harmless")
         << int(Op::Remove) << "Notes/Default/5.deleted" << QStringList{"1:A", "4:D"}
         << QStringList{"1", "4", "5.deleted", "Index.txt"} << QStringList{} << QString();
@@ -244,8 +254,9 @@ void TestNotebook::deleteNotes()
     if (error.isEmpty())
         QCOMPARE(result.error, QString());
     else
-        QVERIFY2(result.error.startsWith(error) && result.error.contains(QStringLiteral("No note was deleted.")),
-                 qPrintable(result.error));
+        QVERIFY2(result.error.startsWith(error), qPrintable(result.error));
+    if (operation == int(Op::Write))
+        QVERIFY2(result.error.contains(QStringLiteral("No note was deleted.")), qPrintable(result.error));
     faults.clear();
     VERIFY_MATCHES_DISK(notebook);
 }
@@ -299,7 +310,7 @@ void TestNotebook::moveNotes_data()
     QTest::addColumn<QStringList>("source");
     QTest::addColumn<QStringList>("target");
     QTest::addColumn<QStringList>("keptIds");
-    QTest::addColumn<bool>("failed");
+    QTest::addColumn<QString>("error"); // a part of the error, or empty for none
     QTest::addColumn<bool>("across"); // every note file moves to another file system
 
     const int none = -1;
@@ -307,22 +318,23 @@ void TestNotebook::moveNotes_data()
     const QStringList allTarget{"6:X", "7:Y"};
     // Rows 5 and 3 move into Work, whose last id is 7: E becomes 8, C becomes 9.
     QTest::newRow("both moved") << none << QString() << QStringList{"1:A", "2:B", "4:D"}
-                                << QStringList{"6:X", "7:Y", "8:E", "9:C"} << QStringList{} << false << false;
+                                << QStringList{"6:X", "7:Y", "8:E", "9:C"} << QStringList{} << QString() << false;
     QTest::newRow("target index write fails") << int(Op::Write) << "Notes/Work/Index.txt" << allSource << allTarget
-                                              << QStringList{"5", "3"} << true << false;
+                                              << QStringList{"5", "3"} << "No note was moved." << false;
     QTest::newRow("source index write fails") << int(Op::Write) << "Notes/Default/Index.txt" << allSource
-                                              << allTarget << QStringList{"5", "3"} << true << false;
+                                              << allTarget << QStringList{"5", "3"} << "No note was moved." << false;
     QTest::newRow("one note cannot move") << int(Op::Rename) << "Notes/Default/3" << QStringList{"1:A", "2:B", "3:C", "4:D"}
-                                          << QStringList{"6:X", "7:Y", "8:E"} << QStringList{"3"} << false << false;
+                                          << QStringList{"6:X", "7:Y", "8:E"} << QStringList{"3"}
+                                          << "These notes were not moved:\n\"C\" (note 3): Simulated failure" << false;
     // Copied, then removed where they were; copied back after a failure.
     QTest::newRow("both moved across file systems") << none << QString() << QStringList{"1:A", "2:B", "4:D"}
-                                                    << QStringList{"6:X", "7:Y", "8:E", "9:C"} << QStringList{} << false
+                                                    << QStringList{"6:X", "7:Y", "8:E", "9:C"} << QStringList{} << QString()
                                                     << true;
     QTest::newRow("across file systems, target index write fails")
-        << int(Op::Write) << "Notes/Work/Index.txt" << allSource << allTarget << QStringList{"5", "3"} << true << true;
+        << int(Op::Write) << "Notes/Work/Index.txt" << allSource << allTarget << QStringList{"5", "3"} << "No note was moved." << true;
     QTest::newRow("across file systems, one note cannot be copied")
         << int(Op::Write) << "Notes/Work/9" << QStringList{"1:A", "2:B", "3:C", "4:D"}
-        << QStringList{"6:X", "7:Y", "8:E"} << QStringList{"3"} << false << true;
+        << QStringList{"6:X", "7:Y", "8:E"} << QStringList{"3"} << "\"C\" (note 3): Cannot create file" << true;
 }
 
 void TestNotebook::moveNotes()
@@ -332,7 +344,7 @@ void TestNotebook::moveNotes()
     QFETCH(QStringList, source);
     QFETCH(QStringList, target);
     QFETCH(QStringList, keptIds);
-    QFETCH(bool, failed);
+    QFETCH(QString, error);
     QFETCH(bool, across);
 
     Fixture f;
@@ -352,9 +364,10 @@ void TestNotebook::moveNotes()
     QCOMPARE(entries(notebook.notes()), source);
     QCOMPARE(entries(notebook.store().readNoteIndex("Work")), target);
     QCOMPARE(result.keptIds, keptIds);
-    QCOMPARE(!result.error.isEmpty(), failed);
-    if (failed)
-        QVERIFY2(result.error.contains(QStringLiteral("No note was moved.")), qPrintable(result.error));
+    QCOMPARE(result.error.isEmpty(), error.isEmpty());
+    QVERIFY2(result.error.contains(error), qPrintable(result.error));
+    // The record of the move is gone: the move is finished or undone.
+    QVERIFY(!f.dir.exists(QStringLiteral("Notes/Moving.txt")));
     // Each note's text is in exactly one of the two folders.
     const bool cMoved = target.contains("9:C");
     QCOMPARE(f.dir.read(Fixture::notePath(cMoved ? "Work" : "Default", cMoved ? "9" : "3")), noteC);
@@ -444,9 +457,10 @@ void TestNotebook::noteFileMissingOrAFolder_data()
     // Rows 5 and 3 (ids 5 and 3) are deleted, or moved into Work after its id 7.
     const QStringList work{"6:X", "7:Y"};
     const QStringList workFiles{"6", "7", "Index.txt"};
+    // An entry whose file is missing already can be deleted: nothing is lost.
     QTest::newRow("delete, file missing")
-        << false << false << QStringList{"1:A", "2:B", "3:C", "4:D"} << QStringList{"1", "2", "4", "Index.txt"}
-        << work << workFiles << QStringList{"3"};
+        << false << false << QStringList{"1:A", "2:B", "4:D"} << QStringList{"1", "2", "4", "Index.txt"}
+        << work << workFiles << QStringList{};
     QTest::newRow("delete, a folder") << false << true << QStringList{"1:A", "2:B", "4:D"}
                                       << QStringList{"1", "2", "3/", "3/kept", "4", "Index.txt"} << work << workFiles
                                       << QStringList{};
@@ -460,8 +474,9 @@ void TestNotebook::noteFileMissingOrAFolder_data()
 }
 
 // The rename of a note's file is the only look at it: a note whose file is
-// missing stays listed and is named; a folder at its name is no note file and
-// is never removed: a delete leaves it where it stood, a move takes it along.
+// missing is deleted from the index, or stays listed when moved and is named;
+// a folder at its name is no note file and is never removed: a delete leaves
+// it where it stood, a move takes it along.
 void TestNotebook::noteFileMissingOrAFolder()
 {
     QFETCH(bool, move);
@@ -495,7 +510,10 @@ void TestNotebook::noteFileMissingOrAFolder()
         out.sort();
         return out;
     };
-    QCOMPARE(result.error, QString());
+    if (move && !folder)
+        QCOMPARE(result.error, QStringLiteral("These notes were not moved:\n\"C\" (note 3): Its file is missing."));
+    else
+        QCOMPARE(result.error, QString());
     QCOMPARE(result.keptIds, keptIds);
     QCOMPARE(entries(notebook.notes()), source);
     QCOMPARE(entries(notebook.store().readNoteIndex("Work")), target);
@@ -659,29 +677,113 @@ void TestNotebook::titleWithLineBreakStaysOneEntry()
     QCOMPARE(f.index("Default"), QByteArray("1:A\r\n2:again broken\r\n3:next\r\n"));
 }
 
+// A line of the note index that is not UTF-8 (a title another program
+// wrote in Latin-1) is written back byte for byte by every command that
+// does not change that entry; a moved note takes its title's bytes along.
+void TestNotebook::untouchedLinesKeepTheirBytes_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("defaultIndex"); // afterwards
+    QTest::addColumn<QByteArray>("workIndex");
+
+    const QByteArray work("5:Work\r\n");
+    QTest::newRow("save another note") << "save 1" << QByteArray("1:One!\r\n2:Caf\xE9 cr\xE8me\r\n3:Three\r\n") << work;
+    QTest::newRow("save the note, its title as shown")
+        << "save 2 as shown" << QByteArray("1:One\r\n2:Caf\xE9 cr\xE8me\r\n3:Three\r\n") << work;
+    QTest::newRow("save the note with a new title")
+        << "save 2 retitled" << QByteArray("1:One\r\n2:Caf\xC3\xA9\r\n3:Three\r\n") << work;
+    QTest::newRow("add a note") << "add" << QByteArray("1:One\r\n2:Caf\xE9 cr\xE8me\r\n3:Three\r\n4:New\r\n")
+                                << work;
+    QTest::newRow("delete another note") << "delete 3" << QByteArray("1:One\r\n2:Caf\xE9 cr\xE8me\r\n") << work;
+    QTest::newRow("move another note")
+        << "move 1" << QByteArray("2:Caf\xE9 cr\xE8me\r\n3:Three\r\n") << QByteArray("5:Work\r\n6:One\r\n");
+    QTest::newRow("move the note: its bytes go along")
+        << "move 2" << QByteArray("1:One\r\n3:Three\r\n") << QByteArray("5:Work\r\n6:Caf\xE9 cr\xE8me\r\n");
+}
+
+void TestNotebook::untouchedLinesKeepTheirBytes()
+{
+    QFETCH(QString, command);
+    QFETCH(QByteArray, defaultIndex);
+    QFETCH(QByteArray, workIndex);
+
+    Fixture f;
+    f.groups({"Default", "Work"});
+    f.lines("Default", {"1:One", "2:x", "3:Three"});
+    f.dir.write(QStringLiteral("Notes/Default/Index.txt"), "1:One\r\n2:Caf\xE9 cr\xE8me\r\n3:Three\r\n");
+    f.lines("Work", {"5:Work"});
+    Notebook notebook = f.open();
+    const QString shown = QStringLiteral("Caf\uFFFD cr\uFFFDme");
+    QCOMPARE(notebook.notes().title(1), shown);
+
+    CommandResult result;
+    SaveResult saved;
+    if (command == u"save 1")
+        saved = notebook.saveNote(opened(notebook, 0, QStringLiteral("One!"), QStringLiteral("new body")));
+    else if (command == u"save 2 as shown")
+        saved = notebook.saveNote(opened(notebook, 1, shown, QStringLiteral("new body")));
+    else if (command == u"save 2 retitled")
+        saved = notebook.saveNote(opened(notebook, 1, QStringLiteral("Caf\u00E9"), QStringLiteral("new body")));
+    else if (command == u"add")
+        saved = notebook.saveNote({QString(), -1, QStringLiteral("New"), QStringLiteral("new body")});
+    else if (command == u"delete 3")
+        result = notebook.deleteNotes({2});
+    else if (command == u"move 1")
+        result = notebook.moveNotes({0}, 1);
+    else if (command == u"move 2")
+        result = notebook.moveNotes({1}, 1);
+    else
+        QFAIL("unknown command");
+    QVERIFY2(saved.error.isEmpty(), qPrintable(saved.error));
+    QVERIFY2(result.succeeded(), qPrintable(result.error + result.notice));
+
+    QCOMPARE(f.index("Default"), defaultIndex);
+    QCOMPARE(f.index("Work"), workIndex);
+    VERIFY_MATCHES_DISK(notebook);
+    // The list shows the line as it did, and the search finds it.
+    const qsizetype at = notebook.notes().positionOfId(u"2");
+    if (at >= 0 && command != u"save 2 retitled") {
+        QCOMPARE(notebook.notes().title(at), shown);
+        notebook.search(u"CR\uFFFDME");
+        QCOMPARE(notebook.shownCount(), 1);
+        QCOMPARE(notebook.positionOf(1), at);
+    }
+}
+
 // --- another program writing the same store ---------------------------------------
 
 void TestNotebook::anotherWriterIsKept_data()
 {
     QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("when");
     QTest::addColumn<QStringList>("source");
     QTest::addColumn<QStringList>("work");
 
     // The store holds 1:A 2:B 3:C. After the notebook read it, another
-    // program retitled 1, removed 2 and appended 9:Other. The command then
-    // acts on the note it was given (by the row it read).
-    QTest::newRow("save new") << "save new" << QStringList{"1:Changed", "3:C", "9:Other", "10:Mine"} << QStringList{};
-    QTest::newRow("save existing") << "save existing" << QStringList{"1:Changed", "3:Mine", "9:Other"}
-                                   << QStringList{};
-    QTest::newRow("delete") << "delete" << QStringList{"1:Changed", "9:Other"} << QStringList{};
-    QTest::newRow("delete a note the other removed")
-        << "delete 2" << QStringList{"1:Changed", "3:C", "9:Other"} << QStringList{};
-    QTest::newRow("move") << "move" << QStringList{"1:Changed", "9:Other"} << QStringList{"5:W", "6:C"};
+    // program retitled 1, removed 2 and appended 9:Other: before the command
+    // began, while its new index was being written (right before the rename
+    // that replaces the old one), or after that rename, from what it had
+    // read before (its index lacks the command's change). The command acts
+    // on the note it was given (by the row it read), and both changes stay.
+    for (const char *when : {"before", "while writing", "after the rename"}) {
+        const bool before = qstrcmp(when, "before") == 0;
+        auto row = [&](const char *name) -> QTestData & { return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(name, when))); };
+        row("save new") << "save new" << when
+                        << (before ? QStringList{"1:Changed", "3:C", "9:Other", "10:Mine"}
+                                   : QStringList{"1:Changed", "3:C", "9:Other", "4:Mine"})
+                        << QStringList{};
+        row("save existing") << "save existing" << when << QStringList{"1:Changed", "3:Mine", "9:Other"} << QStringList{};
+        row("delete") << "delete" << when << QStringList{"1:Changed", "9:Other"} << QStringList{};
+        row("delete a note the other removed") << "delete 2" << when << QStringList{"1:Changed", "3:C", "9:Other"}
+                                               << QStringList{};
+        row("move") << "move" << when << QStringList{"1:Changed", "9:Other"} << QStringList{"5:W", "6:C"};
+    }
 }
 
 void TestNotebook::anotherWriterIsKept()
 {
     QFETCH(QString, command);
+    QFETCH(QString, when);
     QFETCH(QStringList, source);
     QFETCH(QStringList, work);
 
@@ -692,31 +794,101 @@ void TestNotebook::anotherWriterIsKept()
     Notebook notebook = f.open();
     const NoteDraft existing = opened(notebook, 2, QStringLiteral("Mine"), QStringLiteral("my text"));
 
-    f.lines("Default", {"1:Changed", "3:C", "9:Other"}); // the other program
-    QVERIFY(notebook.notesChangedOnDisk());
+    // The other program writes its index and its new note's file.
+    bool done = false;
+    auto otherProgram = [&] {
+        done = true;
+        f.dir.write(Fixture::notePath("Default", "9"), "\xEF\xBB\xBF" "its text");
+        f.dir.write(QStringLiteral("Notes/Default/Index.txt"), "1:Changed\r\n3:C\r\n9:Other\r\n");
+    };
+    bool renamed = false;
+    FileFaults::setRule([&](FileOperation operation, const QString &path) -> std::optional<QString> {
+        const bool index = path.endsWith(QStringLiteral("Default/Index.txt"));
+        if (done)
+            return std::nullopt;
+        if (when == u"while writing" && operation == FileOperation::Flush && index)
+            otherProgram();
+        if (operation == FileOperation::Replace && index)
+            renamed = true;
+        if (when == u"after the rename" && renamed && operation == FileOperation::SyncFolder)
+            otherProgram();
+        return std::nullopt;
+    });
+    auto noRule = qScopeGuard([] { FileFaults::clearRule(); });
+    if (when == u"before") {
+        otherProgram();
+        QVERIFY(notebook.notesChangedOnDisk());
+    }
 
-    if (command == u"save new") {
-        const SaveResult r = notebook.saveNote({QString(), -1, QStringLiteral("Mine"), QStringLiteral("my text")});
+    if (command.startsWith(u"save")) {
+        const SaveResult r = notebook.saveNote(command == u"save new" ? NoteDraft{QString(), -1, QStringLiteral("Mine"), QStringLiteral("my text")} : existing);
         QVERIFY2(r.succeeded(), qPrintable(r.error));
-        QCOMPARE(r.id, QStringLiteral("10"));
-    } else if (command == u"save existing") {
-        const SaveResult r = notebook.saveNote(existing);
-        QVERIFY2(r.succeeded(), qPrintable(r.error));
-        QCOMPARE(f.dir.read(Fixture::notePath("Default", "3")), QByteArray("\xEF\xBB\xBF" "my text"));
+        QCOMPARE(f.dir.read(Fixture::notePath("Default", r.id)), QByteArray("\xEF\xBB\xBF" "my text"));
     } else if (command == u"delete") {
         QVERIFY(notebook.deleteNotes({2}).succeeded()); // the top row as read: note 3
     } else if (command == u"delete 2") {
-        QVERIFY(notebook.deleteNotes({1}).succeeded()); // note 2, gone already
+        QVERIFY(notebook.deleteNotes({1}).succeeded()); // note 2, gone already or going
     } else {
         const CommandResult r = notebook.moveNotes({2}, 1);
         QVERIFY2(r.succeeded(), qPrintable(r.error));
     }
+    QVERIFY(done);
 
     QCOMPARE(entries(notebook.notes()), source);
     QCOMPARE(entries(notebook.store().readNoteIndex("Default")), source);
     if (!work.isEmpty())
         QCOMPARE(entries(notebook.store().readNoteIndex("Work")), work);
-    QVERIFY(f.hasNote("Default", "9"));
+    QCOMPARE(f.dir.read(Fixture::notePath("Default", "9")), QByteArray("\xEF\xBB\xBF" "its text"));
+    VERIFY_MATCHES_DISK(notebook);
+}
+
+void TestNotebook::unlistedFilesAreNeverReplaced_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<QString>("unlisted"); // a file in the target group that its index does not list
+    QTest::addColumn<QStringList>("target");
+
+    // A new note in Default (1:A 2:B 3:C), or notes 3 and 2 moved into Work (5:W).
+    QTest::newRow("new note, the next id's file") << false << "4" << QStringList{"1:A", "2:B", "3:C", "5:Mine"};
+    QTest::newRow("new note, the next id set aside") << false << "4.deleted"
+                                                     << QStringList{"1:A", "2:B", "3:C", "5:Mine"};
+    QTest::newRow("new note, a folder at the next id") << false << "4/" << QStringList{"1:A", "2:B", "3:C", "5:Mine"};
+    QTest::newRow("move, the next id's file") << true << "6" << QStringList{"5:W", "7:C", "8:B"};
+    QTest::newRow("move, the id after it set aside") << true << "7.deleted" << QStringList{"5:W", "6:C", "8:B"};
+}
+
+// New ids skip every id whose note file (or its set-aside form) exists: a
+// file a sync tool delivered before its index line, or one a crash left, is
+// never replaced.
+void TestNotebook::unlistedFilesAreNeverReplaced()
+{
+    QFETCH(bool, move);
+    QFETCH(QString, unlisted);
+    QFETCH(QStringList, target);
+
+    Fixture f;
+    f.groups({"Default", "Work"});
+    f.notes("Default", 3);
+    f.lines("Work", {"5:W"});
+    const QString group = move ? QStringLiteral("Work") : QStringLiteral("Default");
+    const QString path = Fixture::notePath(group, unlisted);
+    if (unlisted.endsWith(u'/'))
+        QVERIFY(QDir().mkpath(f.dir.path(path)));
+    else
+        f.dir.write(path, "precious text");
+    Notebook notebook = f.open();
+
+    if (move) {
+        const CommandResult r = notebook.moveNotes({2, 1}, 1);
+        QVERIFY2(r.succeeded(), qPrintable(r.error));
+    } else {
+        const SaveResult r = notebook.saveNote({QString(), -1, QStringLiteral("Mine"), QStringLiteral("my text")});
+        QVERIFY2(r.succeeded(), qPrintable(r.error));
+    }
+    QCOMPARE(entries(notebook.store().readNoteIndex(group)), target);
+    if (!unlisted.endsWith(u'/'))
+        QCOMPARE(f.dir.read(path), QByteArray("precious text"));
+    QVERIFY(QFileInfo::exists(f.dir.path(path)));
     VERIFY_MATCHES_DISK(notebook);
 }
 
@@ -1037,6 +1209,119 @@ void TestNotebook::addGroup()
     QCOMPARE(f.dir.exists("Notes/Work"), folder);
     faults.clear();
     VERIFY_MATCHES_DISK(notebook);
+}
+
+// Two names that one folder takes where a file system ignores case: on
+// Windows (each UTF-16 unit upper-cased), on macOS and in Linux folders
+// with casefold (decomposed and folded in full). A group is not added
+// beside such a name, and of two such lines read from the group index only
+// the first is used.
+void TestNotebook::namesOfOneFolder_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("oneFolder");
+
+    QTest::newRow("ASCII letters") << "Notes2" << "NOTES2" << true;
+    QTest::newRow("umlaut, lower and upper case") << "\u00C4pfel" << "\u00E4pfel" << true;
+    QTest::newRow("umlaut, composed and decomposed (macOS)") << "\u00C4pfel" << "a\u0308pfel" << true;
+    QTest::newRow("sharp s folds to ss") << "Stra\u00DFe" << "STRASSE" << true;
+    QTest::newRow("capital sharp s") << "Stra\u00DFe" << "STRA\u1E9EE" << true;
+    QTest::newRow("ligature ff") << "E\uFB00ort" << "effort" << true;
+    QTest::newRow("Greek, final sigma") << "\u03A3\u03BF\u03C6\u03CC\u03C2" << "\u03C3\u03BF\u03C6\u03CC\u03C3" << true;
+    QTest::newRow("dotless i upper-cases to I (Windows)") << "D\u0131ary" << "DIARY" << true;
+    QTest::newRow("Kelvin sign folds to k") << "\u212Aey" << "key" << true;
+    QTest::newRow("beyond U+FFFF (Deseret)") << "\U00010400" << "\U00010428" << true;
+    QTest::newRow("the same name twice") << "Work" << "Work" << true;
+    QTest::newRow("umlaut and plain letter") << "\u00C4pfel" << "Apfel" << false;
+    QTest::newRow("accented and plain") << "r\u00E9sum\u00E9" << "resume" << false;
+    QTest::newRow("different letters") << "Work" << "Works" << false;
+    QTest::newRow("dotted capital I is no plain I") << "\u0130stanbul" << "istanbul" << false;
+}
+
+void TestNotebook::namesOfOneFolder()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, oneFolder);
+
+    QCOMPARE(sameGroupName(first, second), oneFolder);
+    QCOMPARE(sameGroupName(second, first), oneFolder);
+
+    // Added beside the first: refused with the notice, nothing written.
+    {
+        Fixture f;
+        f.groups({"Default", first});
+        Notebook notebook = f.open();
+        const QByteArray before = f.dir.read("Notes/Index.txt");
+        const CommandResult result = notebook.addGroup(second);
+        QCOMPARE(result.notice, oneFolder ? QStringLiteral("Group with same name already exists.") : QString());
+        QCOMPARE(result.changed, !oneFolder);
+        if (oneFolder)
+            QCOMPARE(f.dir.read("Notes/Index.txt"), before);
+        else
+            QCOMPARE(notebook.groups(), QStringList({"Default", first, second}));
+        VERIFY_MATCHES_DISK(notebook);
+    }
+    // Both read from the group index: the second line is told and not used.
+    {
+        Fixture f;
+        f.groups({"Default", first, second});
+        f.notes("Default", 1);
+        Notebook notebook = f.open(2);
+        QCOMPARE(notebook.groups(), QStringList({"Default", first, second}));
+        QVERIFY(notebook.isUsableGroup(1));
+        QCOMPARE(notebook.isUsableGroup(2), !oneFolder);
+        QCOMPARE(notebook.activeGroup(), oneFolder ? 0 : 2);
+        const QString message = notebook.unusableGroupsMessage();
+        if (oneFolder) {
+            QCOMPARE(message.count(QStringLiteral("\nLine ")), 1);
+            QVERIFY2(message.endsWith(QStringLiteral("\nLine 3, \"%1\": It names the same folder as line 2, \"%2\", "
+                                                     "where a file system ignores case (Windows, macOS, a FAT or "
+                                                     "exFAT drive); only that group is used.")
+                                          .arg(second, first)),
+                     qPrintable(message));
+            const CommandResult moved = notebook.moveNotes({0}, 2);
+            QVERIFY2(moved.error.contains(QStringLiteral("cannot be used")), qPrintable(moved.error));
+        } else {
+            QCOMPARE(message, QString());
+        }
+    }
+}
+
+// Removing the line that shares the folder of a group above it removes the
+// line only: the folder is the other group's too where case is ignored.
+void TestNotebook::removeGroupThatSharesAFolder()
+{
+    Fixture f;
+    const QString first = QStringLiteral("\u00C4pfel"), second = QStringLiteral("\u00E4pfel");
+    f.groups({"Default", first, "Work", second});
+    f.notes(first, 2);
+    f.notes(second, 1);
+    Notebook notebook = f.open();
+    QVERIFY(!notebook.isUsableGroup(3));
+    QCOMPARE(notebook.groupsToRemove(second), std::vector<int>{3}); // typed names match as before
+
+    const CommandResult removed = notebook.removeGroup(3);
+    QCOMPARE(removed.error, QStringLiteral("The group \"%1\" was removed from the group index; its folder \"%2\" was "
+                                           "kept: it is also the folder of the group \"%3\" where case is ignored.")
+                                .arg(second, QDir::toNativeSeparators(f.dir.path("Notes/" + second)), first));
+    QVERIFY(removed.changed);
+    QCOMPARE(notebook.groups(), QStringList({"Default", first, "Work"}));
+    QCOMPARE(f.files(first), QStringList({"1", "2", "Index.txt"}));
+    QCOMPARE(f.files(second), QStringList({"1", "Index.txt"}));
+    QCOMPARE(notebook.unusableGroupsMessage(), QString());
+    VERIFY_MATCHES_DISK(notebook);
+
+    // The first of such a pair is a group as any other: it goes with its
+    // folder, and the second line, usable now, keeps its own.
+    f.groups({"Default", first, "Work", second});
+    notebook.loadGroups();
+    QVERIFY(notebook.removeGroup(1).succeeded());
+    QCOMPARE(notebook.groups(), QStringList({"Default", "Work", second}));
+    QVERIFY(notebook.isUsableGroup(2));
+    QVERIFY(!f.dir.exists("Notes/" + first));
+    QCOMPARE(f.files(second), QStringList({"1", "Index.txt"}));
 }
 
 void TestNotebook::removeGroup_data()

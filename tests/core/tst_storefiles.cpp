@@ -99,6 +99,7 @@ private slots:
     void writeKeepsPermissions();
     void writeThroughALink_data();
     void writeThroughALink();
+    void storeRootMayBeALink();
     void temporaryFilesAreKnownLeftovers();
     void lineBreakInTitleKeepsOldIndex();
     void refusedRead_data();
@@ -173,7 +174,8 @@ void TestStoreFiles::noteIndexRoundTrip()
 }
 
 // Whatever bytes a note index holds, reading it gives the entries of its
-// text as decodeIndexBytes() decodes it, character for character.
+// text as decodeIndexBytes() decodes it, character for character; written
+// back, a UTF-8 one that is not well-formed keeps its bytes.
 void TestStoreFiles::noteIndexReadAsDecoded_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -217,7 +219,12 @@ void TestStoreFiles::noteIndexReadAsDecoded()
     const NoteIndex read = store.readNoteIndex(QStringLiteral("Work"), &stamp);
     const NoteIndex decoded = NoteIndex::fromIndexText(decodeIndexBytes(bytes));
     QCOMPARE(entries(read), entries(decoded));
-    QCOMPARE(read.toIndexBytes(), decoded.toIndexBytes());
+    const bool asText = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || QByteArrayView(bytes).isValidUtf8();
+    if (asText)
+        QCOMPARE(read.toIndexBytes(), decoded.toIndexBytes());
+    else
+        QVERIFY(read.toIndexBytes() != decoded.toIndexBytes());
+    QCOMPARE(entries(NoteIndex::fromIndexBytes(read.toIndexBytes())), entries(decoded));
     FileStamp ofBytes{true, bytes.size()};
     completeStamp(ofBytes, bytes);
     QCOMPARE(stamp, ofBytes);
@@ -520,32 +527,73 @@ void TestStoreFiles::writeKeepsPermissions()
 
 void TestStoreFiles::writeThroughALink_data()
 {
+    QTest::addColumn<QString>("link");   // what is a link, in the store "Notes/"
     QTest::addColumn<bool>("targetExists");
-    QTest::newRow("link to a file") << true;
-    QTest::newRow("link to a missing file") << false;
+    QTest::newRow("note index, to a file") << "Notes/Work/Index.txt" << true;
+    QTest::newRow("note index, to a missing file") << "Notes/Work/Index.txt" << false;
+    QTest::newRow("note file") << "Notes/Work/1" << true;
+    QTest::newRow("group index") << "Notes/Index.txt" << true;
+    QTest::newRow("group folder") << "Notes/Work" << true;
 }
 
-// A link is followed: the file it points to gets the new bytes, the link stays.
+// Nothing inside the store is written through a link: the write is refused,
+// naming the file, and what the link points to stays as it was. Links::Follow
+// (the settings file) writes the file it points to, and the store's root may
+// be a link itself.
 void TestStoreFiles::writeThroughALink()
 {
+    QFETCH(QString, link);
     QFETCH(bool, targetExists);
 
     TempStore dir;
-    const QString index = dir.path(QStringLiteral("Notes/Work/Index.txt"));
-    const QString real = dir.path(QStringLiteral("Notes/Work/real.txt"));
-    QDir().mkpath(dir.path(QStringLiteral("Notes/Work")));
-    if (targetExists)
-        dir.write(QStringLiteral("Notes/Work/real.txt"), "1:old\r\n");
-    QVERIFY(QFile::link(QStringLiteral("real.txt"), index));
+    QDir().mkpath(dir.path(QStringLiteral("elsewhere")));
+    QDir().mkpath(dir.path(QStringLiteral("Notes")));
+    if (link != u"Notes/Work")
+        QDir().mkpath(dir.path(QStringLiteral("Notes/Work")));
+    const QString outside = dir.path(link == u"Notes/Work" ? QStringLiteral("elsewhere") : QStringLiteral("elsewhere/real.txt"));
+    if (targetExists && link != u"Notes/Work")
+        dir.write(QStringLiteral("elsewhere/real.txt"), "kept\r\n");
+    QVERIFY(QFile::link(outside, dir.path(link)));
+    const auto before = contents(dir.path(QStringLiteral("elsewhere")));
 
+    const Store store(TempStore::defaultDir());
     NoteIndex notes;
     notes.append(u"1", u"new");
-    Store(TempStore::defaultDir()).writeNoteIndex(QStringLiteral("Work"), notes);
+    const QString message = raisedBy([&] {
+        if (link == u"Notes/Index.txt")
+            store.writeGroupIndex({QStringLiteral("Work")});
+        else if (link == u"Notes/Work/1")
+            store.writeNote(QStringLiteral("Work"), u"1", u"new");
+        else
+            store.writeNoteIndex(QStringLiteral("Work"), notes);
+    });
+    QVERIFY2(message.contains(QStringLiteral("link")), qPrintable(message));
+    QVERIFY2(message.contains(QDir::toNativeSeparators(dir.path(link))), qPrintable(message));
+    QCOMPARE(contents(dir.path(QStringLiteral("elsewhere"))), before);
+    QVERIFY(QFileInfo(dir.path(link)).isSymLink());
 
-    QVERIFY(QFileInfo(index).isSymLink());
-    QCOMPARE(dir.read(QStringLiteral("Notes/Work/real.txt")), QByteArray("1:new\r\n"));
-    QCOMPARE(QDir(dir.path(QStringLiteral("Notes/Work"))).entryList(QDir::Files | QDir::System),
-             (QStringList{"Index.txt", "real.txt"}));
+    if (link == u"Notes/Work/Index.txt") {
+        // As the settings file is written: through the link.
+        writeWholeFile(QStringLiteral("Notes\\Work\\Index.txt"), "followed", Links::Follow);
+        QCOMPARE(dir.read(QStringLiteral("elsewhere/real.txt")), QByteArray("followed"));
+        QVERIFY(QFileInfo(dir.path(link)).isSymLink());
+    }
+}
+
+// A store whose root is a link (kept in a synced folder) is written as any other.
+void TestStoreFiles::storeRootMayBeALink()
+{
+    TempStore dir;
+    QDir().mkpath(dir.path(QStringLiteral("synced/Notes/Work")));
+    QVERIFY(QFile::link(dir.path(QStringLiteral("synced/Notes")), dir.path(QStringLiteral("Notes"))));
+    const Store store(TempStore::defaultDir());
+    store.writeGroupIndex({QStringLiteral("Work")});
+    store.writeNote(QStringLiteral("Work"), u"1", u"text");
+    NoteIndex notes;
+    notes.append(u"1", u"title");
+    store.writeNoteIndex(QStringLiteral("Work"), notes);
+    QCOMPARE(dir.read(QStringLiteral("synced/Notes/Work/Index.txt")), QByteArray("1:title\r\n"));
+    QCOMPARE(dir.read(QStringLiteral("synced/Notes/Index.txt")), QByteArray("Work\r\n"));
 }
 
 // While a write is under way its temporary file stands beside the file, with
@@ -767,10 +815,9 @@ using FaultList = QList<std::pair<int, QString>>;
 void TestStoreFiles::moveNoteFile_data()
 {
     QTest::addColumn<QString>("target");
-    QTest::addColumn<bool>("failIfExists");
     // Operations made to fail, each on the path that ends as given.
     QTest::addColumn<FaultList>("faults");
-    QTest::addColumn<bool>("result");
+    QTest::addColumn<int>("result"); // a NoteMove
     QTest::addColumn<bool>("sourceLeft");
     QTest::addColumn<QByteArray>("targetAfter"); // "<missing>" when there is none
 
@@ -780,39 +827,32 @@ void TestStoreFiles::moveNoteFile_data()
     const QByteArray body = "\xEF\xBB\xBFsource body";
     const QByteArray old = "old target";
     const QByteArray missing = "<missing>";
-    QTest::newRow("to a new file") << "Notes\\Work\\7" << false << FaultList{} << true << false << body;
-    QTest::newRow("overwrites an existing target") << "Notes\\Work\\3" << false << FaultList{} << true << false << body;
-    QTest::newRow("fail-if-exists keeps both") << "Notes\\Work\\3" << true << FaultList{} << false << true << old;
-    QTest::newRow("missing target folder") << "Notes\\Gone\\1" << false << FaultList{} << false << true << missing;
-    QTest::newRow("onto itself") << "Notes\\Default\\5" << false << FaultList{} << false << true << body;
-    QTest::newRow("rename refused, new target") << "Notes\\Work\\7" << false << renameRefused << false << true
-                                                << missing;
-    QTest::newRow("rename refused, existing target") << "Notes\\Work\\3" << false << renameRefused << false << true
-                                                     << old;
+    const int moved = int(NoteMove::Moved), taken = int(NoteMove::TargetTaken), failed = int(NoteMove::Failed);
+    QTest::newRow("to a new file") << "Notes\\Work\\7" << FaultList{} << moved << false << body;
+    QTest::newRow("an existing target is never replaced") << "Notes\\Work\\3" << FaultList{} << taken << true << old;
+    QTest::newRow("missing target folder") << "Notes\\Gone\\1" << FaultList{} << failed << true << missing;
+    QTest::newRow("onto itself") << "Notes\\Default\\5" << FaultList{} << failed << true << body;
+    QTest::newRow("rename refused, new target") << "Notes\\Work\\7" << renameRefused << failed << true << missing;
+    QTest::newRow("rename refused, existing target") << "Notes\\Work\\3" << renameRefused << failed << true << old;
     // Across file systems the note is copied, then removed where it was.
-    QTest::newRow("across file systems, to a new file") << "Notes\\Work\\7" << false << across << true << false
-                                                        << body;
-    QTest::newRow("across file systems, over an existing target")
-        << "Notes\\Work\\3" << false << across << true << false << body;
-    QTest::newRow("across file systems, fail-if-exists keeps both")
-        << "Notes\\Work\\3" << true << across << false << true << old;
+    QTest::newRow("across file systems, to a new file") << "Notes\\Work\\7" << across << moved << false << body;
+    QTest::newRow("across file systems, an existing target is never replaced")
+        << "Notes\\Work\\3" << across << taken << true << old;
     QTest::newRow("across file systems, the note cannot be read")
-        << "Notes\\Work\\7" << false << (across + FaultList{{int(FileOperation::Read), source}}) << false << true
-        << missing;
+        << "Notes\\Work\\7" << (across + FaultList{{int(FileOperation::Read), source}}) << failed << true << missing;
     QTest::newRow("across file systems, the copy cannot be written")
-        << "Notes\\Work\\3" << false << (across + FaultList{{int(FileOperation::Flush), QStringLiteral("Work/3")}})
-        << false << true << old;
+        << "Notes\\Work\\7" << (across + FaultList{{int(FileOperation::Flush), QStringLiteral("Work/7")}}) << failed
+        << true << missing;
     QTest::newRow("across file systems, the note cannot be removed: no copy stays")
-        << "Notes\\Work\\7" << false << (across + FaultList{{int(FileOperation::Remove), source}}) << false << true
+        << "Notes\\Work\\7" << (across + FaultList{{int(FileOperation::Remove), source}}) << failed << true
         << missing;
 }
 
 void TestStoreFiles::moveNoteFile()
 {
     QFETCH(QString, target);
-    QFETCH(bool, failIfExists);
     QFETCH(FaultList, faults);
-    QFETCH(bool, result);
+    QFETCH(int, result);
     QFETCH(bool, sourceLeft);
     QFETCH(QByteArray, targetAfter);
 
@@ -824,14 +864,17 @@ void TestStoreFiles::moveNoteFile()
     for (const auto &[operation, pathEnd] : faults)
         failing.fail(FileOperation(operation), pathEnd);
 
-    const bool moved = qb::moveNoteFile(QStringLiteral("Notes\\Default\\5"), target, failIfExists);
+    QString reason;
+    const NoteMove moved = qb::moveNoteFile(QStringLiteral("Notes\\Default\\5"), target, &reason);
     QCOMPARE(dir.read(QStringLiteral("Notes/Default/5")), sourceLeft ? body : QByteArray("<missing>"));
-    QCOMPARE(moved, result);
+    QCOMPARE(int(moved), result);
+    QCOMPARE(reason.isEmpty(), moved == NoteMove::Moved); // anything else says why
     QCOMPARE(dir.read(qb::nativePath(target)), targetAfter);
     QVERIFY(!dir.exists(QStringLiteral("Notes/Gone")));
     // Nothing else appears beside the note files (no copy, no temporary file).
     QCOMPARE(QDir(dir.path(QStringLiteral("Notes/Work"))).entryList(QDir::Files),
-             target == QStringLiteral("Notes\\Work\\7") && moved ? QStringList({"3", "7"}) : QStringList{"3"});
+             target == QStringLiteral("Notes\\Work\\7") && moved == NoteMove::Moved ? QStringList({"3", "7"})
+                                                                                    : QStringList{"3"});
     QCOMPARE(QDir(dir.path(QStringLiteral("Notes/Default"))).entryList(QDir::Files),
              sourceLeft ? QStringList{"5"} : QStringList{});
 }

@@ -57,6 +57,19 @@ QByteArray indexBytesOf(const QStringList &idBarTitle)
     return out;
 }
 
+// The bytes a UTF-8 note index is written back as: its lines as they
+// stand, well-formed or not, past the byte-order marks at its start, each
+// ended by CR LF, a line without ':' given an empty id.
+QByteArray linesAsTheyStand(QByteArray bytes)
+{
+    while (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QByteArray out;
+    for (const QString &line : splitLines(QString::fromLatin1(bytes)))
+        out += (line.contains(u':') ? QByteArray() : QByteArray(":")) + line.toLatin1() + "\r\n";
+    return out;
+}
+
 // Edits applied alike to a list and to a plain model of its entries.
 using Edit = std::function<void(NoteIndex &, QStringList &)>;
 
@@ -262,7 +275,8 @@ void TestStoreFormats::indexLines_data()
         << QByteArray("\xFE\xFF") + utf16(QStringConverter::Utf16BE, lone)
         << QStringList{"1:a" + fffd + "b", "2:" + fffd, "3:" + pair + fffd};
     // UTF-8 that is not well-formed reads as the decoder reads it, each
-    // broken sequence a U+FFFD; well-formed text, noncharacters too, as it stands.
+    // broken sequence a U+FFFD, and keeps its bytes; well-formed text,
+    // noncharacters too, as it stands.
     QTest::newRow("UTF-8, overlong form") << QByteArray("1:a\xC0\xAFz\r\n") << QStringList{"1:a" + fffd + fffd + "z"};
     QTest::newRow("UTF-8, encoded surrogate")
         << QByteArray("1:\xED\xA0\x80\r\n") << QStringList{"1:" + fffd + fffd + fffd};
@@ -325,19 +339,22 @@ void TestStoreFormats::indexLines()
     for (const QString &line : lines)
         expected << idBarTitleOf(line);
     QCOMPARE(entries(NoteIndex::fromIndexText(text)), expected);
-    // Read from the bytes as they stand in the file: the same entries, and
-    // the same bytes written.
+    // Read from the bytes as they stand in the file: the same entries.
     const NoteIndex read = NoteIndex::fromIndexBytes(bytes);
     QCOMPARE(entries(read), expected);
-    QCOMPARE(read.toIndexBytes(), NoteIndex::fromIndexText(text).toIndexBytes());
-    // Written as "id:title" lines, a line without ':' given an empty id;
-    // those bytes read back to the same entries.
-    QCOMPARE(read.toIndexBytes(), indexBytesOf(expected));
+    // Written as "id:title" lines, a line without ':' given an empty id:
+    // UTF-8 as it was read, UTF-16 as the UTF-8 of its text. Those bytes
+    // read back to the same entries.
+    const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    const QByteArray written = utf16 ? indexBytesOf(expected) : linesAsTheyStand(bytes);
+    if (utf16 || QByteArrayView(bytes).isValidUtf8())
+        QCOMPARE(written, indexBytesOf(expected));
+    QCOMPARE(read.toIndexBytes(), written);
     QCOMPARE(entries(NoteIndex::fromIndexBytes(read.toIndexBytes())), expected);
     // The same bytes when those of a large list are built in memory of
     // their own.
     std::shared_ptr<char> memory;
-    QCOMPARE(read.toIndexBytes(memory), indexBytesOf(expected));
+    QCOMPARE(read.toIndexBytes(memory), written);
 }
 
 void TestStoreFormats::indexBytes_data()

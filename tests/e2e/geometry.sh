@@ -10,7 +10,7 @@ binary=$1
 source "$(dirname "$0")/lib.sh"
 command -v xwininfo >/dev/null && command -v xprop >/dev/null || { echo "SKIP: x11-utils is not installed"; exit 77; }
 
-cd "$work"
+cd "$app"
 ini=$app/Quillbox.ini
 
 key() { # key name: its value in the settings file

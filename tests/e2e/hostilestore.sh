@@ -7,11 +7,16 @@
 # file's SHA-256, before and after, shows that only the normal group's folder
 # and the settings file were created or changed: nothing else was created,
 # changed or deleted, the group index included.
+#
+# Then files that would hang a reader: the group's note index as a named
+# pipe, then a note file as one (opened with Home, Enter). Each time the
+# program says so in an error message ("Quillbox"), the window shows and
+# still answers: File > Exit ends it.
 set -euo pipefail
 binary=$1
 source "$(dirname "$0")/lib.sh"
 
-cd "$work"
+cd "$app"
 mkdir -p Notes "$root/escaped" "$root/absolute"
 long=$(printf 'n%.0s' $(seq 1 300))
 printf '\r\n..\r\n../../escaped\r\n%s\r\nCON\r\n%s\r\nDefault\r\n' "$root/absolute" "$long" > Notes/Index.txt
@@ -65,10 +70,67 @@ wait "$first" || fail "the program ended with an error"
 listing > "$TMPDIR/after.txt"
 # What may differ: the normal group's folder and the settings file.
 changed=$(diff "$TMPDIR/before.txt" "$TMPDIR/after.txt" | grep '^[<>]' \
-  | grep -vE '^[<>] ([a-z] [0-7]+|[0-9a-f]{64}) +\./(work/Notes/Default(/.*)?|app/Quillbox\.ini)$' || true)
+  | grep -vE '^[<>] ([a-z] [0-7]+|[0-9a-f]{64}) +\./(app/Notes/Default(/.*)?|app/Quillbox\.ini)$' || true)
 [ -z "$changed" ] || { echo "$changed"; fail "files outside the normal group's folder were created, changed or deleted"; }
 
 # The note is in the normal group.
-printf '1:Hostile\r\n' | cmp -s - "$work/Notes/Default/Index.txt" || { od -c "$work/Notes/Default/Index.txt"; fail "the note is not listed in Default"; }
-printf '\357\273\277safe' | cmp -s - "$work/Notes/Default/1" || fail "the note's file in Default is not what was typed"
+printf '1:Hostile\r\n' | cmp -s - "$app/Notes/Default/Index.txt" || { od -c "$app/Notes/Default/Index.txt"; fail "the note is not listed in Default"; }
+printf '\357\273\277safe' | cmp -s - "$app/Notes/Default/1" || fail "the note's file in Default is not what was typed"
+
+# Starts the program, answers the message about the unusable lines of the
+# group index, and returns the main window.
+start_past_info() {
+  QT_QPA_PLATFORM=xcb "$app/Quillbox" &
+  first=$!; pids+=($first)
+  info=$(wait_window "Info" 20) || fail "$1: no message named the unusable lines of the group index"
+  xdotool windowactivate --sync "$info" 2>/dev/null || xdotool windowfocus --sync "$info"
+  sleep 0.3
+  xdotool key Return
+  wait_gone "Info" 10 || fail "$1: Return did not close the message"
+}
+# Answers the error message that must be showing.
+answer_error() {
+  local box
+  box=$(wait_window "Quillbox" 20) || fail "$1: no error message"
+  xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box"
+  sleep 0.3
+  xdotool key Return
+  wait_gone "Quillbox" 10 || fail "$1: Return did not close the error message"
+}
+# File > Exit must end the program.
+exit_program() {
+  local main
+  main=$(wait_window "Quillbox v1.3" 20) || fail "$1: the main window did not show"
+  xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+  sleep 0.3
+  xdotool key alt+f
+  sleep 0.4
+  xdotool key x
+  for _ in $(seq 1 50); do kill -0 "$first" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$first" 2>/dev/null && fail "$1: File > Exit did not end the program"
+  wait "$first" || fail "$1: the program ended with an error"
+}
+
+# The note index is a named pipe: said at start, and the window shows.
+cd "$app"
+mv Notes/Default/Index.txt "$root/index"
+mkfifo Notes/Default/Index.txt
+start_past_info "pipe as the note index"
+answer_error "pipe as the note index"
+exit_program "pipe as the note index"
+[ -p Notes/Default/Index.txt ] || fail "the pipe in place of the note index was replaced"
+
+# A note file is a named pipe: opening it says so, and no editor opens.
+rm Notes/Default/Index.txt
+mv "$root/index" Notes/Default/Index.txt
+mv Notes/Default/1 "$root/note"
+mkfifo Notes/Default/1
+start_past_info "pipe as a note file"
+main=$(wait_window "Quillbox v1.3" 20) || fail "pipe as a note file: the main window did not show"
+xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+sleep 0.5
+xdotool key Home Return
+answer_error "pipe as a note file"
+wait_gone "Edit - Quillbox" 1 || fail "an editor opened on the pipe"
+exit_program "pipe as a note file"
 echo "PASS"

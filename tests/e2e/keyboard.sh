@@ -6,7 +6,7 @@ set -euo pipefail
 binary=$1
 source "$(dirname "$0")/lib.sh"
 
-cd "$work"
+cd "$app"
 mkdir -p Notes/Default
 printf 'Default\r\n' > Notes/Index.txt
 printf '1:one\r\n2:two\r\n3:three\r\n' > Notes/Default/Index.txt

@@ -1,7 +1,8 @@
 # Shared by the end-to-end scripts: a private folder with a copy of the
 # program, a private X server with a window manager, and window helpers.
-# Needs: $binary. Gives: $root, $app, $work, DISPLAY, pids, fail, wait_window,
-# wait_gone.
+# Needs: $binary. Gives: $root, $app (the copy's folder: its settings and its
+# store, Notes/, are kept there), $work (an empty folder apart from it),
+# DISPLAY, pids, fail, wait_window, wait_gone.
 for tool in Xvfb xdotool openbox; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done

@@ -40,7 +40,7 @@ expect_hints() { # window, what it is, +/-BIT...
   return 0
 }
 
-cd "$work"
+cd "$app"
 QT_QPA_PLATFORM=xcb "$app/Quillbox" &
 first=$!; pids+=($first)
 main=$(wait_window "Quillbox v1.3" 20) || fail "the main window did not open"

@@ -17,7 +17,7 @@ pids+=($!)
 sleep 1
 icon_x=1268; icon_y=888
 
-cd "$work"
+cd "$app"
 QT_QPA_PLATFORM=xcb "$app/Quillbox" &
 first=$!; pids+=($first)
 main=$(wait_window "Quillbox v1.3" 20) || fail "the main window did not open"
@@ -148,5 +148,5 @@ xdotool mousemove $(( X + WIDTH / 2 )) $(( Y + HEIGHT - 10 )) click 1
 for _ in $(seq 1 100); do kill -0 "$first" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$first" 2>/dev/null && fail "the tray menu's Exit did not end the program"
 wait "$first" || fail "the program ended with an error"
-[ ! -e "$work/Notes/Default/Index.txt" ] || ! grep -q . "$work/Notes/Default/Index.txt" || fail "the open note was saved"
+[ ! -e "$app/Notes/Default/Index.txt" ] || ! grep -q . "$app/Notes/Default/Index.txt" || fail "the open note was saved"
 echo "PASS"

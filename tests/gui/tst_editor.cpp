@@ -1,6 +1,7 @@
 // The note editor: its life from creation to close, saving, the context
 // menu and its keys, and find.
 
+#include "bodyedit.h"
 #include "fakeprompter.h"
 #include "failingfiles.h"
 #include "finddialog.h"
@@ -8,6 +9,7 @@
 #include "notebook.h"
 #include "noteeditor.h"
 #include "settings.h"
+#include "storeformats.h"
 #include "tempstore.h"
 
 #include <QAction>
@@ -21,6 +23,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -192,6 +195,17 @@ bool loading(const QPlainTextEdit *body, const QString &text)
     return body->document()->characterCount() <= text.size();
 }
 
+// The body shows a line longer than twice a part's length in parts.
+bool inParts(const QString &text, bool wordWrap)
+{
+    const qsizetype longLine = 2 * (wordWrap ? BodyEdit::PartLength : BodyEdit::UnwrappedPartLength);
+    qsizetype from = 0;
+    for (qsizetype end = text.indexOf(u'\n'); end >= 0; from = end + 1, end = text.indexOf(u'\n', from))
+        if (end - from > longLine)
+            return true;
+    return text.size() - from > longLine;
+}
+
 } // namespace
 
 class TestEditor : public QObject {
@@ -224,6 +238,8 @@ private slots:
     // a long note, loaded in parts
     void longNoteLoadsWhole_data();
     void longNoteLoadsWhole();
+    void longLineInParts_data();
+    void longLineInParts();
     void commandsDuringTheLoad_data();
     void commandsDuringTheLoad();
 
@@ -697,10 +713,17 @@ void TestEditor::longNoteLoadsWhole()
     QVERIFY(loading(ui.body, body));
     QTRY_VERIFY(!loading(ui.body, body));
 
+    // As setPlainText() leaves it; a long line in parts, of which there
+    // are more blocks.
     QPlainTextEdit atOnce;
     atOnce.setPlainText(body);
-    QCOMPARE(ui.body->blockCount(), atOnce.blockCount());
-    QCOMPARE(ui.body->toPlainText(), atOnce.toPlainText());
+    const bool parts = inParts(body, wordWrap);
+    if (!parts) {
+        QCOMPARE(ui.body->blockCount(), atOnce.blockCount());
+        QCOMPARE(ui.body->toPlainText(), atOnce.toPlainText());
+    } else {
+        QVERIFY(ui.body->blockCount() > atOnce.blockCount());
+    }
     QVERIFY(!ui.body->document()->isUndoAvailable());
     QVERIFY(!ui.body->document()->isModified());
     QVERIFY(!editor->isModified());
@@ -711,11 +734,103 @@ void TestEditor::longNoteLoadsWhole()
     QCOMPARE(editor->bodyText(), body);
 
     // Editing as usual; undo goes back to the whole note and no further.
+    // With a long line in parts there is no undo.
     type(ui.body, QStringLiteral("x"));
     QCOMPARE(ui.saveButton->text(), QStringLiteral("*Save"));
     ui.action("Undo1")->trigger();
     ui.action("Undo1")->trigger();
+    QCOMPARE(editor->bodyText(), parts ? u'x' + body : body);
+}
+
+// A line too long to lay out at once (the text control lays out a block
+// whole) is shown in parts, blocks of at most twice a part's length; the
+// text stays the note's own: loaded, saved, found, copied and edited as
+// one line. A part break is no character.
+void TestEditor::longLineInParts_data()
+{
+    QTest::addColumn<bool>("wordWrap");
+    QTest::newRow("word wrap") << true;
+    QTest::newRow("no wrap") << false;
+}
+
+void TestEditor::longLineInParts()
+{
+    QFETCH(bool, wordWrap);
+    Fixture f;
+    f.prefs.wordWrap = wordWrap;
+    // Words, letters beyond U+FFFF (a surrogate pair each) and a stretch
+    // with no space to break at; then a short line.
+    QString line;
+    for (int i = 0; line.size() < 300000; ++i)
+        line += i == 3000 ? QString(40000, u'x') : i % 7 == 0 ? QStringLiteral("\U0001F600\U0001F600 ")
+                                                               : QStringLiteral("word%1 ").arg(i);
+    const QString body = line + QStringLiteral("\nshort line");
+    auto editor = openLong(f, body);
+    const EditorUi ui(*editor);
+    const auto *shown = dynamic_cast<const BodyEdit *>(ui.body);
+    QVERIFY(shown);
     QCOMPARE(editor->bodyText(), body);
+    const QTextDocument *doc = ui.body->document();
+    const qsizetype most = 2 * (wordWrap ? BodyEdit::PartLength : BodyEdit::UnwrappedPartLength);
+    QVERIFY(doc->blockCount() > int(line.size() / most));
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        QVERIFY2(b.length() - 1 <= most, qPrintable(QString::number(b.length())));
+        QVERIFY(b.text().isEmpty() || !b.text().back().isHighSurrogate());
+    }
+    QVERIFY(!doc->isUndoRedoEnabled());
+    QVERIFY(shown->hasPartBreaks());
+    QVERIFY(!editor->isModified());
+
+    // Saved as it stands.
+    QVERIFY(editor->save());
+    QCOMPARE(f.noteFile(QStringLiteral("1")), noteFileBytes(body));
+
+    // Found across a part break, and copied without it.
+    const qsizetype firstBreak = doc->begin().length() - 1; // where it stands in the text
+    const QString what = body.mid(firstBreak - 5, 10);
+    QCOMPARE(body.indexOf(what), firstBreak - 5);
+    ui.findDialog->showBeside(editor.get());
+    ui.findDialog->setFindText(what);
+    ui.findChild<QPushButton>("btnFindNext")->click();
+    QCOMPARE(f.prompter.beeps, 0);
+    QCOMPARE(shown->textPosition(ui.body->textCursor().selectionStart()), firstBreak - 5);
+    QCOMPARE(shown->textPosition(ui.body->textCursor().selectionEnd()), firstBreak + 5);
+    QCOMPARE(shown->selectedStoredText(), what);
+    ui.action("Copy1")->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), what);
+    ui.findDialog->close();
+
+    // Backspace just after a part break takes the character before it. A
+    // line break typed is text.
+    QString expected = body;
+    QTextCursor at = ui.body->textCursor();
+    at.setPosition(int(firstBreak + 1)); // the start of the second part
+    ui.body->setTextCursor(at);
+    QTest::keyClick(ui.body, Qt::Key_Backspace);
+    expected.remove(firstBreak - 1, 1);
+    QCOMPARE(editor->bodyText(), expected);
+    at.setPosition(100);
+    ui.body->setTextCursor(at);
+    QTest::keyClick(ui.body, Qt::Key_Return);
+    expected.insert(100, u'\n');
+    QCOMPARE(editor->bodyText(), expected);
+    QVERIFY(editor->isModified());
+
+    // A long line pasted goes in parts too, and whatever is selected and
+    // cut goes out without its part breaks.
+    const int blocks = doc->blockCount();
+    f.prompter.clipboard = QString(100000, u'p');
+    at.setPosition(int(doc->characterCount() - 1));
+    ui.body->setTextCursor(at);
+    ui.action("Paste1")->trigger();
+    expected += f.prompter.clipboard;
+    QCOMPARE(editor->bodyText(), expected);
+    QVERIFY(doc->blockCount() >= blocks + int(100000 / most));
+    ui.action("Repeat1")->trigger();
+    ui.action("Cut1")->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), expected);
+    QCOMPARE(editor->bodyText(), QString());
+    QVERIFY(!shown->hasPartBreaks());
 }
 
 // Whatever reads or writes the body while the rest is still to come works

@@ -272,7 +272,8 @@ void TestMainWindow::exitWithUnwritableSettingsShowsErrorAndEnds()
     f.action("btn14")->trigger();
     QCOMPARE(f.prompter.errors().size(), 1);
     QCOMPARE(f.prompter.errors().first(),
-             QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(f.dir.settingsPath()));
+             QStringLiteral("Unable to write to %1. Filename refers to a directory")
+                 .arg(QDir::toNativeSeparators(f.dir.settingsPath())));
     QCOMPARE(ended.count(), 1);
 }
 
@@ -379,7 +380,7 @@ void TestMainWindow::leftoversCleanedUpAfterStart()
     f.notes(QStringLiteral("Default"), {"one", "two"});
     f.notes(QStringLiteral("Work"), {"three"});
     QVERIFY(QFile::rename(f.dir.path(QStringLiteral("Notes/Default/2")), f.dir.path(QStringLiteral("Notes/Default/2.deleted"))));
-    for (const char *name : {"Notes/Index.txt.AbC123", "Notes/Default/Index.txt.XyZ789", "Notes/Work/3.QwErTy"})
+    for (const char *name : {"Notes/Index.txt.~qb-abc123", "Notes/Default/Index.txt.~qb-xyz789", "Notes/Work/3.~qb-qwerty"})
         f.dir.write(QString::fromLatin1(name), "partly written");
     MainWindow &w = f.openShown();
     QSignalSpy done(&w, &MainWindow::leftoversCleanedUp);
@@ -387,7 +388,7 @@ void TestMainWindow::leftoversCleanedUpAfterStart()
     w.cleanUpLeftovers();
     QVERIFY(done.wait(10000));
 
-    for (const char *name : {"Notes/Index.txt.AbC123", "Notes/Default/Index.txt.XyZ789", "Notes/Work/3.QwErTy",
+    for (const char *name : {"Notes/Index.txt.~qb-abc123", "Notes/Default/Index.txt.~qb-xyz789", "Notes/Work/3.~qb-qwerty",
                              "Notes/Default/2.deleted"})
         QVERIFY2(!f.dir.exists(QString::fromLatin1(name)), name);
     QCOMPARE(f.dir.read(QStringLiteral("Notes/Default/2")), QByteArray("\xEF\xBB\xBF" "body of two"));
@@ -405,7 +406,7 @@ void TestMainWindow::closingWhileLeftoversAreListed()
     MainWindowFixture f;
     f.groups({"Default"});
     for (int i = 1; i <= 20000; ++i)
-        f.dir.write(QStringLiteral("Notes/Default/%1.AbC123").arg(i), "partly written");
+        f.dir.write(QStringLiteral("Notes/Default/%1.~qb-abc123").arg(i), "partly written");
     f.open();
     QElapsedTimer closing;
     closing.start();

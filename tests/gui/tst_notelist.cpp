@@ -463,9 +463,10 @@ void TestNoteList::deleteNotes_data()
     QTest::newRow("during a search") << "n" << QList<int>{1, 2} << QList<int>{}
                                      << QByteArray("3:n3\r\n4:n4\r\n5:n5\r\n")
                                      << QStringList{"3:n5", "2:n4", "1:n3"} << QList<int>{};
-    QTest::newRow("missing file stays selected") << "" << QList<int>{5, 4, 2} << QList<int>{4}
-                                                 << QByteArray("1:n1\r\n3:n3\r\n4:n4\r\n")
-                                                 << QStringList{"3:n4", "2:n3", "1:n1"} << QList<int>{3};
+    // An entry whose file is gone already goes too: there is nothing to lose.
+    QTest::newRow("a note whose file is missing") << "" << QList<int>{5, 4, 2} << QList<int>{4}
+                                                  << QByteArray("1:n1\r\n3:n3\r\n")
+                                                  << QStringList{"2:n3", "1:n1"} << QList<int>{};
 }
 
 void TestNoteList::deleteNotes()
@@ -725,7 +726,8 @@ void TestNoteList::listMenu()
     QCOMPARE(targets.size(), 3);
     QVERIFY(!targets[0]->isEnabled());
     QCOMPARE(targets[1]->text(), QStringLiteral("R&&D")); // shows "R&D"
-    QVERIFY(targets[2]->isEnabled()); // "default" differs from "Default" in case
+    // "default" names the folder of "Default" where case is ignored: not used.
+    QVERIFY(!targets[2]->isEnabled());
     f.selectNumbers({1});
     f.preparedListMenu();
     QVERIFY(f.action("View1")->isEnabled());

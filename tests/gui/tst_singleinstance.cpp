@@ -820,10 +820,10 @@ void TestSingleInstance::leftoversCleanedOnlyUnderTheLock()
         f.write(bytes);
     };
     write(QStringLiteral("Notes/Index.txt"), "Default\r\n");
-    write(QStringLiteral("Notes/Index.txt.AbCdEf"), "Default\r\nHalf");
+    write(QStringLiteral("Notes/Index.txt.~qb-abcdef"), "Default\r\nHalf");
     write(QStringLiteral("Notes/Default/Index.txt"), "1:One\r\n");
     write(QStringLiteral("Notes/Default/1.deleted"), "\xEF\xBB\xBF" "one");
-    write(QStringLiteral("Notes/Default/2.QwErTy"), "\xEF\xBB\xBF" "half");
+    write(QStringLiteral("Notes/Default/2.~qb-qwerty"), "\xEF\xBB\xBF" "half");
     const QStringList before = allBelow(folder);
 
     const QString runtime = base + QStringLiteral("/run");

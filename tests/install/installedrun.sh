@@ -30,4 +30,4 @@ fi
 "${as_user[@]}" test -w "$bin" && fail "the user can write $bin"
 
 "${as_user[@]}" env -i HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 \
-  QB_BIN="$bin" QB_DESKTOP="$desktop" bash "$root/session.sh"
+  QB_BIN="$bin" QB_DESKTOP="$desktop" QB_ICON_PNGS="${QB_ICON_PNGS:-ON}" bash "$root/session.sh"

@@ -3,7 +3,8 @@
 # with a window manager, and the installed copy started as the desktop's menu
 # starts it (the entry's Exec line, found through PATH) in a working folder
 # of its own. Needs: HOME, QB_BIN (the installed bin folder, which this user
-# cannot write), QB_DESKTOP (the installed desktop entry).
+# cannot write), QB_DESKTOP (the installed desktop entry), QB_ICON_PNGS (OFF
+# when the build rendered no icons for the windows).
 set -euo pipefail
 export PATH=$QB_BIN:$PATH
 export TMPDIR=$HOME/tmp XDG_RUNTIME_DIR=$HOME/run
@@ -62,9 +63,11 @@ file_exit() {
 start
 # Read whole: a grep -q that stops at its match would end xprop by SIGPIPE
 # while it still writes, and pipefail would take that for a failure.
-icons=$(xprop -len 10000000 -id "$main" _NET_WM_ICON)
-grep -q 'Icon (16 x 16)' <<<"$icons" || fail "the main window has no 16 px icon"
-grep -q 'Icon (256 x 256)' <<<"$icons" || fail "the main window has no 256 px icon"
+if [ "${QB_ICON_PNGS:-ON}" = ON ]; then
+  icons=$(xprop -len 10000000 -id "$main" _NET_WM_ICON)
+  grep -q 'Icon (16 x 16)' <<<"$icons" || fail "the main window has no 16 px icon"
+  grep -q 'Icon (256 x 256)' <<<"$icons" || fail "the main window has no 256 px icon"
+fi
 file_exit
 ends_with_zero "$program" "File > Exit"
 [ -f "$config/Quillbox.ini" ] || fail "no settings file in $config"

@@ -1,0 +1,74 @@
+#pragma once
+
+// The note editor's body. The text control lays out each line, a block of
+// its document, whole and at once: a line of 10 MB takes it minutes, and
+// one of a few hundred kilobytes already holds the window up. A line longer
+// than twice the part length is therefore shown in parts of about that
+// length, each a block of its own, broken after a space where one is near;
+// the breaks between parts are the body's, never text. The text as stored
+// leaves them out, copy and drag leave them out, and positions of the text
+// and of the body map to each other.
+//
+// A part break is known by two cursors, one on each side of its block
+// separator, which the document moves with every change: it holds while
+// the separator alone stands between them. Whatever the user deletes or
+// replaces across it joins the parts, and a line break typed or pasted
+// there is text. Undo is off while the body holds part breaks, since an
+// undo could bring a deleted one back as a line break of the text.
+
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+#include <vector>
+
+namespace qb {
+
+class BodyEdit : public QPlainTextEdit {
+public:
+    explicit BodyEdit(QWidget *parent = nullptr);
+
+    // The most characters of a long line in one block: with word wrap off
+    // the text control lays out and paints each visible block's line whole.
+    static constexpr qsizetype PartLength = 8192;
+    static constexpr qsizetype UnwrappedPartLength = 2048;
+    qsizetype partLength() const { return lineWrapMode() == NoWrap ? UnwrappedPartLength : PartLength; }
+
+    // setPlainText(), long lines in parts. Line breaks are '\n'.
+    void setStoredText(const QString &text);
+    // Inserts text at the cursor, as QTextCursor::insertText() does, long
+    // lines in parts: what the cursor's block holds before it counts
+    // towards the first line's part. The cursor ends after the text.
+    void insertStoredText(QTextCursor &cursor, QStringView text);
+    // The whole text, one '\n' per line break, without the part breaks.
+    QString storedText() const;
+    // The same of the selection.
+    QString selectedStoredText() const;
+    bool hasPartBreaks() const;
+
+    // The position in storedText() of a position of the body, and back; a
+    // position of the text at a part break maps to after it or before it.
+    qsizetype textPosition(qsizetype bodyPosition) const;
+    qsizetype bodyPosition(qsizetype textPosition, bool afterBreak) const;
+
+protected:
+    // Copy and drag take the text without part breaks; a paste or a drop
+    // of a long line puts it in parts.
+    QMimeData *createMimeDataFromSelection() const override;
+    void insertFromMimeData(const QMimeData *source) override;
+    // A part break is no character: Backspace just after one takes the
+    // character before it.
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    struct PartBreak {
+        QTextCursor before; // at the separator
+        QTextCursor after;  // just after it, at the start of the next part
+    };
+    // The positions of the separators of the part breaks that hold,
+    // ascending; those that no longer hold are forgotten.
+    std::vector<qsizetype> partBreaks() const;
+
+    mutable std::vector<PartBreak> m_breaks;
+};
+
+} // namespace qb
