@@ -75,6 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             continue;
         FUZZ_CHECK(!name.contains(u'/') && !name.contains(u'\\'), units(name));
         FUZZ_CHECK(name != u"." && name != u"..", units(name));
+        // Windows drops the dots and spaces that end a name: it would be another folder.
+        FUZZ_CHECK(!name.endsWith(u'.') && !name.endsWith(u' '), units(name));
         const QString folder = place.store.groupFolder(name);
         FUZZ_CHECK(place.store.isInsideStore(folder), units(name));
         FUZZ_CHECK(createFolders(folder), "cannot make a folder for " + units(name));

@@ -6,5 +6,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh build RelWithDebInfo -DBUILD_TESTING=ON -DQUILLBOX_BENCH=ON
-cd build
-ctest --output-on-failure -j"$(nproc)"
+(cd build && ctest --output-on-failure -j"$(nproc)")
+# The same core with its SIMD paths off: the scalar paths, core suites only.
+scripts/scalar.sh

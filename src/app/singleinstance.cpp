@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
@@ -17,6 +18,11 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
+
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#include <sddl.h>
 #endif
 
 namespace qb {
@@ -69,8 +75,9 @@ bool removeIfForeign(const QString &path, mode_t type, QString *problem)
 
 // True when the process at the other end of a connected socket runs as
 // this user.
-bool peerIsThisUser(const QLocalSocket &socket)
+bool peerIsThisUser(const QLocalSocket &socket, bool peerIsServer)
 {
+    Q_UNUSED(peerIsServer);
 #if defined(Q_OS_LINUX)
     struct ucred cred {};
     socklen_t len = sizeof cred;
@@ -83,9 +90,73 @@ bool peerIsThisUser(const QLocalSocket &socket)
 #endif
 }
 
-#else // not Q_OS_UNIX: the temporary folder is the user's own, sockets are named pipes
+#elif defined(Q_OS_WIN)
 
-bool peerIsThisUser(const QLocalSocket &)
+// The user a process runs as, from its token; empty when it cannot be read
+// (a process of another user's may not be opened: then it is not this user).
+QByteArray userSidOf(HANDLE process)
+{
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(process, TOKEN_QUERY, &token))
+        return {};
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    QByteArray buffer(qsizetype(size), '\0');
+    QByteArray sid;
+    if (size > 0 && ::GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
+        PSID user = reinterpret_cast<TOKEN_USER *>(buffer.data())->User.Sid;
+        if (::IsValidSid(user))
+            sid = QByteArray(static_cast<const char *>(user), qsizetype(::GetLengthSid(user)));
+    }
+    ::CloseHandle(token);
+    return sid;
+}
+
+QByteArray thisUserSid()
+{
+    static const QByteArray sid = userSidOf(::GetCurrentProcess());
+    return sid;
+}
+
+// This user's SID as text ("S-1-5-21-..."), which names the pipe and the
+// lock; the user name only when the SID cannot be read.
+QString thisUserName()
+{
+    static const QString name = [] {
+        QByteArray sid = thisUserSid();
+        wchar_t *text = nullptr;
+        if (!sid.isEmpty() && ::ConvertSidToStringSidW(reinterpret_cast<PSID>(sid.data()), &text)) {
+            const QString out = QString::fromWCharArray(text);
+            ::LocalFree(text);
+            return out;
+        }
+        return qEnvironmentVariable("USERNAME").toLower();
+    }();
+    return name;
+}
+
+// True when the process at the other end of the connected pipe runs as this
+// user: the pipe's name is known to everyone, and another user may have
+// made one of that name first.
+bool peerIsThisUser(const QLocalSocket &socket, bool peerIsServer)
+{
+    const auto pipe = reinterpret_cast<HANDLE>(socket.socketDescriptor());
+    ULONG pid = 0;
+    if (!(peerIsServer ? ::GetNamedPipeServerProcessId(pipe, &pid) : ::GetNamedPipeClientProcessId(pipe, &pid)))
+        return false;
+    if (pid == ::GetCurrentProcessId())
+        return true;
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process)
+        return false;
+    const QByteArray sid = userSidOf(process);
+    ::CloseHandle(process);
+    return !sid.isEmpty() && sid == thisUserSid();
+}
+
+#else
+
+bool peerIsThisUser(const QLocalSocket &, bool)
 {
     return true;
 }
@@ -133,6 +204,24 @@ QString SingleInstance::privateFolder(QString *problem)
     if (problem)
         *problem = problems.join(QStringLiteral("; "));
     return {};
+#elif defined(Q_OS_WIN)
+    // The user's own temporary folder (TMP, else TEMP, else the profile:
+    // %LOCALAPPDATA%\Temp, which only the user, the system and the
+    // administrators may enter). The lock and the pipe carry the user's SID,
+    // so that a temporary folder shared by several users keeps them apart.
+    const QString temp = QDir::tempPath();
+    QString why;
+    if (temp.isEmpty() || !QDir::isAbsolutePath(temp))
+        why = QStringLiteral("the temporary folder \"%1\" is not an absolute path").arg(temp);
+    else if (const QFileInfo fi(temp); !fi.exists())
+        why = QStringLiteral("the temporary folder \"%1\" does not exist").arg(temp);
+    else if (!fi.isDir())
+        why = QStringLiteral("the temporary folder \"%1\" is not a folder").arg(temp);
+    else
+        return QDir::cleanPath(temp);
+    if (problem)
+        *problem = why;
+    return {};
 #else
     Q_UNUSED(problem);
     return QDir::tempPath();
@@ -141,15 +230,24 @@ QString SingleInstance::privateFolder(QString *problem)
 
 QString SingleInstance::lockPath(const QString &folder)
 {
+#ifdef Q_OS_WIN
+    return folder + QStringLiteral("/TQuillboxMF-") + thisUserName() + QStringLiteral(".lock");
+#else
     return folder + QStringLiteral("/TQuillboxMF.lock");
+#endif
 }
 
 QString SingleInstance::serverPath(const QString &folder)
 {
 #ifdef Q_OS_UNIX
     return folder + QStringLiteral("/TQuillboxMF");
+#elif defined(Q_OS_WIN)
+    // A named pipe, \\.\pipe\TQuillboxMF-<SID>: one name per user.
+    Q_UNUSED(folder);
+    return QStringLiteral("TQuillboxMF-") + thisUserName();
 #else
-    return QStringLiteral("TQuillboxMF-") + qEnvironmentVariable("USERNAME").toLower();
+    Q_UNUSED(folder);
+    return QStringLiteral("TQuillboxMF");
 #endif
 }
 
@@ -210,6 +308,11 @@ void SingleInstance::startListening()
     // killed is stale, as this process holds the lock.
     const QString path = serverPath(m_folder);
     QLocalServer::removeServer(path);
+#ifdef Q_OS_WIN
+    // Pipes are seen by every user: only this user may connect, or add an
+    // instance of the pipe's name.
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+#endif
     if (!m_server->listen(path))
         std::fprintf(stderr, "Quillbox: cannot listen for a second start at \"%s\": %s\n", qPrintable(path),
                      qPrintable(m_server->errorString()));
@@ -220,7 +323,7 @@ void SingleInstance::acceptConnection()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!peerIsThisUser(*socket)) {
+        if (!peerIsThisUser(*socket, false)) {
             socket->abort();
             continue;
         }
@@ -246,10 +349,18 @@ bool sendHandover(const QString &serverPath, int timeoutMs)
     if (!socket.waitForConnected(timeoutMs))
         return false;
     // Only a copy of this user's takes the message.
-    if (!peerIsThisUser(socket)) {
+    if (!peerIsThisUser(socket, true)) {
         socket.abort();
         return false;
     }
+#ifdef Q_OS_WIN
+    // Windows lets only the program in the foreground bring a window
+    // forward: this start, which the person just made, passes that on to
+    // the running copy.
+    ULONG serverPid = 0;
+    if (::GetNamedPipeServerProcessId(reinterpret_cast<HANDLE>(socket.socketDescriptor()), &serverPid))
+        ::AllowSetForegroundWindow(DWORD(serverPid));
+#endif
     socket.write(SingleInstance::Message.data(), SingleInstance::Message.size());
     if (!socket.waitForBytesWritten(timeoutMs))
         return false;

@@ -32,7 +32,10 @@ public:
     // a folder (not a link) of this user's with mode 0700; otherwise
     // "quillbox-<uid>" in the temporary folder, created with mode 0700 and
     // checked the same way. Empty when neither can be used; *problem then
-    // says why.
+    // says why. On Windows: the user's temporary folder, where the lock's
+    // name carries the user's SID; the socket is the named pipe
+    // "TQuillboxMF-<SID>", which only this user may open, and each end
+    // checks that the other runs as this user.
     static QString privateFolder(QString *problem = nullptr);
     // The lock file and the socket in that folder, named from "TQuillboxMF".
     static QString lockPath(const QString &folder);

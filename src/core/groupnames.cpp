@@ -97,6 +97,11 @@ QString groupFolderProblem(const QString &name)
         if (c.unicode() < 32)
             return QStringLiteral("A group name cannot contain control characters.");
     }
+    // Windows drops the dots and spaces that end a name: "Work." and "Work "
+    // would be the folder "Work", and " .. " the store's parent. Refused on
+    // every platform, so that a store means the same folders wherever it is.
+    if (name.endsWith(u'.') || name.endsWith(u' '))
+        return QStringLiteral("A group name cannot end with a dot or a space.");
     if (name.toUtf8().size() > MaxFolderNameBytes)
         return QStringLiteral("A group name cannot be longer than %1 bytes.").arg(MaxFolderNameBytes);
     static const QStringList reserved = [] {

@@ -27,8 +27,10 @@ std::vector<qsizetype> sameFoldersAbove(const QStringList &names);
 
 // Why a name read from the group index cannot name a folder inside the
 // store, or an empty text when it can: it must be one folder name, not
-// empty, not "." or "..", without separators or control characters, not a
-// device of Windows, and short enough for the file system.
+// empty, not "." or "..", without separators or control characters, not
+// ending with a dot or a space (Windows drops those, and the name would be
+// another folder's), not a device of Windows, and short enough for the file
+// system.
 QString groupFolderProblem(const QString &name);
 // Why a new group cannot take the name, or an empty text when it can: the
 // folder rules above and the characters and endings that some desktop file

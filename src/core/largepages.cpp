@@ -11,35 +11,42 @@
 
 namespace qb {
 
+#if defined(Q_OS_LINUX)
 namespace {
 
 constexpr size_t LargePage = size_t(2) << 20;
 
 } // namespace
+#endif
 
 void *allocateLarge(size_t size)
 {
-    if (size < LargeMemorySize) {
-        void *p = std::malloc(size ? size : 1);
+#if defined(Q_OS_LINUX)
+    if (size >= LargeMemorySize) {
+        // aligned_alloc wants a multiple of the alignment; the pages past `size`
+        // are never touched and cost no memory.
+        const size_t rounded = (size + LargePage - 1) & ~(LargePage - 1);
+        if (rounded < size)
+            throw std::bad_alloc();
+        void *p = std::aligned_alloc(LargePage, rounded);
         if (!p)
             throw std::bad_alloc();
+#if defined(MADV_HUGEPAGE)
+        // Only the large pages that `size` fills whole: the rest stays in small
+        // pages, so that the memory used is what is asked for.
+        const size_t whole = size & ~(LargePage - 1);
+        if (whole > 0)
+            madvise(p, whole, MADV_HUGEPAGE);
+#endif
         return p;
     }
-    // aligned_alloc wants a multiple of the alignment; the pages past `size`
-    // are never touched and cost no memory.
-    const size_t rounded = (size + LargePage - 1) & ~(LargePage - 1);
-    if (rounded < size)
-        throw std::bad_alloc();
-    void *p = std::aligned_alloc(LargePage, rounded);
+#endif
+    // Elsewhere large pages are not given to a program that merely aligns its
+    // memory (Windows needs a privilege for them, and has no aligned_alloc that
+    // free() can free): plain memory, which freeLarge() frees on every platform.
+    void *p = std::malloc(size ? size : 1);
     if (!p)
         throw std::bad_alloc();
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
-    // Only the large pages that `size` fills whole: the rest stays in small
-    // pages, so that the memory used is what is asked for.
-    const size_t whole = size & ~(LargePage - 1);
-    if (whole > 0)
-        madvise(p, whole, MADV_HUGEPAGE);
-#endif
     return p;
 }
 

@@ -13,9 +13,7 @@
 #include <future>
 #include <limits>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include "simd.h"
 
 namespace qb {
 
@@ -24,7 +22,7 @@ namespace {
 // The first CR or LF at or after p, or end.
 const char *findLineEnd(const char *p, const char *end)
 {
-#ifdef __SSE2__
+#if QUILLBOX_SSE2
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
     for (; end - p >= 16; p += 16) {

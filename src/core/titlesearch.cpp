@@ -8,9 +8,7 @@
 #include <memory>
 #include <thread>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include "simd.h"
 
 namespace qb {
 
@@ -115,7 +113,7 @@ public:
             m_secondCount = leadBytes(second, m_second);
             placeIsMatch = placeIsMatch && m_secondCount > 0 && allAscii(second);
         }
-#ifdef __SSE2__
+#if QUILLBOX_SSE2
         m_firstBytes = Bytes(m_first, m_firstCount);
         m_secondBytes = m_secondCount > 0 ? Bytes(m_second, m_secondCount) : m_firstBytes;
         // A text of one or two characters, each of which only ASCII letters
@@ -139,7 +137,7 @@ public:
         // Every code point takes at least one byte.
         if (title.size() < qsizetype(m_points.size()))
             return false;
-#ifdef __SSE2__
+#if QUILLBOX_SSE2
         if (m_firstCount > 0) {
             const bool two = m_secondCount > 0;
             // Both loads stay inside the bytes.
@@ -211,7 +209,7 @@ private:
         return count;
     }
 
-#ifdef __SSE2__
+#if QUILLBOX_SSE2
     // Up to four bytes to compare sixteen bytes with at once; unused slots
     // repeat the first.
     struct Bytes {
@@ -237,7 +235,7 @@ private:
     bool m_wholeUnits = false;
     std::array<uchar, 4> m_first{}, m_second{};
     int m_firstCount = 0, m_secondCount = 0;
-#ifdef __SSE2__
+#if QUILLBOX_SSE2
     Bytes m_firstBytes, m_secondBytes;
     bool m_placeIsMatch = false;
 #endif

@@ -783,6 +783,10 @@ void MainWindow::removeGroup()
                                 QStringLiteral("Confirm"), QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
             != QMessageBox::Yes)
             continue;
+        // On Windows a watched folder is held open by the watcher, and a
+        // folder held open is not removed: let go of the group's folder first
+        // (refreshNoteList watches the store again).
+        m_storeWatcher->watch({m_notebook.store().groupIndexPath()});
         const CommandResult result = m_notebook.removeGroup(position);
         report(result);
         rebuildGroupMenu();
@@ -915,10 +919,16 @@ void MainWindow::showAbout()
     else
         toolbarIcons = QStringLiteral("Qt's standard icons");
     const QString settingsFile = QDir::toNativeSeparators(QFileInfo(m_locations.settingsPath).absoluteFilePath());
+    // The store folder as the settings name it, "Notes\": with its trailing
+    // separator, which Windows' absolute paths drop.
+    const QString root = m_notebook.store().root();
+    QString notesFolder = shownPath(root);
+    if ((root.endsWith(u'\\') || root.endsWith(u'/')) && !notesFolder.endsWith(QDir::separator()))
+        notesFolder += QDir::separator();
     const QString text = QStringLiteral("Quillbox by %1, 2020\nVersion Info: 1.3 Release 1\nBuild Date: 02-10-2020\n"
                                         "Program icon: %1\nToolbar icons: %2\nSettings file: %3\nNotes folder: %4")
                              .arg(QStringLiteral(QUILLBOX_MAKER), toolbarIcons, settingsFile,
-                                  shownPath(m_notebook.store().root()));
+                                  notesFolder);
     m_prompter.about(this, text, QStringLiteral("About Quillbox"));
 }
 

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -96,8 +97,12 @@ void TestLocations::storeFolder()
     const Locations l = decideLocations(QStringLiteral("/opt/qb"), portable, QStringLiteral("/home/u/.config/Quillbox"),
                                         QStringLiteral("/home/u/.local/share/Quillbox/"));
     const Store store(l.storeRoot(setting));
+    // The folder as this platform spells it absolute: on Windows "/home/u"
+    // is on the working folder's drive.
+    folder = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     QCOMPARE(QDir::cleanPath(QFileInfo(nativePath(store.groupIndexPath())).absolutePath()), folder);
-    QCOMPARE(QDir::cleanPath(nativePath(store.groupFolder(QStringLiteral("Default")))), folder + "/Default");
+    QCOMPARE(QDir::cleanPath(QFileInfo(nativePath(store.groupFolder(QStringLiteral("Default")))).absoluteFilePath()),
+             folder + "/Default");
 }
 
 // A first start from another working folder (a desktop launcher, a file
@@ -151,13 +156,21 @@ void TestLocations::portableFolder()
 void TestLocations::thisRunUsesStandardFolders()
 {
     const QString appDir = QCoreApplication::applicationDirPath();
-    const QString config = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
-    const QString data = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
+#ifdef Q_OS_WIN
+    // The user's folders of Windows (%LOCALAPPDATA%\Quillbox for both).
+    const QString configFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QVERIFY(configFolder.endsWith(QStringLiteral("/Quillbox")));
+    QVERIFY(dataFolder.endsWith(QStringLiteral("/Quillbox")));
+#else
+    const QString configFolder = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/Quillbox");
+    const QString dataFolder = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Quillbox");
+#endif
 
     const Locations installed = locationsForThisRun(appDir); // this folder is where it "was installed"
     QVERIFY(installed.installed);
-    QCOMPARE(installed.settingsPath, QDir::toNativeSeparators(config + QStringLiteral("/Quillbox/Quillbox.ini")));
-    QCOMPARE(installed.storeBase, QDir::toNativeSeparators(data + QStringLiteral("/Quillbox")));
+    QCOMPARE(installed.settingsPath, QDir::toNativeSeparators(configFolder + QStringLiteral("/Quillbox.ini")));
+    QCOMPARE(installed.storeBase, QDir::toNativeSeparators(dataFolder));
 
     const Locations portable = locationsForThisRun(QString());
     QVERIFY(!portable.installed);

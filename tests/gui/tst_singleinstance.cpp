@@ -1,6 +1,8 @@
 // One running copy per user, with the real program: the handover, where the
 // lock and the socket live, and that no other user can keep the program
-// from starting.
+// from starting. On Windows (and under Wine) the lock lives in the user's
+// temporary folder (TMP) and the socket is a named pipe of the user's; the
+// cases that plant files as another user or set POSIX modes are POSIX only.
 
 #include "singleinstance.h"
 
@@ -12,12 +14,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
+#include <algorithm>
 #include <optional>
 
+#ifdef Q_OS_UNIX
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace qb;
 
@@ -27,19 +31,36 @@ namespace {
 // never stale by its process: it looks held for good.
 const QByteArray HeldForGood = "1\nQuillbox\nanother-host\n";
 
-// Sets XDG_RUNTIME_DIR and TMPDIR (a null text unsets one) while it lives.
+#ifdef Q_OS_WIN
+// The program as a copy names it; Windows finds its DLLs on PATH.
+const QString ProgramName = QStringLiteral("Quillbox.exe");
+// The temporary folder: TMP, and TEMP after it.
+const QList<const char *> TempVariables{"TMP", "TEMP"};
+// Each start of a program costs seconds under Wine.
+constexpr int Patience = 4;
+#else
+const QString ProgramName = QStringLiteral("Quillbox");
+const QList<const char *> TempVariables{"TMPDIR"};
+constexpr int Patience = 1;
+#endif
+
+// Sets XDG_RUNTIME_DIR and the temporary folder (a null text unsets one)
+// while it lives.
 class Environment {
 public:
-    Environment(const QString &runtime, const QString &temp)
-        : m_runtime(qEnvironmentVariable("XDG_RUNTIME_DIR")), m_temp(qEnvironmentVariable("TMPDIR"))
+    Environment(const QString &runtime, const QString &temp) : m_runtime(qEnvironmentVariable("XDG_RUNTIME_DIR"))
     {
+        for (const char *name : TempVariables)
+            m_temp << qEnvironmentVariable(name);
         set("XDG_RUNTIME_DIR", runtime);
-        set("TMPDIR", temp);
+        for (const char *name : TempVariables)
+            set(name, temp);
     }
     ~Environment()
     {
         set("XDG_RUNTIME_DIR", m_runtime);
-        set("TMPDIR", m_temp);
+        for (qsizetype i = 0; i < TempVariables.size(); ++i)
+            set(TempVariables[i], m_temp[i]);
     }
     // The same for a child process.
     static QProcessEnvironment forChild(const QString &runtime, const QString &temp)
@@ -47,7 +68,10 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         runtime.isNull() ? env.remove(QStringLiteral("XDG_RUNTIME_DIR"))
                          : env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        temp.isNull() ? env.remove(QStringLiteral("TMPDIR")) : env.insert(QStringLiteral("TMPDIR"), temp);
+        for (const char *name : TempVariables) {
+            const QString variable = QString::fromLatin1(name);
+            temp.isNull() ? env.remove(variable) : env.insert(variable, temp);
+        }
         return env;
     }
 
@@ -59,8 +83,11 @@ private:
         else
             qputenv(name, value.toLocal8Bit());
     }
-    QString m_runtime, m_temp;
+    QString m_runtime;
+    QStringList m_temp;
 };
+
+#ifdef Q_OS_UNIX
 
 QString modeOf(const QString &path)
 {
@@ -75,6 +102,7 @@ bool ownedBy(const QString &path, uid_t uid)
     struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && st.st_uid == uid;
 }
+#endif
 
 // Every file and folder below the folder, by relative path.
 QStringList allBelow(const QString &folder)
@@ -130,20 +158,33 @@ private:
     void giveAway(const QString &path) const;
 
     QString m_binary;
+#ifdef Q_OS_UNIX
     // In /tmp, not in the test's own temporary folder: the paths of the
     // sockets below it must stay short enough for a local socket address.
     QTemporaryDir m_dir{QStringLiteral("/tmp/qbsi-XXXXXX")};
+#else
+    QTemporaryDir m_dir;
+#endif
     int m_cases = 0;
     // A throwaway second user, when the tests run as root.
     QString m_otherUser;
+#ifdef Q_OS_UNIX
     uid_t m_otherUid = 0;
+#endif
 };
 
 void TestSingleInstance::initTestCase()
 {
-    m_binary = qEnvironmentVariable("QUILLBOX_BINARY");
+    // Absolute while the working folder is the build's: under Wine a path from
+    // "/" names the working folder's drive.
+    m_binary = QFileInfo(qEnvironmentVariable("QUILLBOX_BINARY")).absoluteFilePath();
     QVERIFY2(QFileInfo::exists(m_binary), "QUILLBOX_BINARY must name the built program");
     QVERIFY(m_dir.isValid());
+#ifdef Q_OS_WIN
+    // The user's temporary folder.
+    QCOMPARE(SingleInstance::privateFolder(), QDir::cleanPath(QDir::tempPath()));
+    QVERIFY(SingleInstance::serverPath(QString()).startsWith(QStringLiteral("TQuillboxMF-")));
+#else
     // The runtime folder the tests run with is one the program may use.
     QCOMPARE(SingleInstance::privateFolder(), QDir::cleanPath(qEnvironmentVariable("XDG_RUNTIME_DIR")));
     if (::geteuid() != 0)
@@ -160,6 +201,7 @@ void TestSingleInstance::initTestCase()
     const passwd *pw = ::getpwnam(qPrintable(name));
     QVERIFY(pw);
     m_otherUid = pw->pw_uid;
+#endif
 }
 
 void TestSingleInstance::cleanupTestCase()
@@ -171,7 +213,7 @@ void TestSingleInstance::cleanupTestCase()
 QProcess *TestSingleInstance::start(const QString &folder, const QProcessEnvironment &env)
 {
     QDir().mkpath(folder);
-    const QString copy = QDir(folder).filePath(QStringLiteral("Quillbox"));
+    const QString copy = QDir(folder).filePath(ProgramName);
     if (!QFileInfo::exists(copy))
         QFile::copy(m_binary, copy);
     auto *p = new QProcess(this);
@@ -184,7 +226,8 @@ QProcess *TestSingleInstance::start(const QString &folder, const QProcessEnviron
 bool TestSingleInstance::opensStore(QProcess *p, const QString &folder)
 {
     const QString store = QDir(folder).filePath(QStringLiteral("Notes/Default"));
-    if (QTest::qWaitFor([&] { return QFileInfo::exists(store) || p->state() == QProcess::NotRunning; }, 10000)
+    if (QTest::qWaitFor([&] { return QFileInfo::exists(store) || p->state() == QProcess::NotRunning; },
+                        10000 * Patience)
         && p->state() == QProcess::Running)
         return true;
     qWarning("The program did not open its store; it said: %s", p->readAllStandardError().constData());
@@ -206,7 +249,11 @@ QString TestSingleInstance::freshFolder(const QString &name)
 
 void TestSingleInstance::giveAway(const QString &path) const
 {
+#ifdef Q_OS_UNIX
     QVERIFY2(::lchown(QFile::encodeName(path).constData(), m_otherUid, gid_t(-1)) == 0, qPrintable(path));
+#else
+    QFAIL(qPrintable(path));
+#endif
 }
 
 // --- the handover ------------------------------------------------------------------
@@ -216,8 +263,12 @@ void TestSingleInstance::giveAway(const QString &path) const
 void TestSingleInstance::secondStartHandsOver_data()
 {
     QTest::addColumn<bool>("runtimeUsable");
+#ifdef Q_OS_UNIX
     QTest::newRow("runtime folder") << true;
     QTest::newRow("own folder in the temporary folder") << false;
+#else
+    QTest::newRow("the user's temporary folder") << false;
+#endif
 }
 
 void TestSingleInstance::secondStartHandsOver()
@@ -231,24 +282,34 @@ void TestSingleInstance::secondStartHandsOver()
                                                  : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                          | QFile::ReadOther | QFile::ExeOther);
     const Environment env(runtime, temp);
+#ifdef Q_OS_UNIX
     const QString folder = runtimeUsable ? runtime : temp + QStringLiteral("/quillbox-") + QString::number(::geteuid());
+#else
+    const QString folder = temp;
+#endif
 
     SingleInstance first;
     QCOMPARE(first.becomeFirst(1000), SingleInstance::Start::First);
     QVERIFY(first.holdsLock());
     first.startListening();
+#ifdef Q_OS_WIN
+    QCOMPARE(first.listeningPath(), QStringLiteral("\\\\.\\pipe\\") + SingleInstance::serverPath(folder));
+#else
     QCOMPARE(first.listeningPath(), SingleInstance::serverPath(folder));
+#endif
     QVERIFY(QFileInfo::exists(SingleInstance::lockPath(folder)));
+#ifdef Q_OS_UNIX
     QCOMPARE(modeOf(folder), QStringLiteral("700"));
+#endif
     QSignalSpy received(&first, &SingleInstance::handoverReceived);
 
     QProcess *second = start(base + QStringLiteral("/second"), Environment::forChild(runtime, temp));
-    QTRY_VERIFY_WITH_TIMEOUT(second->state() == QProcess::NotRunning, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(second->state() == QProcess::NotRunning, 10000 * Patience);
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
     QTRY_COMPARE(received.count(), 1);
     // The second start touched nothing.
-    QCOMPARE(allBelow(base + QStringLiteral("/second")), QStringList{"Quillbox"});
+    QCOMPARE(allBelow(base + QStringLiteral("/second")), QStringList{ProgramName});
 }
 
 void TestSingleInstance::onlyTheMessageCounts_data()
@@ -285,18 +346,21 @@ void TestSingleInstance::killedFirstNeverBlocks()
 {
     QProcess *first = start(m_dir.filePath(QStringLiteral("killed")));
     QVERIFY(first->waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_dir.filePath(QStringLiteral("killed/Notes/Default"))), 10000);
-    ::kill(pid_t(first->processId()), SIGKILL);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_dir.filePath(QStringLiteral("killed/Notes/Default"))),
+                             10000 * Patience);
+    // SIGKILL on POSIX, TerminateProcess on Windows: no clean-up.
+    first->kill();
     QVERIFY(first->waitForFinished());
 
     QProcess *next = start(m_dir.filePath(QStringLiteral("next")));
     QVERIFY(next->waitForStarted());
     // The next start becomes the running copy: it opens its store.
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_dir.filePath(QStringLiteral("next/Notes/Default"))), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_dir.filePath(QStringLiteral("next/Notes/Default"))),
+                             10000 * Patience);
     QCOMPARE(next->state(), QProcess::Running);
     // And it takes handovers.
     QProcess *third = start(m_dir.filePath(QStringLiteral("third")));
-    QTRY_VERIFY_WITH_TIMEOUT(third->state() == QProcess::NotRunning, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(third->state() == QProcess::NotRunning, 10000 * Patience);
     QCOMPARE(third->exitCode(), 0);
     QCOMPARE(next->state(), QProcess::Running);
     next->kill();
@@ -308,7 +372,12 @@ void TestSingleInstance::simultaneousStartsLeaveOne()
     QList<QProcess *> starts;
     for (int i = 0; i < 3; ++i)
         starts << start(m_dir.filePath(QStringLiteral("same/%1").arg(i)));
-    QTest::qWait(3000);
+    // Two of them hand over and end.
+    QTRY_VERIFY_WITH_TIMEOUT(std::count_if(starts.begin(), starts.end(),
+                                           [](QProcess *p) { return p->state() == QProcess::NotRunning; })
+                                 >= 2,
+                             3000 * Patience);
+    QTest::qWait(500);
     int running = 0;
     for (QProcess *p : starts) {
         if (p->state() == QProcess::Running)
@@ -334,16 +403,18 @@ void TestSingleInstance::runningCopyTakingNoHandover()
     QElapsedTimer waited;
     waited.start();
     QProcess *second = start(folder);
-    QVERIFY(second->waitForFinished(15000));
+    QVERIFY(second->waitForFinished(15000 * Patience));
     QVERIFY2(waited.elapsed() >= 4500, qPrintable(QString::number(waited.elapsed())));
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 1);
     const QString err = QString::fromLocal8Bit(second->readAllStandardError());
     QVERIFY2(err.contains(QStringLiteral("takes no handover")), qPrintable(err));
-    QCOMPARE(allBelow(folder), QStringList{"Quillbox"});
+    QCOMPARE(allBelow(folder), QStringList{ProgramName});
 }
 
 // --- where the lock and the socket live ----------------------------------------------
+
+#ifdef Q_OS_UNIX
 
 // The runtime folder when it is a folder of the user's that no one else may
 // enter; else "quillbox-<uid>" in the temporary folder, made and checked the
@@ -635,6 +706,99 @@ void TestSingleInstance::plantedByAnotherUser()
         QCOMPARE(allBelow(base + QStringLiteral("/target")), QStringList{});
 }
 
+#else // Windows: the user's temporary folder, the named pipe of the user's
+
+void TestSingleInstance::privateFolder_data()
+{
+    QTest::addColumn<QString>("temp");      // what TMP and TEMP name: "good", "missing", "file"
+    QTest::addColumn<QString>("expected");  // "temp" or "none"
+    QTest::addColumn<QStringList>("problem");
+    QTest::newRow("temporary folder") << "good" << "temp" << QStringList{};
+    QTest::newRow("no folder: temporary folder missing") << "missing" << "none" << QStringList{"does not exist"};
+    QTest::newRow("no folder: temporary folder a file") << "file" << "none" << QStringList{"is not a folder"};
+}
+
+void TestSingleInstance::privateFolder()
+{
+    QFETCH(QString, temp);
+    QFETCH(QString, expected);
+    QFETCH(QStringList, problem);
+    const QString base = freshFolder(QStringLiteral("where"));
+    const QString t = base + QStringLiteral("/tmp");
+    if (temp == u"good") {
+        QDir().mkpath(t);
+    } else if (temp == u"file") {
+        QFile f(t);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    const QStringList before = allBelow(base);
+    QString found, why;
+    {
+        const Environment env(QString(), QDir::toNativeSeparators(t));
+        found = SingleInstance::privateFolder(&why);
+    }
+    if (expected == u"temp") {
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QCOMPARE(found, t);
+    } else {
+        QCOMPARE(found, QString());
+        for (const QString &part : problem)
+            QVERIFY2(why.contains(part), qPrintable(why));
+    }
+    QCOMPARE(allBelow(base), before);
+}
+
+void TestSingleInstance::withoutPrivateFolderStartsAlone_data()
+{
+    QTest::addColumn<QString>("temp");
+    QTest::newRow("temporary folder missing") << "missing";
+    QTest::newRow("temporary folder a file") << "file";
+    QTest::newRow("a folder where the lock file goes") << "lock a folder";
+}
+
+void TestSingleInstance::withoutPrivateFolderStartsAlone()
+{
+    QFETCH(QString, temp);
+    const QString base = freshFolder(QStringLiteral("alone"));
+    const QString folder = base + QStringLiteral("/app");
+    const QString tempPath = base + QStringLiteral("/tmp");
+    if (temp == u"file") {
+        QFile f(tempPath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    } else if (temp == u"lock a folder") {
+        QVERIFY(QDir().mkpath(SingleInstance::lockPath(tempPath)));
+    }
+    QProcess *p = start(folder, Environment::forChild(QString(), QDir::toNativeSeparators(tempPath)));
+    QVERIFY(opensStore(p, folder));
+    QTest::qWait(300);
+    QCOMPARE(p->state(), QProcess::Running);
+    stop(p);
+    const QString err = QString::fromLocal8Bit(p->readAllStandardError());
+    QVERIFY2(err.contains(QStringLiteral("single-instance handover is off")), qPrintable(err));
+    QCOMPARE(allBelow(folder), QStringList({"Notes", "Notes/Default", "Notes/Index.txt", ProgramName}));
+    QStringList around = allBelow(base);
+    if (temp == u"lock a folder")
+        QCOMPARE(around.removeAll(QStringLiteral("tmp/") + QFileInfo(SingleInstance::lockPath(tempPath)).fileName()), 1);
+    QVERIFY2(around.filter(QStringLiteral("TQuillboxMF")).isEmpty(), qPrintable(around.join(u' ')));
+}
+
+void TestSingleInstance::plantedByAnotherUser_data()
+{
+    QTest::addColumn<QString>("plant");
+    QTest::addColumn<bool>("handover");
+    QTest::newRow("a pipe of another user's") << "pipe" << true;
+}
+
+void TestSingleInstance::plantedByAnotherUser()
+{
+    // The pipe's access list admits this user only and each end checks the
+    // other's user (GetNamedPipe{Client,Server}ProcessId and its token); a
+    // second account is needed to test it, which Wine does not have.
+    QSKIP("Planting a pipe as another user needs a second Windows account.");
+}
+
+#endif
+
 // What a crash left in the store is cleaned up by the copy that holds the
 // lock; a copy that runs on its own leaves it, as another may be writing.
 void TestSingleInstance::leftoversCleanedOnlyUnderTheLock_data()
@@ -664,20 +828,25 @@ void TestSingleInstance::leftoversCleanedOnlyUnderTheLock()
 
     const QString runtime = base + QStringLiteral("/run");
     QDir().mkpath(runtime);
+#ifdef Q_OS_UNIX
     ::chmod(QFile::encodeName(runtime).constData(), withLock ? 0700 : 0755);
-    QProcess *p = start(folder, Environment::forChild(runtime, withLock ? runtime : base + QStringLiteral("/none")));
+#endif
+    // Without the lock: no runtime folder of the user's, and a temporary
+    // folder that does not exist.
+    QProcess *p = start(folder, Environment::forChild(runtime, QDir::toNativeSeparators(
+                                                                   withLock ? runtime : base + QStringLiteral("/none"))));
     QVERIFY(p->waitForStarted());
     const QStringList cleaned{"Notes", "Notes/Default", "Notes/Default/1", "Notes/Default/Index.txt",
-                              "Notes/Index.txt", "Quillbox"};
+                              "Notes/Index.txt", ProgramName};
     if (withLock) {
-        QTRY_COMPARE_WITH_TIMEOUT(allBelow(folder), cleaned, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(allBelow(folder), cleaned, 10000 * Patience);
         QFile restored(folder + QStringLiteral("/Notes/Default/1"));
         QVERIFY(restored.open(QIODevice::ReadOnly));
         QCOMPARE(restored.readAll(), QByteArray("\xEF\xBB\xBF" "one"));
     } else {
         QVERIFY(opensStore(p, folder));
         QTest::qWait(1000);
-        QCOMPARE(allBelow(folder), QStringList(before) << QStringLiteral("Quillbox"));
+        QCOMPARE(allBelow(folder), QStringList(before) << ProgramName);
     }
     QCOMPARE(p->state(), QProcess::Running);
     stop(p);

@@ -1,0 +1,196 @@
+// What a store and a settings file made on Windows look like, read and
+// written by the core: the store path with backslashes as the settings hold
+// it ("Notes\"), absolute with backslashes too; a settings file saved by
+// Notepad in UTF-16LE with CR LF; a store on a path with non-ASCII
+// characters. Run on every platform, and under Wine by the Windows build
+// (scripts/windows.sh), where the paths are Windows paths.
+
+#include "fileaccess.h"
+#include "inifile.h"
+#include "locations.h"
+#include "notebook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace qb;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray utf16le(const QString &text)
+{
+    QStringEncoder encode(QStringEncoder::Utf16LE);
+    return QByteArray("\xFF\xFE", 2) + QByteArray(encode(text));
+}
+
+// A store path as the settings file holds it: the folder with backslashes
+// and a trailing backslash.
+QString backslashed(const QString &folder)
+{
+    return QString(folder).replace(u'/', u'\\') + u'\\';
+}
+
+// Adds a note through the notebook, as the editor stores one, and checks
+// the bytes of its files.
+void addNoteAndCheck(Notebook &notebook, const QString &folder, const QString &title, const QString &body)
+{
+    NoteDraft draft;
+    draft.title = title;
+    draft.body = body;
+    const SaveResult saved = notebook.saveNote(draft);
+    QVERIFY2(saved.succeeded(), qPrintable(saved.error));
+    QCOMPARE(saved.id, QStringLiteral("1"));
+    QCOMPARE(readAll(folder + QStringLiteral("/Default/Index.txt")), (QStringLiteral("1:") + title + QStringLiteral("\r\n")).toUtf8());
+    // The editor's line ends are LF; the file's are CR LF.
+    QCOMPARE(readAll(folder + QStringLiteral("/Default/1")), "\xEF\xBB\xBF" + body.toUtf8().replace("\n", "\r\n"));
+}
+
+} // namespace
+
+class TestWindowsFiles : public QObject {
+    Q_OBJECT
+private slots:
+    void settingsInUtf16LeWithCrLf();
+    void absoluteStorePathWithBackslashes();
+    void storeOnNonAsciiPath_data();
+    void storeOnNonAsciiPath();
+};
+
+// Notepad's "Unicode": a byte-order mark, UTF-16LE, CR LF. The store path
+// "Notes\" and the active group read from it; a write keeps the encoding,
+// the line ends and every other line.
+void TestWindowsFiles::settingsInUtf16LeWithCrLf()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString ini = dir.filePath(QStringLiteral("Quillbox.ini"));
+    const QString text = QStringLiteral("[General]\r\nDefaultDir=Notes\\\r\nActiveGroup=1\r\n"
+                                        "MTop=10\r\n[Editor]\r\nWordWrap=1\r\n");
+    writeAll(ini, utf16le(text));
+
+    IniFile settings(ini);
+    const QString storeSetting = settings.readString(u"General", u"DefaultDir", QString());
+    QCOMPARE(storeSetting, QStringLiteral("Notes\\"));
+    QCOMPARE(settings.readInteger(u"General", u"ActiveGroup", 0), 1);
+    QCOMPARE(settings.readBool(u"Editor", u"WordWrap", false), true);
+
+    // A portable copy: the store path "Notes\" starts in the working folder.
+    const Locations here = decideLocations(dir.path(), true, dir.filePath(QStringLiteral("config")),
+                                           dir.filePath(QStringLiteral("data")));
+    const QString workingFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    Notebook notebook(here.storeRoot(storeSetting));
+    bool created = false;
+    QString error;
+    try {
+        created = notebook.createStoreIfMissing();
+        QDir().mkpath(dir.filePath(QStringLiteral("Notes/Work")));
+        writeAll(dir.filePath(QStringLiteral("Notes/Index.txt")), "Default\r\nWork\r\n");
+        notebook.setActiveGroup(settings.readInteger(u"General", u"ActiveGroup", 0));
+        notebook.loadGroups();
+        notebook.ensureGroupFolders();
+        notebook.loadNotes();
+    } catch (const FsError &e) {
+        error = e.text();
+    }
+    QDir::setCurrent(workingFolder);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(created);
+    QCOMPARE(notebook.groups(), (QStringList{"Default", "Work"}));
+    QCOMPARE(notebook.activeGroupName(), QStringLiteral("Work"));
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("Notes/Default"))).isDir());
+
+    // Written back: UTF-16LE with CR LF, one value changed, the rest as it was.
+    settings.writeInteger(QStringLiteral("General"), QStringLiteral("ActiveGroup"), 0);
+    settings.save();
+    QCOMPARE(readAll(ini), utf16le(QString(text).replace(QStringLiteral("ActiveGroup=1"), QStringLiteral("ActiveGroup=0"))));
+}
+
+// An absolute store path with backslashes, as a Windows settings file holds
+// it (on Windows with its drive letter): the same files as "Notes\".
+void TestWindowsFiles::absoluteStorePathWithBackslashes()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = QDir(dir.path()).absoluteFilePath(QStringLiteral("My Notes"));
+    const QString root = backslashed(folder);
+    QVERIFY(root.contains(u'\\'));
+    QVERIFY(!root.contains(u'/'));
+    Notebook notebook(root);
+    try {
+        QVERIFY(notebook.createStoreIfMissing());
+        notebook.loadGroups();
+        notebook.ensureGroupFolders();
+        notebook.loadNotes();
+    } catch (const FsError &e) {
+        QFAIL(qPrintable(e.text()));
+    }
+    QCOMPARE(readAll(folder + QStringLiteral("/Index.txt")), QByteArray("Default\r\n"));
+    addNoteAndCheck(notebook, folder, QStringLiteral("Groceries"), QStringLiteral("milk\neggs"));
+    // The paths shown to a person are the platform's.
+    QVERIFY(shownPath(notebook.store().groupIndexPath()).endsWith(
+        QDir::toNativeSeparators(QStringLiteral("My Notes/Index.txt"))));
+}
+
+void TestWindowsFiles::storeOnNonAsciiPath_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Latin") << QString::fromUtf8("Zápisník Müller");
+    QTest::newRow("CJK") << QString::fromUtf8("笔记本");
+    QTest::newRow("outside the BMP") << QString::fromUtf8("Notes \xF0\x9F\x93\x9D");
+}
+
+// A store below a folder whose name needs more than the ANSI code page: the
+// notes are written, found again by a new notebook, and listed by name.
+void TestWindowsFiles::storeOnNonAsciiPath()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = QDir(dir.path()).absoluteFilePath(name + QStringLiteral("/Notes"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString title = QString::fromUtf8("Čaj – 茶");
+    {
+        Notebook notebook(backslashed(folder));
+        try {
+            QVERIFY(notebook.createStoreIfMissing());
+            notebook.loadGroups();
+            notebook.ensureGroupFolders();
+            notebook.loadNotes();
+        } catch (const FsError &e) {
+            QFAIL(qPrintable(e.text()));
+        }
+        addNoteAndCheck(notebook, folder, title, QString::fromUtf8("zelený\n綠"));
+    }
+    Notebook again(backslashed(folder));
+    try {
+        QVERIFY(!again.createStoreIfMissing());
+        again.loadGroups();
+        again.ensureGroupFolders();
+        again.loadNotes();
+    } catch (const FsError &e) {
+        QFAIL(qPrintable(e.text()));
+    }
+    QCOMPARE(again.notes().size(), qsizetype(1));
+    QCOMPARE(again.notes().title(0), title);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{name});
+}
+
+QTEST_GUILESS_MAIN(TestWindowsFiles)
+#include "tst_windowsfiles.moc"
