@@ -1131,8 +1131,14 @@ void TestNotebook::removeGroupWithLegalFolder_data()
     QTest::addColumn<bool>("link");
     QTest::addColumn<bool>("removed");
 
-    QTest::newRow("a name a new group could not take") << "Work." << false << true;
+#ifdef Q_OS_UNIX // Windows refuses '?' in a folder name
+    QTest::newRow("a name a new group could not take") << "Work?" << false << true;
+#endif
+    // Windows would take "Work." for the folder "Work": never used.
+    QTest::newRow("a name ending in a dot is never used") << "Work." << false << false;
+#ifdef Q_OS_UNIX // QFile::link makes a shortcut on Windows, no link
     QTest::newRow("a link to another group's folder") << "Link" << true << false;
+#endif
 }
 
 // Removing needs only a folder inside the store, not reached through a link.

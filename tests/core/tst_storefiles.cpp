@@ -542,6 +542,9 @@ void TestStoreFiles::writeThroughALink_data()
 // be a link itself.
 void TestStoreFiles::writeThroughALink()
 {
+#ifdef Q_OS_WIN
+    QSKIP("QFile::link makes a shortcut on Windows, no link");
+#endif
     QFETCH(QString, link);
     QFETCH(bool, targetExists);
 
@@ -583,6 +586,9 @@ void TestStoreFiles::writeThroughALink()
 // A store whose root is a link (kept in a synced folder) is written as any other.
 void TestStoreFiles::storeRootMayBeALink()
 {
+#ifdef Q_OS_WIN
+    QSKIP("QFile::link makes a shortcut on Windows, no link");
+#endif
     TempStore dir;
     QDir().mkpath(dir.path(QStringLiteral("synced/Notes/Work")));
     QVERIFY(QFile::link(dir.path(QStringLiteral("synced/Notes")), dir.path(QStringLiteral("Notes"))));
