@@ -1,0 +1,582 @@
+#include "textsearch.h"
+
+#include "fileaccess.h"
+#include "titlesearch.h"
+
+#include <QChar>
+#include <QFile>
+#include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace qb {
+
+namespace {
+
+// Each UTF-16 unit's folded form as UTF-8 bytes, built once per kind of
+// folding: `offsets[u]` to `offsets[u + 1]` in `bytes`.
+struct FoldTable {
+    std::vector<quint32> offsets;
+    QByteArray bytes;
+};
+
+// Letters that no decomposition takes apart, spelled as a reader of the
+// language would type them without their marks.
+QString spelledOut(char16_t c)
+{
+    switch (c) {
+    case u'ß': case u'ẞ': return QStringLiteral("ss");
+    case u'æ': case u'Æ': return QStringLiteral("ae");
+    case u'œ': case u'Œ': return QStringLiteral("oe");
+    case u'ø': case u'Ø': return QStringLiteral("o");
+    case u'ł': case u'Ł': return QStringLiteral("l");
+    case u'đ': case u'Đ': case u'ð': case u'Ð': return QStringLiteral("d");
+    case u'þ': case u'Þ': return QStringLiteral("th");
+    case u'ı': return QStringLiteral("i");
+    case u'ħ': case u'Ħ': return QStringLiteral("h");
+    default: return {};
+    }
+}
+
+FoldTable makeFoldTable(bool ignoreAccents)
+{
+    FoldTable t;
+    t.offsets.resize(65537);
+    t.bytes.reserve(200000);
+    for (unsigned u = 0; u < 65536; ++u) {
+        t.offsets[u] = quint32(t.bytes.size());
+        const char16_t c = char16_t(u);
+        if (QChar::isSurrogate(c))
+            continue; // pairs are copied as they stand (see appendFolded)
+        QString folded;
+        if (!ignoreAccents) {
+            folded = QString(QChar(QChar::toUpper(c)));
+        } else {
+            QString spelled = spelledOut(c);
+            if (spelled.isEmpty()) {
+                const QString decomposed = QString(QChar(c)).normalized(QString::NormalizationForm_KD);
+                for (const QChar d : decomposed) {
+                    const QChar::Category cat = d.category();
+                    if (cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining
+                        || cat == QChar::Mark_Enclosing)
+                        continue;
+                    spelled += d;
+                }
+            }
+            // The spelling is upper-cased as the title search does it, and
+            // again decomposed: an upper case letter may decompose where its
+            // lower case did not.
+            for (const QChar d : spelled) {
+                const char16_t up = QChar::toUpper(d.unicode());
+                const QString again = QString(QChar(up)).normalized(QString::NormalizationForm_KD);
+                for (const QChar e : again) {
+                    const QChar::Category cat = e.category();
+                    if (cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining
+                        || cat == QChar::Mark_Enclosing)
+                        continue;
+                    folded += QChar(QChar::toUpper(e.unicode()));
+                }
+            }
+        }
+        t.bytes += folded.toUtf8();
+    }
+    t.offsets[65536] = quint32(t.bytes.size());
+    return t;
+}
+
+const FoldTable &foldTable(bool ignoreAccents)
+{
+    static const FoldTable plain = makeFoldTable(false);
+    if (!ignoreAccents)
+        return plain;
+    static const FoldTable accents = makeFoldTable(true);
+    return accents;
+}
+
+inline void appendCodePoint(QByteArray &out, char32_t c)
+{
+    char b[4];
+    int n;
+    if (c < 0x80) {
+        b[0] = char(c);
+        n = 1;
+    } else if (c < 0x800) {
+        b[0] = char(0xC0 | (c >> 6));
+        b[1] = char(0x80 | (c & 0x3F));
+        n = 2;
+    } else if (c < 0x10000) {
+        b[0] = char(0xE0 | (c >> 12));
+        b[1] = char(0x80 | ((c >> 6) & 0x3F));
+        b[2] = char(0x80 | (c & 0x3F));
+        n = 3;
+    } else {
+        b[0] = char(0xF0 | (c >> 18));
+        b[1] = char(0x80 | ((c >> 12) & 0x3F));
+        b[2] = char(0x80 | ((c >> 6) & 0x3F));
+        b[3] = char(0x80 | (c & 0x3F));
+        n = 4;
+    }
+    out.append(b, n);
+}
+
+// The segment that the search of one text starts at: below this many bytes
+// one thread is quicker than starting another.
+constexpr qint64 ParallelFromBytes = 8 << 20;
+
+} // namespace
+
+void appendFolded(QByteArray &out, QStringView text, bool ignoreAccents)
+{
+    const FoldTable &t = foldTable(ignoreAccents);
+    const quint32 *off = t.offsets.data();
+    const char *pool = t.bytes.constData();
+    const qsizetype start = out.size();
+    // Folding never makes a unit longer than 3 bytes, except a spelled-out
+    // letter or a decomposition: room for the common case, more on demand.
+    out.reserve(start + text.size() + 16);
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.data());
+    const char16_t *const end = p + text.size();
+    while (p < end) {
+        const char16_t c = *p;
+        if (QChar::isHighSurrogate(c) && p + 1 < end && QChar::isLowSurrogate(p[1])) {
+            // No case and no decomposition beyond the first plane that the
+            // title search would fold: copied as it stands.
+            appendCodePoint(out, QChar::surrogateToUcs4(c, p[1]));
+            p += 2;
+            continue;
+        }
+        if (QChar::isSurrogate(c)) {
+            appendCodePoint(out, 0xFFFD);
+            ++p;
+            continue;
+        }
+        out.append(pool + off[c], qsizetype(off[c + 1] - off[c]));
+        ++p;
+    }
+}
+
+QByteArray foldForSearch(QStringView text, bool ignoreAccents)
+{
+    QByteArray out;
+    appendFolded(out, text, ignoreAccents);
+    return out;
+}
+
+FileMark fileMark(const QString &storePath)
+{
+#ifdef Q_OS_UNIX
+    struct stat st;
+    FileMark m;
+    if (::lstat(QFile::encodeName(nativePath(storePath)).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return m;
+    m.size = st.st_size;
+    m.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    m.changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    m.file = quint64(st.st_ino);
+    return m;
+#else
+    const QFileInfo info(nativePath(storePath));
+    FileMark m;
+    if (!info.exists() || info.isSymLink())
+        return m;
+    m.size = info.size();
+    m.modified = info.lastModified().toMSecsSinceEpoch();
+    m.changed = info.metadataChangeTime().toMSecsSinceEpoch();
+    return m;
+#endif
+}
+
+// --- FoldedTexts -----------------------------------------------------------------
+
+qint32 FoldedTexts::append(qint32 entry, QByteArrayView folded)
+{
+    m_segments.push_back({qint64(m_bytes.size()), entry});
+    m_bytes.append(folded.data(), folded.size());
+    m_bytes.append(char(0xFF));
+    return qint32(m_segments.size() - 1);
+}
+
+void FoldedTexts::drop(qint32 segment)
+{
+    Segment &s = m_segments[size_t(segment)];
+    if (s.entry < 0)
+        return;
+    s.entry = -1;
+    m_deadBytes += segmentText(segment).size() + 1;
+}
+
+QByteArrayView FoldedTexts::segmentText(qint32 segment) const
+{
+    const qint64 start = m_segments[size_t(segment)].start;
+    const qint64 end = size_t(segment) + 1 < m_segments.size() ? m_segments[size_t(segment) + 1].start
+                                                                : qint64(m_bytes.size());
+    return QByteArrayView(m_bytes.constData() + start, end - start - 1);
+}
+
+qint64 FoldedTexts::memoryBytes() const
+{
+    return qint64(m_bytes.capacity()) + qint64(m_segments.capacity() * sizeof(Segment));
+}
+
+void FoldedTexts::clear()
+{
+    m_bytes.clear();
+    m_segments.clear();
+    m_deadBytes = 0;
+}
+
+qint32 FoldedTexts::segmentAt(qint64 offset) const
+{
+    const auto it = std::upper_bound(m_segments.begin(), m_segments.end(), offset,
+                                     [](qint64 o, const Segment &s) { return o < s.start; });
+    return qint32(it - m_segments.begin()) - 1;
+}
+
+void FoldedTexts::scanRange(QByteArrayView needle, qint64 from, qint64 to, std::vector<qint32> &segmentsHit) const
+{
+    // [from, to) starts and ends at segment boundaries.
+    const char *const base = m_bytes.constData();
+    qint64 at = from;
+    while (at < to) {
+        const void *found = memmem(base + at, size_t(to - at), needle.data(), size_t(needle.size()));
+        if (!found)
+            break;
+        const qint64 offset = static_cast<const char *>(found) - base;
+        const qint32 seg = segmentAt(offset);
+        if (m_segments[size_t(seg)].entry >= 0)
+            segmentsHit.push_back(seg);
+        at = size_t(seg) + 1 < m_segments.size() ? m_segments[size_t(seg) + 1].start : qint64(m_bytes.size());
+    }
+}
+
+void FoldedTexts::scanAll(QByteArrayView needle, std::vector<qint32> &segmentsHit) const
+{
+    segmentsHit.clear();
+    if (m_segments.empty())
+        return;
+    if (needle.isEmpty()) {
+        for (qint32 s = 0; s < qint32(m_segments.size()); ++s)
+            if (m_segments[size_t(s)].entry >= 0)
+                segmentsHit.push_back(s);
+        return;
+    }
+    const qint64 total = m_bytes.size();
+    const unsigned cores = std::thread::hardware_concurrency();
+    const int threads = total < ParallelFromBytes || cores < 2 ? 1 : int(std::min(cores, 8u));
+    if (threads == 1) {
+        scanRange(needle, 0, total, segmentsHit);
+        return;
+    }
+    // Split at segment starts.
+    std::vector<qint64> bounds{0};
+    for (int part = 1; part < threads; ++part) {
+        const qint32 seg = segmentAt(total * part / threads);
+        bounds.push_back(std::max(bounds.back(), m_segments[size_t(seg)].start));
+    }
+    bounds.push_back(total);
+    std::vector<std::vector<qint32>> parts(static_cast<size_t>(threads));
+    std::vector<std::thread> others;
+    for (int part = 1; part < threads; ++part)
+        others.emplace_back([&, part] { scanRange(needle, bounds[size_t(part)], bounds[size_t(part) + 1], parts[size_t(part)]); });
+    scanRange(needle, bounds[0], bounds[1], parts[0]);
+    for (std::thread &t : others)
+        t.join();
+    for (const auto &p : parts)
+        segmentsHit.insert(segmentsHit.end(), p.begin(), p.end());
+}
+
+void FoldedTexts::scanSegments(QByteArrayView needle, const std::vector<qint32> &segments,
+                               std::vector<qint32> &hit) const
+{
+    hit.clear();
+    for (const qint32 s : segments) {
+        if (m_segments[size_t(s)].entry < 0)
+            continue;
+        const QByteArrayView text = segmentText(s);
+        if (needle.isEmpty()
+            || memmem(text.data(), size_t(text.size()), needle.data(), size_t(needle.size())) != nullptr)
+            hit.push_back(s);
+    }
+}
+
+// --- BodyIndex -------------------------------------------------------------------
+
+qint64 BodyIndex::memoryBytes() const
+{
+    qint64 ids = 0;
+    for (const Entry &e : m_entries)
+        ids += e.id.capacity() * 2 + 2 * qint64(e.id.size()) + 64; // the entry, its id and its key
+    return m_texts.memoryBytes() + qint64(m_entries.capacity() * sizeof(Entry)) + ids
+        + qint64(m_positionOfEntry.capacity() * sizeof(qint32)) + qint64(m_byId.bucket_count() * sizeof(void *));
+}
+
+void BodyIndex::put(const QString &id, QStringView body, const FileMark &mark)
+{
+    putFolded(id, foldForSearch(body, m_ignoreAccents), mark);
+}
+
+void BodyIndex::putFolded(const QString &id, QByteArrayView folded, const FileMark &mark, bool readable)
+{
+    ++m_changes;
+    const std::string key = id.toStdString();
+    qint32 entry;
+    if (const auto it = m_byId.find(std::string_view(key)); it != m_byId.end()) {
+        entry = it->second;
+        Entry &e = m_entries[size_t(entry)];
+        if (e.segment >= 0)
+            m_texts.drop(e.segment);
+        e.segment = -1;
+    } else {
+        if (!m_free.empty()) {
+            entry = m_free.back();
+            m_free.pop_back();
+            --m_freeEntries;
+        } else {
+            entry = qint32(m_entries.size());
+            m_entries.emplace_back();
+        }
+        m_byId.emplace(key, entry);
+        m_entries[size_t(entry)].id = id;
+        m_entries[size_t(entry)].used = true;
+        m_mapped = false; // a new entry: its position is not known yet
+    }
+    Entry &e = m_entries[size_t(entry)];
+    e.mark = mark;
+    if (readable)
+        e.segment = m_texts.append(entry, folded);
+    packIfWasteful();
+}
+
+void BodyIndex::remove(const QString &id)
+{
+    const auto it = m_byId.find(std::string_view(id.toStdString()));
+    if (it == m_byId.end())
+        return;
+    ++m_changes;
+    const qint32 entry = it->second;
+    m_byId.erase(it);
+    Entry &e = m_entries[size_t(entry)];
+    if (e.segment >= 0)
+        m_texts.drop(e.segment);
+    e = Entry{};
+    m_free.push_back(entry);
+    ++m_freeEntries;
+    if (size_t(entry) < m_positionOfEntry.size())
+        m_positionOfEntry[size_t(entry)] = -1;
+    packIfWasteful();
+}
+
+bool BodyIndex::contains(const QString &id) const
+{
+    return m_byId.find(std::string_view(id.toStdString())) != m_byId.end();
+}
+
+FileMark BodyIndex::markOf(const QString &id) const
+{
+    const auto it = m_byId.find(std::string_view(id.toStdString()));
+    return it == m_byId.end() ? FileMark{} : m_entries[size_t(it->second)].mark;
+}
+
+void BodyIndex::packIfWasteful()
+{
+    // Replaced texts stay behind until they are more than the live ones.
+    if (m_texts.deadBytes() < (1 << 20) || m_texts.deadBytes() < m_texts.liveBytes())
+        return;
+    FoldedTexts packed;
+    packed.reserve(m_texts.liveBytes());
+    for (qint32 entry = 0; entry < qint32(m_entries.size()); ++entry) {
+        Entry &e = m_entries[size_t(entry)];
+        if (e.segment >= 0)
+            e.segment = packed.append(entry, m_texts.segmentText(e.segment));
+    }
+    m_texts = std::move(packed);
+    ++m_changes;
+}
+
+void BodyIndex::mapPositions(const NoteIndex &notes)
+{
+    if (m_mapped && m_mappedVersion == notes.version())
+        return;
+    m_positionOfEntry.assign(m_entries.size(), -1);
+    for (qsizetype p = 0; p < notes.size(); ++p) {
+        const QByteArrayView id = notes.idUtf8(p);
+        const auto it = m_byId.find(std::string_view(id.data(), size_t(id.size())));
+        if (it != m_byId.end() && m_positionOfEntry[size_t(it->second)] < 0)
+            m_positionOfEntry[size_t(it->second)] = qint32(p);
+    }
+    // Notes the list no longer holds (deleted, moved away) are forgotten.
+    QStringList gone;
+    for (const Entry &e : m_entries)
+        if (e.used && m_positionOfEntry[size_t(&e - m_entries.data())] < 0)
+            gone << e.id;
+    for (const QString &id : gone)
+        remove(id);
+    m_mapped = true;
+    m_mappedVersion = notes.version();
+}
+
+void BodyIndex::search(const NoteIndex &notes, QStringView text, std::vector<quint32> &hits)
+{
+    hits.clear();
+    mapPositions(notes);
+    const QByteArray needle = foldForSearch(text, m_ignoreAccents);
+    std::vector<qint32> segments;
+    const bool narrows = m_lastChanges == m_changes && !m_lastNeedle.isNull() && needle.contains(m_lastNeedle);
+    if (narrows)
+        m_texts.scanSegments(needle, m_lastSegments, segments);
+    else
+        m_texts.scanAll(needle, segments);
+    for (const qint32 s : segments) {
+        const qint32 pos = m_positionOfEntry[size_t(m_texts.entryOf(s))];
+        if (pos >= 0)
+            hits.push_back(quint32(pos));
+    }
+    std::sort(hits.begin(), hits.end());
+    hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+    m_lastNeedle = needle.isNull() ? QByteArray("") : needle;
+    m_lastSegments = std::move(segments);
+    m_lastChanges = m_changes;
+}
+
+std::unordered_map<QString, FileMark> BodyIndex::marks() const
+{
+    std::unordered_map<QString, FileMark> out;
+    out.reserve(m_entries.size());
+    for (const Entry &e : m_entries)
+        if (e.used)
+            out.emplace(e.id, e.mark);
+    return out;
+}
+
+void BodyIndex::apply(const Changes &changes)
+{
+    if (changes.group != m_group || changes.ignoreAccents != m_ignoreAccents)
+        return;
+    for (const QString &id : changes.removed)
+        remove(id);
+    for (const Change &c : changes.put)
+        putFolded(c.id, c.folded, c.mark, c.readable);
+}
+
+BodyIndex::Changes BodyIndex::check(const Store &store, const QString &group, const NoteIndex &notes,
+                                    const std::unordered_map<QString, FileMark> &known, bool ignoreAccents,
+                                    const std::function<void(qsizetype, qsizetype)> &progress,
+                                    const std::atomic<bool> *stop)
+{
+    Changes changes;
+    changes.group = group;
+    changes.ignoreAccents = ignoreAccents;
+    const qsizetype total = notes.size();
+    std::unordered_map<QString, bool> listed;
+    listed.reserve(size_t(total));
+    for (qsizetype p = 0; p < total; ++p) {
+        if ((p & 1023) == 0) {
+            if (stop && stop->load(std::memory_order_relaxed))
+                return changes;
+            if (progress)
+                progress(p, total);
+        }
+        const QString id = notes.id(p);
+        if (!listed.emplace(id, true).second)
+            continue;
+        Change c;
+        c.id = id;
+        try {
+            // Taken before the file is read: a change made while it is read
+            // shows at the next check.
+            c.mark = fileMark(store.notePath(group, id));
+            const auto it = known.find(id);
+            if (it != known.end() && it->second == c.mark)
+                continue;
+            if (c.mark.size < 0) {
+                c.readable = false; // missing: no text
+            } else {
+                const QString body = store.readNote(group, id);
+                appendFolded(c.folded, body, ignoreAccents);
+            }
+        } catch (const FsError &) {
+            c.readable = false; // unreadable: skipped until the file changes
+        }
+        changes.put.push_back(std::move(c));
+    }
+    for (const auto &[id, mark] : known)
+        if (listed.find(id) == listed.end())
+            changes.removed << id;
+    if (progress)
+        progress(total, total);
+    return changes;
+}
+
+BodyIndex BodyIndex::build(const Store &store, const QString &group, const NoteIndex &notes, bool ignoreAccents,
+                           const std::function<void(qsizetype, qsizetype)> &progress, const std::atomic<bool> *stop)
+{
+    BodyIndex index(group, ignoreAccents);
+    const Changes changes = check(store, group, notes, {}, ignoreAccents, progress, stop);
+    qint64 bytes = 0;
+    for (const Change &c : changes.put)
+        bytes += c.folded.size() + 1;
+    index.m_texts.reserve(bytes);
+    index.m_entries.reserve(changes.put.size());
+    index.m_byId.reserve(changes.put.size());
+    index.apply(changes);
+    return index;
+}
+
+// --- NoteSearch ------------------------------------------------------------------
+
+void NoteSearch::foldTitles(const NoteIndex &notes)
+{
+    if (m_titlesFolded && m_titlesVersion == notes.version())
+        return;
+    m_titles.clear();
+    QByteArray folded;
+    for (qsizetype p = 0; p < notes.size(); ++p) {
+        folded.clear();
+        appendFolded(folded, notes.title(p), true);
+        m_titles.append(qint32(p), folded);
+    }
+    m_titlesFolded = true;
+    m_titlesVersion = notes.version();
+}
+
+void NoteSearch::run(const NoteIndex &notes, QStringView text, const SearchOptions &options, BodyIndex *bodies,
+                     std::vector<quint32> &hits)
+{
+    hits.clear();
+    if (text.isEmpty()) {
+        forget();
+        return;
+    }
+    if (options.ignoreAccents) {
+        foldTitles(notes);
+        m_titles.scanAll(foldForSearch(text, true), m_segments);
+        m_titleHits.clear();
+        for (const qint32 s : m_segments)
+            m_titleHits.push_back(quint32(m_titles.entryOf(s)));
+    } else {
+        m_titleSearch.run(notes, text, m_titleHits);
+    }
+    const bool withBodies = options.textToo && bodies && bodies->ignoresAccents() == options.ignoreAccents;
+    if (!withBodies) {
+        hits.assign(m_titleHits.begin(), m_titleHits.end());
+        return;
+    }
+    bodies->search(notes, text, m_bodyHits);
+    hits.reserve(m_titleHits.size() + m_bodyHits.size());
+    std::set_union(m_titleHits.begin(), m_titleHits.end(), m_bodyHits.begin(), m_bodyHits.end(),
+                   std::back_inserter(hits));
+}
+
+void NoteSearch::forget()
+{
+    m_titleSearch.forget();
+}
+
+} // namespace qb
