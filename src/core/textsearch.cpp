@@ -465,28 +465,29 @@ void BodyIndex::apply(const Changes &changes)
         putFolded(c.id, c.folded, c.mark, c.readable);
 }
 
-BodyIndex::Changes BodyIndex::check(const Store &store, const QString &group, const NoteIndex &notes,
-                                    const std::unordered_map<QString, FileMark> &known, bool ignoreAccents,
-                                    const std::function<void(qsizetype, qsizetype)> &progress,
-                                    const std::atomic<bool> *stop)
+namespace {
+
+// Reads the notes of `notes` whose file's mark differs from `known`, handing
+// each to `take`; returns the ids `known` holds that `notes` does not list.
+QStringList readChanged(const Store &store, const QString &group, const NoteIndex &notes,
+                        const std::unordered_map<QString, FileMark> &known, bool ignoreAccents,
+                        const std::function<void(qsizetype, qsizetype)> &progress, const std::atomic<bool> *stop,
+                        const std::function<void(BodyIndex::Change &&)> &take)
 {
-    Changes changes;
-    changes.group = group;
-    changes.ignoreAccents = ignoreAccents;
     const qsizetype total = notes.size();
     std::unordered_map<QString, bool> listed;
     listed.reserve(size_t(total));
     for (qsizetype p = 0; p < total; ++p) {
         if ((p & 1023) == 0) {
             if (stop && stop->load(std::memory_order_relaxed))
-                return changes;
+                return {};
             if (progress)
                 progress(p, total);
         }
         const QString id = notes.id(p);
         if (!listed.emplace(id, true).second)
             continue;
-        Change c;
+        BodyIndex::Change c;
         c.id = id;
         try {
             // Taken before the file is read: a change made while it is read
@@ -504,28 +505,41 @@ BodyIndex::Changes BodyIndex::check(const Store &store, const QString &group, co
         } catch (const FsError &) {
             c.readable = false; // unreadable: skipped until the file changes
         }
-        changes.put.push_back(std::move(c));
+        take(std::move(c));
     }
+    QStringList removed;
     for (const auto &[id, mark] : known)
         if (listed.find(id) == listed.end())
-            changes.removed << id;
+            removed << id;
     if (progress)
         progress(total, total);
+    return removed;
+}
+
+} // namespace
+
+BodyIndex::Changes BodyIndex::check(const Store &store, const QString &group, const NoteIndex &notes,
+                                    const std::unordered_map<QString, FileMark> &known, bool ignoreAccents,
+                                    const std::function<void(qsizetype, qsizetype)> &progress,
+                                    const std::atomic<bool> *stop)
+{
+    Changes changes;
+    changes.group = group;
+    changes.ignoreAccents = ignoreAccents;
+    changes.removed = readChanged(store, group, notes, known, ignoreAccents, progress, stop,
+                                  [&](Change &&c) { changes.put.push_back(std::move(c)); });
     return changes;
 }
 
 BodyIndex BodyIndex::build(const Store &store, const QString &group, const NoteIndex &notes, bool ignoreAccents,
                            const std::function<void(qsizetype, qsizetype)> &progress, const std::atomic<bool> *stop)
 {
+    // Each text goes into the index as it is read: no second copy of all of them.
     BodyIndex index(group, ignoreAccents);
-    const Changes changes = check(store, group, notes, {}, ignoreAccents, progress, stop);
-    qint64 bytes = 0;
-    for (const Change &c : changes.put)
-        bytes += c.folded.size() + 1;
-    index.m_texts.reserve(bytes);
-    index.m_entries.reserve(changes.put.size());
-    index.m_byId.reserve(changes.put.size());
-    index.apply(changes);
+    index.m_entries.reserve(size_t(notes.size()));
+    index.m_byId.reserve(size_t(notes.size()));
+    readChanged(store, group, notes, {}, ignoreAccents, progress, stop,
+                [&](Change &&c) { index.putFolded(c.id, c.folded, c.mark, c.readable); });
     return index;
 }
 
