@@ -262,6 +262,27 @@ void run(int count)
         std::printf("    (one memchr pass over %.1f MB, one thread: %.1f ms%s)\n", double(bytes.size()) / 1e6,
                     msSince(m), found ? "?" : "");
     }
+    {
+        // Where a keystroke's time goes: the titles, the bodies (mapped to
+        // the list's positions once), each searched from nothing.
+        BodyIndex *bodies = notebook.bodyIndex();
+        std::vector<quint32> hits;
+        QElapsedTimer m;
+        m.start();
+        bodies->search(notebook.notes(), QStringLiteral("e"), hits);
+        std::printf("    (the first search of the bodies, positions mapped: %.1f ms)\n", msSince(m));
+        for (const QString &w : {QStringLiteral("e"), QStringLiteral("z"), QStringLiteral("lorem"), QStringLiteral("qqxj")}) {
+            bodies->search(notebook.notes(), QStringLiteral("#"), hits); // forgets the previous hits
+            m.restart();
+            bodies->search(notebook.notes(), w, hits);
+            const double b = msSince(m);
+            TitleSearch titles;
+            m.restart();
+            titles.run(notebook.notes(), w);
+            std::printf("    (\"%s\": bodies %.1f ms, %zu hits; titles %.1f ms)\n", qPrintable(w), b, hits.size(),
+                        msSince(m));
+        }
+    }
     for (const QString &word : {QStringLiteral("zeppelin"), QStringLiteral("lorem ipsum"), QStringLiteral("qqxj"),
                                 QString::fromUtf8("Καλημέρα"), QStringLiteral("e")}) {
         qsizetype hits = 0;
@@ -299,7 +320,7 @@ void run(int count)
            next, keyGoal);
 
 #ifdef QUILLBOX_BENCH_SQLITE
-    if (count <= 100000)
+    if (count <= 100000 && qEnvironmentVariableIsEmpty("QUILLBOX_BENCH_NO_FTS"))
         ftsForTheRecord(c, notebook);
 #endif
     QDir::setCurrent(old);

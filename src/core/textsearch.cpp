@@ -12,9 +12,14 @@
 #endif
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <thread>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace qb {
 
@@ -25,6 +30,8 @@ namespace {
 struct FoldTable {
     std::vector<quint32> offsets;
     QByteArray bytes;
+    char ascii[128];  // the folded byte of each ASCII unit (always one)
+    qsizetype longest = 4; // the most bytes one unit or pair folds to
 };
 
 // Letters that no decomposition takes apart, spelled as a reader of the
@@ -88,6 +95,12 @@ FoldTable makeFoldTable(bool ignoreAccents)
         t.bytes += folded.toUtf8();
     }
     t.offsets[65536] = quint32(t.bytes.size());
+    for (unsigned u = 0; u < 65536; ++u)
+        t.longest = std::max<qsizetype>(t.longest, t.offsets[u + 1] - t.offsets[u]);
+    for (unsigned u = 0; u < 128; ++u) {
+        Q_ASSERT(t.offsets[u + 1] - t.offsets[u] == 1);
+        t.ascii[u] = t.bytes[t.offsets[u]];
+    }
     return t;
 }
 
@@ -137,29 +150,52 @@ void appendFolded(QByteArray &out, QStringView text, bool ignoreAccents)
     const FoldTable &t = foldTable(ignoreAccents);
     const quint32 *off = t.offsets.data();
     const char *pool = t.bytes.constData();
-    const qsizetype start = out.size();
-    // Folding never makes a unit longer than 3 bytes, except a spelled-out
-    // letter or a decomposition: room for the common case, more on demand.
-    out.reserve(start + text.size() + 16);
+    // Written through a pointer into room made beforehand: a unit takes up
+    // to three bytes, a pair four, a spelled-out letter or a decomposition
+    // up to t.longest; the room grows when a long one comes.
+    qsizetype used = out.size();
+    qsizetype room = used + text.size() * 3 + t.longest;
+    out.resize(room);
+    char *o = out.data() + used;
+    char *limit = out.data() + room;
     const char16_t *p = reinterpret_cast<const char16_t *>(text.data());
     const char16_t *const end = p + text.size();
     while (p < end) {
-        const char16_t c = *p;
-        if (QChar::isHighSurrogate(c) && p + 1 < end && QChar::isLowSurrogate(p[1])) {
-            // No case and no decomposition beyond the first plane that the
-            // title search would fold: copied as it stands.
-            appendCodePoint(out, QChar::surrogateToUcs4(c, p[1]));
-            p += 2;
-            continue;
+        if (limit - o < t.longest) {
+            used = o - out.data();
+            room = used + (end - p) * 3 + 2 * t.longest;
+            out.resize(room);
+            o = out.data() + used;
+            limit = out.data() + room;
         }
-        if (QChar::isSurrogate(c)) {
-            appendCodePoint(out, 0xFFFD);
+        const char16_t c = *p;
+        if (c < 0x80) {
+            *o++ = t.ascii[c];
             ++p;
             continue;
         }
-        out.append(pool + off[c], qsizetype(off[c + 1] - off[c]));
-        ++p;
+        char32_t point;
+        if (QChar::isHighSurrogate(c) && p + 1 < end && QChar::isLowSurrogate(p[1])) {
+            // No case and no decomposition beyond the first plane that the
+            // title search would fold: copied as it stands.
+            point = QChar::surrogateToUcs4(c, p[1]);
+            p += 2;
+        } else if (QChar::isSurrogate(c)) {
+            point = 0xFFFD;
+            ++p;
+        } else {
+            const quint32 n = off[c + 1] - off[c];
+            std::memcpy(o, pool + off[c], n);
+            o += n;
+            ++p;
+            continue;
+        }
+        QByteArray bytes;
+        appendCodePoint(bytes, point);
+        std::memcpy(o, bytes.constData(), size_t(bytes.size()));
+        o += bytes.size();
     }
+    out.resize(o - out.data());
 }
 
 QByteArray foldForSearch(QStringView text, bool ignoreAccents)
@@ -239,19 +275,59 @@ qint32 FoldedTexts::segmentAt(qint64 offset) const
     return qint32(it - m_segments.begin()) - 1;
 }
 
+namespace {
+
+// The first place of the needle (two bytes or more) in [p, end), or null.
+// Sixteen places at a time are tested on the needle's first and last byte
+// (SSE2); only where both agree are the bytes between compared.
+const char *findNeedle(const char *p, const char *end, QByteArrayView needle)
+{
+    const qsizetype n = needle.size();
+    if (n == 1)
+        return static_cast<const char *>(memchr(p, needle[0], size_t(end - p)));
+#ifdef __SSE2__
+    const __m128i first = _mm_set1_epi8(needle[0]);
+    const __m128i last = _mm_set1_epi8(needle[n - 1]);
+    // The last block read ends at end - 1: no byte past the range is read.
+    for (; end - p >= n - 1 + 16; p += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + n - 1));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        for (; mask; mask &= mask - 1) {
+            const char *at = p + std::countr_zero(mask);
+            if (std::memcmp(at + 1, needle.data() + 1, size_t(n - 2)) == 0)
+                return at;
+        }
+    }
+#endif
+    if (end - p < n)
+        return nullptr;
+    return static_cast<const char *>(memmem(p, size_t(end - p), needle.data(), size_t(n)));
+}
+
+} // namespace
+
 void FoldedTexts::scanRange(QByteArrayView needle, qint64 from, qint64 to, std::vector<qint32> &segmentsHit) const
 {
     // [from, to) starts and ends at segment boundaries.
     const char *const base = m_bytes.constData();
     qint64 at = from;
+    size_t cursor = size_t(segmentAt(from));
     while (at < to) {
-        const void *found = memmem(base + at, size_t(to - at), needle.data(), size_t(needle.size()));
+        const void *found = findNeedle(base + at, base + to, needle);
         if (!found)
             break;
         const qint64 offset = static_cast<const char *>(found) - base;
-        const qint32 seg = segmentAt(offset);
+        // Hits come in order: the segment is found by walking on from the
+        // last one, or by a binary search when it lies far ahead.
+        size_t seg = cursor;
+        while (seg + 1 < m_segments.size() && m_segments[seg + 1].start <= offset && seg < cursor + 8)
+            ++seg;
+        if (seg + 1 < m_segments.size() && m_segments[seg + 1].start <= offset)
+            seg = size_t(segmentAt(offset));
+        cursor = seg + 1;
         if (m_segments[size_t(seg)].entry >= 0)
-            segmentsHit.push_back(seg);
+            segmentsHit.push_back(qint32(seg));
         at = size_t(seg) + 1 < m_segments.size() ? m_segments[size_t(seg) + 1].start : qint64(m_bytes.size());
     }
 }
@@ -300,8 +376,7 @@ void FoldedTexts::scanSegments(QByteArrayView needle, const std::vector<qint32> 
         if (m_segments[size_t(s)].entry < 0)
             continue;
         const QByteArrayView text = segmentText(s);
-        if (needle.isEmpty()
-            || memmem(text.data(), size_t(text.size()), needle.data(), size_t(needle.size())) != nullptr)
+        if (needle.isEmpty() || findNeedle(text.data(), text.data() + text.size(), needle) != nullptr)
             hit.push_back(s);
     }
 }
@@ -342,7 +417,8 @@ void BodyIndex::putFolded(const QString &id, QByteArrayView folded, const FileMa
             entry = qint32(m_entries.size());
             m_entries.emplace_back();
         }
-        m_byId.emplace(key, entry);
+        const auto placed = m_byId.emplace(key, entry).first;
+        m_entries[size_t(entry)].key = &placed->first; // a node's key stays where it is
         m_entries[size_t(entry)].id = id;
         m_entries[size_t(entry)].used = true;
         m_mapped = false; // a new entry: its position is not known yet
@@ -404,8 +480,27 @@ void BodyIndex::mapPositions(const NoteIndex &notes)
 {
     if (m_mapped && m_mappedVersion == notes.version())
         return;
-    m_positionOfEntry.assign(m_entries.size(), -1);
-    for (qsizetype p = 0; p < notes.size(); ++p) {
+    // A save or a new note leaves the other notes where they stood: each
+    // entry's old position is checked first, and only the positions no
+    // entry holds now are looked up by id.
+    const qsizetype count = notes.size();
+    std::vector<bool> covered(size_t(count), false);
+    m_positionOfEntry.resize(m_entries.size(), -1);
+    for (size_t e = 0; e < m_entries.size(); ++e) {
+        qint32 &p = m_positionOfEntry[e];
+        if (p < 0)
+            continue;
+        const QByteArrayView id = p < count ? notes.idUtf8(p) : QByteArrayView();
+        const Entry &entry = m_entries[e];
+        if (entry.used && p < count && !covered[size_t(p)]
+            && std::string_view(id.data(), size_t(id.size())) == *entry.key)
+            covered[size_t(p)] = true;
+        else
+            p = -1;
+    }
+    for (qsizetype p = 0; p < count; ++p) {
+        if (covered[size_t(p)])
+            continue;
         const QByteArrayView id = notes.idUtf8(p);
         const auto it = m_byId.find(std::string_view(id.data(), size_t(id.size())));
         if (it != m_byId.end() && m_positionOfEntry[size_t(it->second)] < 0)
@@ -413,9 +508,9 @@ void BodyIndex::mapPositions(const NoteIndex &notes)
     }
     // Notes the list no longer holds (deleted, moved away) are forgotten.
     QStringList gone;
-    for (const Entry &e : m_entries)
-        if (e.used && m_positionOfEntry[size_t(&e - m_entries.data())] < 0)
-            gone << e.id;
+    for (size_t e = 0; e < m_entries.size(); ++e)
+        if (m_entries[e].used && m_positionOfEntry[e] < 0)
+            gone << m_entries[e].id;
     for (const QString &id : gone)
         remove(id);
     m_mapped = true;

@@ -157,6 +157,7 @@ public:
 private:
     struct Entry {
         QString id;
+        const std::string *key = nullptr; // the id as UTF-8: the key in m_byId
         FileMark mark;
         qint32 segment = -1; // -1: no text (unreadable) or a free entry
         bool used = false;
