@@ -1,6 +1,7 @@
 #include "textsearch.h"
 
 #include "fileaccess.h"
+#include "storeformats.h"
 #include "titlesearch.h"
 
 #include <QChar>
@@ -594,7 +595,9 @@ QStringList readChanged(const Store &store, const QString &group, const NoteInde
             if (c.mark.size < 0) {
                 c.readable = false; // missing: no text
             } else {
-                const QString body = store.readNote(group, id);
+                // The store's reader of whole files, without the stamp a
+                // save compares with: the mark above does that here.
+                const QString body = noteTextFromBytes(readWholeFile(store.notePath(group, id)));
                 appendFolded(c.folded, body, ignoreAccents);
             }
         } catch (const FsError &) {
