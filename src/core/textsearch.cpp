@@ -541,13 +541,13 @@ void BodyIndex::search(const NoteIndex &notes, QStringView text, std::vector<qui
     m_lastChanges = m_changes;
 }
 
-std::unordered_map<QString, FileMark> BodyIndex::marks() const
+BodyIndex::Marks BodyIndex::marks() const
 {
-    std::unordered_map<QString, FileMark> out;
+    Marks out;
     out.reserve(m_entries.size());
     for (const Entry &e : m_entries)
         if (e.used)
-            out.emplace(e.id, e.mark);
+            out.emplace_back(e.id, e.mark);
     return out;
 }
 
@@ -566,11 +566,12 @@ namespace {
 // Reads the notes of `notes` whose file's mark differs from `known`, handing
 // each to `take`; returns the ids `known` holds that `notes` does not list.
 QStringList readChanged(const Store &store, const QString &group, const NoteIndex &notes,
-                        const std::unordered_map<QString, FileMark> &known, bool ignoreAccents,
+                        const BodyIndex::Marks &knownMarks, bool ignoreAccents,
                         const std::function<void(qsizetype, qsizetype)> &progress, const std::atomic<bool> *stop,
                         const std::function<void(BodyIndex::Change &&)> &take)
 {
     const qsizetype total = notes.size();
+    const std::unordered_map<QString, FileMark> known(knownMarks.begin(), knownMarks.end());
     std::unordered_map<QString, bool> listed;
     listed.reserve(size_t(total));
     for (qsizetype p = 0; p < total; ++p) {
@@ -617,7 +618,7 @@ QStringList readChanged(const Store &store, const QString &group, const NoteInde
 } // namespace
 
 BodyIndex::Changes BodyIndex::check(const Store &store, const QString &group, const NoteIndex &notes,
-                                    const std::unordered_map<QString, FileMark> &known, bool ignoreAccents,
+                                    const Marks &known, bool ignoreAccents,
                                     const std::function<void(qsizetype, qsizetype)> &progress,
                                     const std::atomic<bool> *stop)
 {

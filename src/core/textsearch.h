@@ -142,16 +142,18 @@ public:
     // that cannot be read is put without text. Runs on any thread: takes
     // copies only. Calls progress(done, total) now and then; stops early
     // when `stop` is set.
-    static Changes check(const Store &store, const QString &group, const NoteIndex &notes,
-                         const std::unordered_map<QString, FileMark> &known, bool ignoreAccents,
+    using Marks = std::vector<std::pair<QString, FileMark>>;
+    static Changes check(const Store &store, const QString &group, const NoteIndex &notes, const Marks &known,
+                         bool ignoreAccents,
                          const std::function<void(qsizetype, qsizetype)> &progress = {},
                          const std::atomic<bool> *stop = nullptr);
     // The same, building a whole index from nothing.
     static BodyIndex build(const Store &store, const QString &group, const NoteIndex &notes, bool ignoreAccents,
                            const std::function<void(qsizetype, qsizetype)> &progress = {},
                            const std::atomic<bool> *stop = nullptr);
-    // The marks kept, for check().
-    std::unordered_map<QString, FileMark> marks() const;
+    // The marks kept, for check(): a copy that is quick to take (the ids
+    // are shared), so that the window's thread hands it over at once.
+    Marks marks() const;
     void apply(const Changes &changes);
 
 private:

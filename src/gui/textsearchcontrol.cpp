@@ -21,7 +21,7 @@ struct TextSearchControl::Job {
     Store store;
     QString group;
     NoteIndex notes;
-    std::unordered_map<QString, FileMark> known;
+    BodyIndex::Marks known;
     bool ignoreAccents = false;
     std::atomic<bool> stop{false};
     std::atomic<qsizetype> done{0}, total{0};
@@ -138,8 +138,9 @@ void TextSearchControl::searchTyped(const QString &text)
     const bool starts = !m_searching && !text.isEmpty();
     m_searching = !text.isEmpty();
     listShown();
+    // After this keystroke's search: the check runs beside the typing.
     if (starts)
-        checkFolder();
+        QTimer::singleShot(0, this, &TextSearchControl::checkFolder);
 }
 
 void TextSearchControl::checkFolder()
