@@ -331,6 +331,8 @@ void run(int count)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Each line as soon as it is measured: a long run cut short keeps them.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const QStringList args = app.arguments();
     if (args.contains(QStringLiteral("million"))) {
         run(1000000);
