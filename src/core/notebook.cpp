@@ -373,14 +373,45 @@ void Notebook::search(QStringView text)
     m_searchText = text.toString();
     // Into the memory of the previous hits: no fresh pages per keystroke.
     m_shown.whole = false;
-    m_titleSearch.run(m_notes, text, m_shown.hits);
+    m_noteSearch.run(m_notes, text, m_searchOptions, bodyIndex(), m_shown.hits);
     if (!m_shown.hits.empty())
         m_searchActive = true;
 }
 
+void Notebook::setSearchOptions(const SearchOptions &options)
+{
+    if (options == m_searchOptions)
+        return;
+    m_searchOptions = options;
+    m_noteSearch.forget();
+    if (!m_searchText.isEmpty())
+        search(QString(m_searchText));
+}
+
+void Notebook::setBodyIndex(BodyIndex index)
+{
+    m_bodies = std::move(index);
+    if (!bodyIndex())
+        m_bodies.reset();
+}
+
+BodyIndex *Notebook::bodyIndex()
+{
+    if (!m_bodies || !m_searchOptions.textToo || m_bodies->group() != m_notesGroup || m_notesGroup.isEmpty()
+        || m_bodies->ignoresAccents() != m_searchOptions.ignoreAccents)
+        return nullptr;
+    return &*m_bodies;
+}
+
+void Notebook::bodySaved(const QString &group, const QString &id, QStringView body)
+{
+    if (m_bodies && m_bodies->group() == group)
+        m_bodies->put(id, body, fileMark(m_store.notePath(group, id)));
+}
+
 void Notebook::showWholeGroup()
 {
-    m_titleSearch.forget();
+    m_noteSearch.forget();
     m_searchText.clear();
     m_shown.whole = true;
     m_shown.hits.clear(); // its memory stays for the next search
@@ -950,6 +981,7 @@ SaveResult Notebook::saveNote(const NoteDraft &draft)
             // The body first: the index keeps the old title if it fails.
             const QString id = m_notes.id(p);
             result.file = m_store.writeNote(group, id, draft.body);
+            bodySaved(group, id, draft.body);
             // On a failure the index is read again.
             m_notes.setTitle(p, title);
             try {
@@ -1006,6 +1038,7 @@ SaveResult Notebook::saveNote(const NoteDraft &draft)
                 throw FsError(QStringLiteral("Cannot rename \"%1\" to \"%2\". %3\nThe note is listed; the next start "
                                              "puts its file in place.")
                                   .arg(shownPath(setAsidePath(path)), shownPath(path), reason));
+            bodySaved(group, id, draft.body);
             result.id = id;
             result.addedNew = true;
         }

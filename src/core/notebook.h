@@ -12,6 +12,7 @@
 #include "fileaccess.h"
 #include "noteindex.h"
 #include "store.h"
+#include "textsearch.h"
 #include "titlesearch.h"
 
 #include <QString>
@@ -19,6 +20,7 @@
 
 #include <functional>
 #include <future>
+#include <optional>
 #include <vector>
 
 namespace qb {
@@ -143,6 +145,21 @@ public:
     void search(QStringView text);
     const QString &searchText() const { return m_searchText; }
     void showWholeGroup();
+    // Titles only or titles and text, accents kept or ignored. The search
+    // showing runs again with the new options.
+    void setSearchOptions(const SearchOptions &options);
+    const SearchOptions &searchOptions() const { return m_searchOptions; }
+    // The folded text of the active group's notes, which a search with text
+    // too looks in: built elsewhere (BodyIndex::build, on a worker thread)
+    // and handed over. One for another group or other options is dropped.
+    // Until one is handed over, a search finds titles only. The notebook's
+    // own saves keep it up to date at once; its deletes and moves as soon
+    // as the list is searched again.
+    void setBodyIndex(BodyIndex index);
+    // The index handed over, or null; null too when it is not for the
+    // active group and the options of now (a new one is needed).
+    BodyIndex *bodyIndex();
+    void dropBodyIndex() { m_bodies.reset(); }
 
     // --- commands ---
     // Adds a group (the typed name, trimmed) and makes it active.
@@ -210,7 +227,11 @@ private:
     ShownList m_shown;
     bool m_searchActive = false;
     QString m_searchText;
-    TitleSearch m_titleSearch; // the hits of the last search, for the next keystroke
+    NoteSearch m_noteSearch; // the hits of the last search, for the next keystroke
+    SearchOptions m_searchOptions;
+    std::optional<BodyIndex> m_bodies;
+    // Keeps a saved note's text in the body index.
+    void bodySaved(const QString &group, const QString &id, QStringView body);
     FileStamp m_groupsStamp; // the group index as last read or written
     FileStamp m_notesStamp;  // the note index of m_notesGroup as last read or written
     QString m_notesGroup;

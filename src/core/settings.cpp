@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include "inifile.h"
+#include "textsearch.h"
 
 namespace qb {
 
@@ -66,6 +67,20 @@ void writeEditorPreferences(IniFile &ini, const Preferences &p)
     writeSetting(ini, keys::EditorFontSize, p.editorFontSize);
     writeSetting(ini, keys::AutoSave, p.autoSave);
     writeSetting(ini, keys::WordWrap, p.wordWrap);
+}
+
+SearchOptions readSearchOptions(const IniFile &ini)
+{
+    SearchOptions o;
+    o.textToo = readSetting(ini, keys::SearchText);
+    o.ignoreAccents = readSetting(ini, keys::SearchIgnoresAccents);
+    return o;
+}
+
+void writeSearchOptions(IniFile &ini, const SearchOptions &options)
+{
+    writeSetting(ini, keys::SearchText, options.textToo);
+    writeSetting(ini, keys::SearchIgnoresAccents, options.ignoreAccents);
 }
 
 StoredGeometry readGeometry(const IniFile &ini, const GeometryKeys &keys)

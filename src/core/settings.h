@@ -49,6 +49,10 @@ inline constexpr BoolKey RememberEWS{General, u"RememberEWS", false}; // editor 
 inline constexpr BoolKey RememberEWP{General, u"RememberEWP", false}; // editor position
 inline constexpr StringKey DefaultDir{General, u"DefaultDir", u"Notes\\"};
 inline constexpr IntKey ActiveGroup{General, u"ActiveGroup", 0};
+// Our own keys, written only when the user changes them: the search box
+// looks in the notes' text too, and ignores accents.
+inline constexpr BoolKey SearchText{General, u"SearchText", false};
+inline constexpr BoolKey SearchIgnoresAccents{General, u"SearchIgnoresAccents", false};
 // The preferences dialog offers the sizes of this range; a size outside it
 // in a hand-edited file is used as it stands.
 inline constexpr IntKey EditorFontSize{Editor, u"EditorFontSize", 11, 10, 15};
@@ -83,6 +87,12 @@ Preferences readPreferences(const IniFile &ini);
 void writeGeneralPreferences(IniFile &ini, const Preferences &p);
 // The "Editor" keys.
 void writeEditorPreferences(IniFile &ini, const Preferences &p);
+
+// The search options (SearchText, SearchIgnoresAccents).
+struct SearchOptions;
+SearchOptions readSearchOptions(const IniFile &ini);
+// Writes both keys; every other line of the file stays as it was.
+void writeSearchOptions(IniFile &ini, const SearchOptions &options);
 
 // --- window geometry ---------------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include "preferencesdialog.h"
 #include "prompter.h"
 #include "storewatcher.h"
+#include "textsearchcontrol.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -85,13 +86,15 @@ MainWindow::MainWindow(Locations locations, Prompter &prompter, QWidget *parent)
     connect(m_storeWatcher, &StoreWatcher::changed, this, &MainWindow::followStore);
     // The notes of the active group are read on another core while the
     // window is built.
-    const bool opened = guarded(m_prompter, this, [this] { openStore(); });
+    bool opened = guarded(m_prompter, this, [this] { openStore(); });
     createLayout();
     createActions();
     createTray();
     resize(984, 641);
     setMinimumWidth(MinimumWidth);
     applyStoredGeometry();
+    if (opened)
+        opened = guarded(m_prompter, this, [this] { m_textSearch->readOptions(m_locations.settingsPath); });
     if (opened)
         showStore();
 }
@@ -172,6 +175,24 @@ void MainWindow::createLayout()
     m_statusLine->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     column->addWidget(m_statusLine);
     setCentralWidget(central);
+
+    // What the search box looks in, beside it; the progress of reading the
+    // notes' text at the right of the status line.
+    m_textSearch = new TextSearchControl(m_notebook, pnl1, m_statusLine);
+    top->addWidget(m_textSearch->button(), 0, Qt::AlignVCenter);
+    auto *statusRow = new QHBoxLayout(m_statusLine);
+    statusRow->setContentsMargins(0, 0, 8, 0);
+    statusRow->addStretch(1);
+    statusRow->addWidget(m_textSearch->progressLabel());
+    connect(m_textSearch, &TextSearchControl::optionsChanged, this, [this] {
+        run([this] { m_textSearch->writeOptions(m_locations.settingsPath); });
+        searchTextChanged(m_searchBox->text());
+    });
+    connect(m_textSearch, &TextSearchControl::textReady, this, [this] {
+        if (!m_searchBox->text().isEmpty())
+            searchTextChanged(m_searchBox->text());
+    });
+    connect(m_storeWatcher, &StoreWatcher::changed, m_textSearch, &TextSearchControl::checkFolder);
 
     m_searchIcon = themedIcon("edit-find", QStyle::SP_FileDialogContentsView);
     m_clearIcon = themedIcon("edit-clear", QStyle::SP_LineEditClearButton);
@@ -553,10 +574,12 @@ void MainWindow::refreshNoteList(bool resetSearch)
     restoreSelection();
     fitTitleColumn();
     watchStore();
+    m_textSearch->listShown();
 }
 
 void MainWindow::searchTextChanged(const QString &text)
 {
+    m_textSearch->searchTyped(text);
     m_notebook.search(text);
     updateSearchIcon();
     m_model->refresh();

@@ -27,6 +27,7 @@ class Prompter;
 class NoteListModel;
 class NoteTable;
 class SearchBox;
+class TextSearchControl;
 class NoteEditor;
 class StoreWatcher;
 struct CommandResult;
@@ -206,6 +207,7 @@ private:
     NoteListModel *m_model = nullptr;
     NoteTable *m_noteTable = nullptr;
     SearchBox *m_searchBox = nullptr;
+    TextSearchControl *m_textSearch = nullptr;
     QLabel *m_statusLine = nullptr;
     QMenu *m_groupMenu = nullptr;
     QMenu *m_trayMenu = nullptr;

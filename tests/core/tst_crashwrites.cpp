@@ -60,6 +60,11 @@ std::optional<QList<QByteArray>> versionsOf(const QString &path)
         return noteVersions(group, name);
     if (group == Groups.front() && (name == Doomed || name == Doomed + QStringLiteral(".deleted")))
         return noteVersions(group, Doomed);
+    // A kill between a delete's rename of the note file to its name in the
+    // trash ("4 <title>.txt") and the move into the trash leaves it beside
+    // the notes: unlisted, whole, never written over (a known leftover).
+    if (group == Groups.front() && name.startsWith(Doomed + u' ') && name.endsWith(u".txt"))
+        return noteVersions(group, Doomed);
     return std::nullopt;
 }
 

@@ -1,0 +1,344 @@
+// The search in the notes' text on collections of 10,000, 100,000 and (with
+// the argument "million") 1,000,000 notes with bodies of 100 B to 2 KB and a
+// few of 100 KB, in several scripts. Each goal is printed with its ratio
+// against a baseline of the same run:
+//   - each keystroke at 100,000 notes within 16 ms, at 1,000,000 within 100 ms;
+//   - reading the text from nothing within 2x reading every note file once;
+//   - the start with the text search on within 1.1x the start with it off;
+//   - the memory of the folded text within 0.5x the bodies' size;
+//   - a note saved in the program found on the next keystroke.
+// With SQLite at hand, the same collection in an FTS5 trigram table too,
+// for the record: its build time, its size and its answers.
+
+#include "notebook.h"
+#include "textsearch.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#ifdef QUILLBOX_BENCH_SQLITE
+#include <sqlite3.h>
+#endif
+
+#include <algorithm>
+#include <cstring>
+#include <cstdio>
+#include <random>
+#include <thread>
+
+using namespace qb;
+
+namespace {
+
+double msSince(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The process's resident memory, in bytes.
+qint64 residentBytes()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toLongLong() * 4096 : 0;
+}
+
+const QStringList &words()
+{
+    static const QStringList w = {
+        "lorem", "ipsum", "dolor", "sit", "amet", "meeting", "project", "notes", "the", "and", "of", "to",
+        "shopping", "list", "recipe", "call", "tomorrow", "invoice", "draft", "garden", "Monday", "2024",
+        QString::fromUtf8("café"), QString::fromUtf8("été"), QString::fromUtf8("Straße"),
+        QString::fromUtf8("über"), QString::fromUtf8("naïve"), QString::fromUtf8("smørrebrød"),
+        QString::fromUtf8("Καλημέρα"), QString::fromUtf8("κόσμε"), QString::fromUtf8("привет"),
+        QString::fromUtf8("заметка"), QString::fromUtf8("日記"), QString::fromUtf8("東京の天気"),
+        QString::fromUtf8("שלום"), QString::fromUtf8("مرحبا"), QString::fromUtf8("📝")};
+    return w;
+}
+
+QString makeText(std::mt19937 &rng, int bytes)
+{
+    std::uniform_int_distribution<int> ascii(0, 21), any(0, int(words().size()) - 1), pick(0, 5);
+    QString text;
+    int size = 0;
+    while (size < bytes) {
+        const QString &w = words()[pick(rng) == 0 ? any(rng) : ascii(rng)];
+        text += w;
+        text += (size % 9 == 0) ? u'\n' : u' ';
+        size += int(w.toUtf8().size()) + 1;
+    }
+    return text;
+}
+
+struct Collection {
+    QTemporaryDir dir;
+    qint64 bodyBytes = 0;
+    int count = 0;
+};
+
+// Writes a store of `count` notes in one group; the word "zeppelin" stands
+// in ten bodies only.
+void makeCollection(Collection &c, int count)
+{
+    std::mt19937 rng(23);
+    std::uniform_int_distribution<int> size(100, 2000), rare(0, 999);
+    QDir(c.dir.path()).mkpath(QStringLiteral("Notes/Default"));
+    auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(path));
+        f.write(bytes);
+    };
+    write(c.dir.filePath("Notes/Index.txt"), "Default\r\n");
+    QByteArray index;
+    index.reserve(qsizetype(count) * 40);
+    for (int i = 1; i <= count; ++i) {
+        QString body = makeText(rng, rare(rng) == 0 ? 100000 : size(rng));
+        if (i % (count / 10) == 5)
+            body += QStringLiteral(" zeppelin");
+        const QByteArray bytes = body.toUtf8();
+        c.bodyBytes += bytes.size();
+        write(c.dir.filePath(QStringLiteral("Notes/Default/%1").arg(i)), bytes);
+        index += QByteArray::number(i) + ':' + makeText(rng, 30).simplified().toUtf8() + "\r\n";
+    }
+    write(c.dir.filePath("Notes/Default/Index.txt"), index);
+    c.count = count;
+}
+
+// One goal: the value against its baseline of the same run, the ratio and
+// the ratio the goal allows.
+void ratio(const char *what, double value, double baseline, double goal)
+{
+    const double r = value / baseline;
+    std::printf("  %-62s %9.1f / %9.1f = %6.2fx  goal <= %.2fx %s\n", what, value, baseline, r, goal,
+                r <= goal ? "(met)" : "(NOT met)");
+}
+
+// A goal in milliseconds.
+void within(const char *what, double ms, double goalMs)
+{
+    std::printf("  %-62s %9.1f ms  goal <= %.0f ms  ratio %.2f %s\n", what, ms, goalMs, ms / goalMs,
+                ms <= goalMs ? "(met)" : "(NOT met)");
+}
+
+// Types the word one key at a time from an empty box; the slowest keystroke.
+double slowestKeystroke(Notebook &notebook, const QString &word, qsizetype *hits = nullptr)
+{
+    notebook.showWholeGroup();
+    double worst = 0;
+    for (qsizetype n = 1; n <= word.size(); ++n) {
+        QElapsedTimer t;
+        t.start();
+        notebook.search(QStringView(word).left(n));
+        worst = std::max(worst, msSince(t));
+    }
+    if (hits)
+        *hits = notebook.shownCount();
+    return worst;
+}
+
+#ifdef QUILLBOX_BENCH_SQLITE
+void ftsForTheRecord(Collection &c, const Notebook &notebook)
+{
+    const QString path = c.dir.filePath(QStringLiteral("fts.db"));
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "CREATE VIRTUAL TABLE t USING fts5(body, content='', tokenize='trigram')", nullptr, nullptr,
+                 nullptr);
+    const qint64 before = residentBytes();
+    QElapsedTimer t;
+    t.start();
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *ins = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO t(rowid, body) VALUES(?, ?)", -1, &ins, nullptr);
+    const NoteIndex &notes = notebook.notes();
+    for (qsizetype p = 0; p < notes.size(); ++p) {
+        const QByteArray folded = foldForSearch(notebook.store().readNote("Default", notes.id(p)), false);
+        sqlite3_bind_int64(ins, 1, p + 1);
+        sqlite3_bind_text(ins, 2, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+        sqlite3_step(ins);
+        sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    const double buildMs = msSince(t);
+    const qint64 dbBytes = QFileInfo(path).size();
+    auto query = [&](const char *word) {
+        sqlite3_stmt *q = nullptr;
+        const QByteArray sql = QByteArray("SELECT rowid FROM t WHERE t MATCH '\"") + word + "\"'";
+        sqlite3_prepare_v2(db, sql.constData(), -1, &q, nullptr);
+        QElapsedTimer qt;
+        qt.start();
+        int rows = 0;
+        while (sqlite3_step(q) == SQLITE_ROW)
+            ++rows;
+        sqlite3_finalize(q);
+        return std::pair<double, int>(msSince(qt), rows);
+    };
+    std::printf("  FTS5 trigram (contentless), for the record:\n");
+    std::printf("    build %.0f ms; database file %.1f MB = %.2fx the bodies; memory above %.1f MB\n", buildMs,
+                double(dbBytes) / 1e6, double(dbBytes) / double(c.bodyBytes), double(residentBytes() - before) / 1e6);
+    for (const char *w : {"ZEP", "ZEPPELIN", "LOREM", "MEETING PROJECT", "QQXJ"}) {
+        const auto [ms, rows] = query(w);
+        std::printf("    MATCH \"%s\": %.2f ms, %d rows\n", w, ms, rows);
+    }
+    std::printf("    one or two characters: the trigram index cannot answer; a scan of stored text is needed\n");
+    sqlite3_close(db);
+    QFile::remove(path);
+}
+#endif
+
+void run(int count)
+{
+    std::printf("== %d notes\n", count);
+    Collection c;
+    QElapsedTimer t;
+    t.start();
+    makeCollection(c, count);
+    std::printf("  (written in %.0f ms: %.1f MB of bodies)\n", msSince(t), double(c.bodyBytes) / 1e6);
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(c.dir.path());
+
+    // The start with the search off: the groups and the note index.
+    t.restart();
+    Notebook notebook(QStringLiteral("Notes\\"));
+    notebook.loadGroups();
+    notebook.loadNotes();
+    const double startOff = msSince(t);
+
+    // Baseline: every note file read once, as plain reads.
+    t.restart();
+    qint64 read = 0;
+    for (qsizetype p = 0; p < notebook.notes().size(); ++p) {
+        QFile f(QStringLiteral("Notes/Default/") + notebook.notes().id(p));
+        if (f.open(QIODevice::ReadOnly))
+            read += f.readAll().size();
+    }
+    const double readAll = msSince(t);
+
+    // The start with the search on: the same, and the worker started.
+    notebook.setSearchOptions({true, false});
+    t.restart();
+    Notebook started(QStringLiteral("Notes\\"));
+    started.loadGroups();
+    started.loadNotes();
+    started.setSearchOptions({true, false});
+    std::thread worker([store = started.store(), notes = started.notes()] {
+        (void)store;
+        (void)notes;
+    });
+    const double startOn = msSince(t);
+    worker.join();
+
+    const qint64 rssBefore = residentBytes();
+    t.restart();
+    notebook.setBodyIndex(BodyIndex::build(notebook.store(), QStringLiteral("Default"), notebook.notes(), false));
+    const double build = msSince(t);
+    const qint64 rssAfter = residentBytes();
+    const BodyIndex *index = notebook.bodyIndex();
+
+    std::printf("    (reading every file once: %.1f MB)\n", double(read) / 1e6);
+    ratio("reading the text from nothing (ms), vs reading every file once", build, readAll, 2);
+    ratio("start, text search on (ms; its text read meanwhile) vs off", startOn, startOff, 1.1);
+    ratio("memory of the folded text (MB, its own count) vs the bodies", double(index->memoryBytes()) / 1e6,
+          double(c.bodyBytes) / 1e6, 0.5);
+    ratio("resident memory grown while it was built (MB) vs the bodies", double(rssAfter - rssBefore) / 1e6,
+          double(c.bodyBytes) / 1e6, 0.5);
+
+    const double keyGoal = count >= 1000000 ? 100 : 16;
+    {
+        // What the machine allows: one pass of memchr over as many bytes as
+        // the folded text holds, for a byte that stands nowhere.
+        QByteArray bytes(qsizetype(index->textBytes()), 'a');
+        QElapsedTimer m;
+        m.start();
+        const void *found = memchr(bytes.constData(), 'Z', size_t(bytes.size()));
+        std::printf("    (one memchr pass over %.1f MB, one thread: %.1f ms%s)\n", double(bytes.size()) / 1e6,
+                    msSince(m), found ? "?" : "");
+    }
+    {
+        // Where a keystroke's time goes: the titles, the bodies (mapped to
+        // the list's positions once), each searched from nothing.
+        BodyIndex *bodies = notebook.bodyIndex();
+        std::vector<quint32> hits;
+        QElapsedTimer m;
+        m.start();
+        bodies->search(notebook.notes(), QStringLiteral("e"), hits);
+        std::printf("    (the first search of the bodies, positions mapped: %.1f ms)\n", msSince(m));
+        for (const QString &w : {QStringLiteral("e"), QStringLiteral("z"), QStringLiteral("lorem"), QStringLiteral("qqxj")}) {
+            bodies->search(notebook.notes(), QStringLiteral("#"), hits); // forgets the previous hits
+            m.restart();
+            bodies->search(notebook.notes(), w, hits);
+            const double b = msSince(m);
+            TitleSearch titles;
+            m.restart();
+            titles.run(notebook.notes(), w);
+            std::printf("    (\"%s\": bodies %.1f ms, %zu hits; titles %.1f ms)\n", qPrintable(w), b, hits.size(),
+                        msSince(m));
+        }
+    }
+    for (const QString &word : {QStringLiteral("zeppelin"), QStringLiteral("lorem ipsum"), QStringLiteral("qqxj"),
+                                QString::fromUtf8("Καλημέρα"), QStringLiteral("e")}) {
+        qsizetype hits = 0;
+        const double worst = slowestKeystroke(notebook, word, &hits);
+        const QByteArray what = QStringLiteral("slowest keystroke typing \"%1\" (%2 hits)").arg(word).arg(hits).toUtf8();
+        within(what.constData(), worst, keyGoal);
+    }
+    {
+        Notebook accents(QStringLiteral("Notes\\"));
+        accents.loadGroups();
+        accents.loadNotes();
+        accents.setSearchOptions({true, true});
+        accents.setBodyIndex(BodyIndex::build(accents.store(), QStringLiteral("Default"), accents.notes(), true));
+        qsizetype hits = 0;
+        const double worst = slowestKeystroke(accents, QStringLiteral("strasse"), &hits);
+        const QByteArray what = QStringLiteral("accents ignored: slowest keystroke \"strasse\" (%1 hits)").arg(hits).toUtf8();
+        within(what.constData(), worst, keyGoal);
+    }
+
+    // A save, then the next keystroke.
+    notebook.search(QStringLiteral("quokka"));
+    NoteDraft draft;
+    draft.id = notebook.notes().id(notebook.notes().size() / 2);
+    draft.position = notebook.notes().size() / 2;
+    draft.title = notebook.notes().title(draft.position);
+    draft.body = QStringLiteral("a quokkas day out");
+    draft.ifChanged = ChangedNote::Overwrite;
+    notebook.saveNote(draft);
+    t.restart();
+    notebook.search(QStringLiteral("quokkas"));
+    const double next = msSince(t);
+    const bool found = notebook.shownCount() == 1;
+    within(found ? "a saved note found on the next keystroke: yes; that keystroke"
+                 : "a saved note found on the next keystroke: NO; that keystroke",
+           next, keyGoal);
+
+#ifdef QUILLBOX_BENCH_SQLITE
+    if (count <= 100000 && qEnvironmentVariableIsEmpty("QUILLBOX_BENCH_NO_FTS"))
+        ftsForTheRecord(c, notebook);
+#endif
+    QDir::setCurrent(old);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    // Each line as soon as it is measured: a long run cut short keeps them.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const QStringList args = app.arguments();
+    if (args.contains(QStringLiteral("million"))) {
+        run(1000000);
+        return 0;
+    }
+    run(10000);
+    run(100000);
+    return 0;
+}

@@ -1,0 +1,351 @@
+// The search in titles and text: hits against a plain search of each note's
+// title and body, with case ignored as the title search ignores it and
+// accents when asked; the folded bodies following the notebook's saves,
+// deletes and moves and another program's changes; the options kept in the
+// settings file.
+
+#include "failingfiles.h"
+#include "inifile.h"
+#include "notebook.h"
+#include "settings.h"
+#include "tempstore.h"
+#include "textsearch.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace qb;
+
+namespace {
+
+QString upperEachUnit(QStringView text)
+{
+    QString out;
+    for (const QChar c : text)
+        out += QChar(QChar::toUpper(c.unicode()));
+    return out;
+}
+
+struct Note {
+    QString title;
+    QString body; // a null text: no file
+};
+
+// A store with one group, "Default", holding these notes (ids 1, 2, ...),
+// and a second, empty group "Other".
+class Fixture {
+public:
+    explicit Fixture(const QList<Note> &notes)
+    {
+        dir.write(QStringLiteral("Notes/Index.txt"), "Default\r\nOther\r\n");
+        dir.write(QStringLiteral("Notes/Other/Index.txt"), "");
+        QByteArray index;
+        for (qsizetype i = 0; i < notes.size(); ++i) {
+            const QString id = QString::number(i + 1);
+            index += (id + u':' + notes[i].title).toUtf8() + "\r\n";
+            if (!notes[i].body.isNull())
+                dir.write(QStringLiteral("Notes/Default/") + id, notes[i].body.toUtf8());
+        }
+        dir.write(QStringLiteral("Notes/Default/Index.txt"), index);
+        notebook.loadGroups();
+        notebook.loadNotes();
+    }
+    // Builds the folded bodies as the program does on its worker thread.
+    void buildIndex(const SearchOptions &options)
+    {
+        notebook.setSearchOptions(options);
+        notebook.setBodyIndex(BodyIndex::build(notebook.store(), notebook.activeGroupName(), notebook.notes(),
+                                               options.ignoreAccents));
+        QCOMPARE(notebook.bodyIndex() != nullptr, options.textToo);
+    }
+    // What a check against the folder finds, applied.
+    void catchUp()
+    {
+        BodyIndex *index = notebook.bodyIndex();
+        QVERIFY(index);
+        index->apply(BodyIndex::check(notebook.store(), index->group(), notebook.notes(), index->marks(),
+                                      index->ignoresAccents()));
+    }
+    // The rows as the list shows them: the highest display number, the
+    // newest note, at the top.
+    QStringList shownTitles()
+    {
+        QStringList titles;
+        for (qsizetype n = notebook.shownCount(); n >= 1; --n)
+            titles << notebook.notes().title(notebook.positionOf(n));
+        return titles;
+    }
+    QStringList search(const QString &text)
+    {
+        notebook.search(text);
+        return shownTitles();
+    }
+
+    test::TempStore dir;
+    Notebook notebook{test::TempStore::defaultDir()};
+};
+
+const QList<Note> &corpus()
+{
+    static const QList<Note> notes{
+        {QStringLiteral("Shopping"), QStringLiteral("Lorem ipsum dolor\nmilk, bread")},
+        {QStringLiteral("Café notes"), QStringLiteral("Déjà vu at the café")},
+        {QStringLiteral("Straße"), QStringLiteral("Die Straße ist lang")},
+        {QStringLiteral("Ελληνικά"), QStringLiteral("Καλημέρα κόσμε")},
+        {QStringLiteral("日本語"), QStringLiteral("東京の天気は晴れ")},
+        {QStringLiteral("Emoji"), QStringLiteral("party 🎉 time")},
+        {QStringLiteral("missing"), QString()}, // no file
+        {QStringLiteral("unreadable"), QStringLiteral("lorem secret")}, // its read fails
+        {QStringLiteral("Ærø"), QStringLiteral("smørrebrød og øl")},
+        {QStringLiteral("Привет"), QStringLiteral("Ёжик в тумане")},
+    };
+    return notes;
+}
+
+} // namespace
+
+class TestTextSearch : public QObject {
+    Q_OBJECT
+private slots:
+    void hits_data();
+    void hits();
+    void agreesWithPlainSearch();
+    void followsTheNotebooksCommands();
+    void followsAnotherProgram();
+    void narrowingSeesSaves();
+    void optionsInTheSettingsFile();
+};
+
+// Each row: the text, the options, and the titles shown, newest first.
+void TestTextSearch::hits_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("textToo");
+    QTest::addColumn<bool>("ignoreAccents");
+    QTest::addColumn<QStringList>("shown");
+
+    auto row = [](const char *name, const QString &text, bool textToo, bool accents, const QStringList &shown) {
+        QTest::newRow(name) << text << textToo << accents << shown;
+    };
+    // Newest first: the last note of the group is shown at the top.
+    row("a word only in a body", "ipsum", true, false, {"Shopping"});
+    row("titles only do not look in bodies", "ipsum", false, false, {});
+    row("case ignored", "LOREM", true, false, {"Shopping"});
+    row("missing and unreadable files skipped", "lorem", true, false, {"Shopping"});
+    row("title hit of a note without a file", "missing", true, false, {"missing"});
+    row("accent kept: no match", "cafe", true, false, {});
+    row("accent typed: title and body", "CAFÉ", true, false, {"Café notes"});
+    row("accent ignored", "cafe", true, true, {"Café notes"});
+    row("accent ignored in the body only", "deja", true, true, {"Café notes"});
+    row("accent ignored in titles only", "cafe", false, true, {"Café notes"});
+    row("sharp s spelled out", "strasse", true, true, {"Straße"});
+    row("sharp s kept without the option", "strasse", true, false, {});
+    row("sharp s typed", "ß", true, false, {"Straße"});
+    row("sharp s typed, option on", "ß", true, true, {"Straße", "missing"});
+    row("o finds o with a stroke", "smorrebrod", true, true, {"Ærø"});
+    row("ae spelled out in a title", "aero", false, true, {"Ærø"});
+    row("Greek lower case", "καλημέρα", true, false, {"Ελληνικά"});
+    row("Greek without the tonos", "καλημερα", true, true, {"Ελληνικά"});
+    row("Greek without the tonos, option off", "καλημερα", true, false, {});
+    row("Cyrillic yo as e", "ежик", true, true, {"Привет"});
+    row("Japanese", "東京", true, false, {"日本語"});
+    row("beyond the first plane", "🎉", true, false, {"Emoji"});
+    row("no match across title and body", "shoppinglorem", true, false, {});
+    row("no match across a line break", "dolormilk", true, false, {});
+    row("a line break in the body", "dolor\nmilk", true, false, {"Shopping"});
+    row("both kinds of hit, newest first", "e", true, false,
+        {"Emoji", "Café notes", "Shopping", "Straße", "unreadable", "Ærø"});
+}
+
+void TestTextSearch::hits()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, textToo);
+    QFETCH(bool, ignoreAccents);
+    QFETCH(QStringList, shown);
+
+    Fixture f(corpus());
+    test::FailingFiles failing;
+    failing.fail(FileOperation::Read, QStringLiteral("Notes/Default/8"));
+    f.buildIndex({textToo, ignoreAccents});
+    const QStringList got = f.search(text);
+    QStringList want = shown;
+    // The expected rows are listed by hand; only their order is derived.
+    std::sort(want.begin(), want.end(), [](const QString &a, const QString &b) {
+        auto pos = [](const QString &t) {
+            for (qsizetype i = 0; i < corpus().size(); ++i)
+                if (corpus()[i].title == t)
+                    return i;
+            return qsizetype(-1);
+        };
+        return pos(a) > pos(b);
+    });
+    QCOMPARE(got, want);
+    // Every row is a note the notebook's commands act on by its position.
+    for (qsizetype n = 1; n <= f.notebook.shownCount(); ++n)
+        QCOMPARE(f.notebook.shown().displayNumberOf(f.notebook.positionOf(n)), n);
+}
+
+// Random notes and texts against the obvious search: both upper-cased unit
+// by unit, then a substring test of the title and of the body.
+void TestTextSearch::agreesWithPlainSearch()
+{
+    const QString units = QStringLiteral("aAbBiIsS é\nÉßΣσςЁё") + QChar(0x0131) + QChar(0x0130) + QChar(0x212A)
+        + QStringLiteral("😀東");
+    QRandomGenerator rng(23);
+    auto randomText = [&](int maxLength) {
+        QString s;
+        const int length = int(rng.bounded(maxLength + 1));
+        for (int i = 0; i < length; ++i) {
+            const qsizetype at = rng.bounded(int(units.size()));
+            if (units[at].isLowSurrogate())
+                continue;
+            s += units[at];
+            if (units[at].isHighSurrogate())
+                s += units[at + 1];
+        }
+        return s;
+    };
+    QList<Note> notes;
+    for (int i = 0; i < 60; ++i)
+        notes.append({randomText(6).remove(u'\n'), randomText(40)});
+    Fixture f(notes);
+    f.buildIndex({true, false});
+    for (int round = 0; round < 300; ++round) {
+        const QString text = randomText(3);
+        if (text.isEmpty())
+            continue;
+        std::vector<quint32> expected;
+        const QString needle = upperEachUnit(text);
+        for (qsizetype p = 0; p < notes.size(); ++p)
+            if (upperEachUnit(notes[p].title).contains(needle) || upperEachUnit(notes[p].body).contains(needle))
+                expected.push_back(quint32(p));
+        f.notebook.search(text);
+        const std::vector<quint32> got = f.notebook.shown().hits;
+        QVERIFY2(got == expected, qPrintable(QStringLiteral("text [%1]").arg(text)));
+    }
+}
+
+// Our own saves are found on the next keystroke; deleted and moved notes
+// are no longer found.
+void TestTextSearch::followsTheNotebooksCommands()
+{
+    Fixture f({{"one", "apple"}, {"two", "banana"}, {"three", "cherry"}});
+    f.buildIndex({true, false});
+    QCOMPARE(f.search("banana"), QStringList{"two"});
+
+    NoteDraft draft;
+    draft.id = "2";
+    draft.position = 1;
+    draft.title = "two";
+    draft.body = "kiwi";
+    draft.ifChanged = ChangedNote::Overwrite;
+    QVERIFY(f.notebook.saveNote(draft).succeeded());
+    QCOMPARE(f.search("kiwi"), QStringList{"two"});
+    QCOMPARE(f.search("banana"), QStringList{});
+
+    NoteDraft added;
+    added.title = "four";
+    added.body = "dragonfruit";
+    QVERIFY(f.notebook.saveNote(added).succeeded());
+    QCOMPARE(f.search("dragon"), QStringList{"four"});
+
+    QVERIFY(f.notebook.deleteNotes({0}).succeeded()); // "one"
+    QCOMPARE(f.search("apple"), QStringList{});
+    QVERIFY(f.notebook.bodyIndex());
+    QVERIFY(!f.notebook.bodyIndex()->contains("1"));
+
+    QVERIFY(f.notebook.moveNotes({f.notebook.notes().positionOfId(u"3")}, 1).succeeded()); // "three" to Other
+    QCOMPARE(f.search("cherry"), QStringList{});
+    QCOMPARE(f.search("i"), (QStringList{"four", "two"}));
+}
+
+// Another program's change to a note file, a new note it added, a file it
+// removed: seen by the check against the folder.
+void TestTextSearch::followsAnotherProgram()
+{
+    Fixture f({{"one", "apple"}, {"two", "banana"}, {"three", "cherry"}});
+    f.buildIndex({true, false});
+
+    // Rewritten in place, same size: the times (or the file) tell.
+    f.dir.write("Notes/Default/1", "grape");
+    // Replaced by a rename.
+    f.dir.write("Notes/Default/2.new", "mango and melon");
+    QVERIFY(QFile::remove(f.dir.path("Notes/Default/2")));
+    QVERIFY(QFile::rename(f.dir.path("Notes/Default/2.new"), f.dir.path("Notes/Default/2")));
+    // Removed.
+    QVERIFY(QFile::remove(f.dir.path("Notes/Default/3")));
+    // A note added to the index and its file.
+    f.dir.write("Notes/Default/4", "papaya");
+    f.dir.write("Notes/Default/Index.txt", "1:one\r\n2:two\r\n3:three\r\n4:four\r\n");
+    f.notebook.loadNotes();
+
+    f.catchUp();
+    QCOMPARE(f.search("grape"), QStringList{"one"});
+    QCOMPARE(f.search("apple"), QStringList{});
+    QCOMPARE(f.search("melon"), QStringList{"two"});
+    QCOMPARE(f.search("cherry"), QStringList{});
+    QCOMPARE(f.search("papaya"), QStringList{"four"});
+
+    // A check that finds nothing changed reads nothing.
+    {
+        test::FailingFiles failing;
+        failing.fail(FileOperation::Read, "Notes/Default/1");
+        BodyIndex *index = f.notebook.bodyIndex();
+        const BodyIndex::Changes none =
+            BodyIndex::check(f.notebook.store(), "Default", f.notebook.notes(), index->marks(), false);
+        QVERIFY(none.isEmpty());
+        QVERIFY(failing.failed().isEmpty());
+    }
+    // A file that comes back is read again.
+    f.dir.write("Notes/Default/3", "cherry again");
+    f.catchUp();
+    QCOMPARE(f.search("again"), QStringList{"three"});
+}
+
+// A save between two keystrokes: the second keystroke, which narrows the
+// first one's hits, still finds the saved note.
+void TestTextSearch::narrowingSeesSaves()
+{
+    Fixture f({{"one", "apple"}, {"two", "banana"}});
+    f.buildIndex({true, false});
+    QCOMPARE(f.search("c"), QStringList{});
+    NoteDraft draft;
+    draft.id = "1";
+    draft.position = 0;
+    draft.title = "one";
+    draft.body = "coconut";
+    draft.ifChanged = ChangedNote::Overwrite;
+    QVERIFY(f.notebook.saveNote(draft).succeeded());
+    QCOMPARE(f.search("co"), QStringList{"one"});
+    // Another group, or other options: the index is not used for them.
+    f.notebook.setSearchOptions({true, true});
+    QVERIFY(!f.notebook.bodyIndex());
+    QCOMPARE(f.search("coco"), QStringList{});
+}
+
+// Off by default; written on its own, every other byte of the file kept.
+void TestTextSearch::optionsInTheSettingsFile()
+{
+    test::TempStore dir;
+    const QByteArray before = "; my settings\r\n[General]\r\nDefaultDir=Notes\\\r\nUnknown = kept \r\n\r\n[Editor]\r\n"
+                              "AutoSave=1\r\n";
+    dir.write("Quillbox.ini", before);
+    {
+        const IniFile ini(dir.settingsPath());
+        QCOMPARE(readSearchOptions(ini), SearchOptions{});
+    }
+    {
+        IniFile ini(dir.settingsPath());
+        writeSearchOptions(ini, {true, true});
+        ini.save();
+    }
+    const QByteArray after = dir.read("Quillbox.ini");
+    QCOMPARE(after, QByteArray("; my settings\r\n[General]\r\nDefaultDir=Notes\\\r\nUnknown = kept \r\n"
+                               "SearchText=1\r\nSearchIgnoresAccents=1\r\n\r\n[Editor]\r\nAutoSave=1\r\n"));
+    const IniFile ini(dir.settingsPath());
+    QCOMPARE(readSearchOptions(ini), (SearchOptions{true, true}));
+}
+
+QTEST_GUILESS_MAIN(TestTextSearch)
+#include "tst_textsearch.moc"
