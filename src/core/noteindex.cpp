@@ -305,7 +305,7 @@ qsizetype NoteIndex::indexBytesSize() const
                                   .arg(id(i)));
         }
     }
-    qsizetype total = 0;
+    qsizetype total = startsLikeUtf16Mark() ? 3 : 0;
     for (qsizetype i = 0; i < size(); ++i) {
         const Place at = place(i);
         total += qsizetype(at.titleEnd - at.idStart) + (at.titleStart == at.idStart ? 3 : 2);
@@ -313,10 +313,29 @@ qsizetype NoteIndex::indexBytesSize() const
     return total;
 }
 
+bool NoteIndex::startsLikeUtf16Mark() const
+{
+    if (isEmpty())
+        return false;
+    const Place at = place(0);
+    if (at.titleStart == at.idStart)
+        return false; // the line starts with the ':' written for it
+    const char *const b = m_bytes.constData() + at.idStart;
+    const char second = at.titleEnd - at.idStart >= 2 ? b[1] : '\r';
+    return (b[0] == '\xFF' && second == '\xFE') || (b[0] == '\xFE' && second == '\xFF');
+}
+
 void NoteIndex::writeIndexBytes(char *out) const
 {
     char *p = out;
     const char *const bytes = m_bytes.constData();
+    // Bytes that are no UTF-8 are kept as they stand; should the file then
+    // start as a UTF-16 file's mark does, UTF-8's own mark goes first, so
+    // that it reads back as it was written.
+    if (startsLikeUtf16Mark()) {
+        std::memcpy(p, "\xEF\xBB\xBF", 3);
+        p += 3;
+    }
     // An entry's id, ':' and title stand together in the bytes, unless the
     // entry has no separator (an empty id): then ':' is written here.
     // Entries that follow one another in the bytes, each line ended by

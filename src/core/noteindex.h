@@ -92,6 +92,8 @@ public:
     friend bool operator==(const NoteIndex &a, const NoteIndex &b);
 
 private:
+    // Whether the written bytes would start as a UTF-16 file's mark does.
+    bool startsLikeUtf16Mark() const;
     // Where an entry stands: "id:title" in m_bytes from idStart, the title
     // from titleStart to titleEnd.
     struct Place {
