@@ -15,7 +15,12 @@ mkdir -p "$app" "$work" "$TMPDIR" "$XDG_RUNTIME_DIR" "$HOME"
 chmod 700 "$XDG_RUNTIME_DIR"
 cp "$binary" "$app/Quillbox"
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$root"; }
+# A program ended by SIGTERM may still write its settings or a draft while
+# the folder goes: a second try, and the test's own result stands either way.
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$root" 2>/dev/null || { sleep 1; rm -rf "$root" 2>/dev/null; } || true
+}
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; [ -n "${DISPLAY:-}" ] && import -window root "$root/../quillbox-e2e-fail.png" 2>/dev/null; exit 1; }
 

@@ -8,7 +8,7 @@ binary=$1
 source "$(dirname "$0")/lib.sh"
 command -v xclip >/dev/null || { echo "SKIP: xclip is not installed"; exit 77; }
 
-cd "$work"
+cd "$app"
 mkdir -p Notes/Default
 printf 'Default\r\n' > Notes/Index.txt
 printf '1:Groceries\r\n2:Holiday plans\r\n3:Meeting\r\n' > Notes/Default/Index.txt
