@@ -103,6 +103,23 @@ constexpr int MaxRounds = 16;
     throw FsError(QStringLiteral("Cannot write \"%1\": another program keeps changing it.").arg(shownPath(path)));
 }
 
+// Writes the bytes through `write`, a large index's bytes hashed on
+// another core while the write waits for the disk; the stamp of the file
+// as written. Bytes no read would take back are refused.
+template <class Write>
+FileStamp writeHashing(const QString &path, const QByteArray &bytes, Write write)
+{
+    refuseUnreadable(path, bytes);
+    FileStamp hashed;
+    auto hashing = std::async(bytes.size() < LargeHash ? std::launch::deferred : std::launch::async,
+                              [&] { completeStamp(hashed, bytes); });
+    write(); // on a failure, the future waits for the hash as it goes
+    hashing.get();
+    FileStamp stamp = stampBeforeReading(path);
+    stamp.hash = hashed.hash;
+    return stamp;
+}
+
 // The loop of replaceNoteIndex() and replaceGroupIndex(): `read` reads the
 // file with its stamp, `bytesOf` makes a list's bytes.
 template <class List, class Read, class Bytes>
@@ -115,19 +132,14 @@ bool replaceChecked(const QString &path, List &list, FileStamp &stamp, const std
             raiseKeepsChanging(path);
         std::shared_ptr<char> memory;
         const QByteArray bytes = bytesOf(list, memory);
-        FileStamp hashed;
-        auto hashing = std::async(bytes.size() < LargeHash ? std::launch::deferred : std::launch::async,
-                                  [&] { completeStamp(hashed, bytes); });
-        refuseUnreadable(path, bytes);
         bool cameBetween = false;
-        {
-            PendingWrite pending(path, bytes); // on a failure, the future waits for the hash as it goes
+        const FileStamp written = writeHashing(path, bytes, [&] {
+            PendingWrite pending(path, bytes);
             // Another program may have changed the file since it was read.
             cameBetween = changedSince(path, stamp);
             if (!cameBetween)
                 pending.commit();
-        }
-        hashing.get();
+        });
         if (cameBetween) {
             list = read(stamp);
             merged = true;
@@ -135,8 +147,6 @@ bool replaceChecked(const QString &path, List &list, FileStamp &stamp, const std
                 return true; // it holds the change already
             continue;
         }
-        FileStamp written = stampBeforeReading(path);
-        written.hash = hashed.hash;
         stamp = written;
         // Another program may have replaced it since, from what it read
         // before: what it left must hold this change too.
@@ -178,16 +188,7 @@ FileStamp Store::writeNoteIndex(const QString &group, const NoteIndex &notes) co
     std::shared_ptr<char> memory;
     const QByteArray bytes = notes.toIndexBytes(memory);
     const QString path = noteIndexPath(group);
-    refuseUnreadable(path, bytes);
-    // The bytes of a large index are hashed while the write waits for the disk.
-    FileStamp hashed;
-    auto hashing = std::async(bytes.size() < LargeHash ? std::launch::deferred : std::launch::async,
-                              [&] { completeStamp(hashed, bytes); });
-    writeWholeFile(path, bytes); // on a failure, the future waits for the hash as it goes
-    hashing.get();
-    FileStamp stamp = stampBeforeReading(path);
-    stamp.hash = hashed.hash;
-    return stamp;
+    return writeHashing(path, bytes, [&] { writeWholeFile(path, bytes); });
 }
 
 QString Store::readNote(const QString &group, QStringView id, FileStamp *stamp) const
