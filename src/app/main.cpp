@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "prompter.h"
 #include "singleinstance.h"
+#include "translations.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -13,6 +14,29 @@
 #include <cstdio>
 
 namespace {
+
+// The command line's options, with their texts in the language of the
+// windows once the translations are installed.
+struct Options {
+    QCommandLineParser parser;
+    // Not addHelpOption(): its --help-all would list Qt's options, which only
+    // a window-system connection knows.
+    const QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+                                  QCoreApplication::translate("CommandLine", "Displays help on the command line options.")};
+    // Listed after --help.
+    const QCommandLineOption version = (parser.addOption(help), parser.addVersionOption());
+
+    Options()
+    {
+        // Qt's own options are single-dash words: "-reverse" is no "-v".
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        parser.setApplicationDescription(QCoreApplication::translate("CommandLine",
+            "A small notes manager: short plain-text notes in named groups.\n"
+            "Started without options it opens its window, or, when the same user\n"
+            "runs a copy already, brings that copy's window to the front and ends.\n"
+            "The options of Qt programs, such as -platform and -style, apply."));
+    }
+};
 
 // --help and --version print their text and end the program; every other
 // argument is left to Qt (-platform, -style, ...) and otherwise not read, as
@@ -24,26 +48,15 @@ void answerHelpOrVersion(int argc, char *argv[])
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    QCommandLineParser parser;
-    // Qt's own options are single-dash words: "-reverse" is no "-v".
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(QStringLiteral(
-        "A small notes manager: short plain-text notes in named groups.\n"
-        "Started without options it opens its window, or, when the same user\n"
-        "runs a copy already, brings that copy's window to the front and ends.\n"
-        "The options of Qt programs, such as -platform and -style, apply."));
-    // Not addHelpOption(): its --help-all would list Qt's options, which only
-    // a window-system connection knows.
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Displays help on the command line options."));
-    parser.addOption(help);
-    const QCommandLineOption version = parser.addVersionOption();
-    parser.parse(arguments); // other arguments are no error: they are Qt's, or not read
-    if (parser.isSet(version))
-        parser.showVersion(); // prints "Quillbox <version>" and exits
-    if (parser.isSet(help)) {
+    Options options;
+    options.parser.parse(arguments); // other arguments are no error: they are Qt's, or not read
+    if (options.parser.isSet(options.version))
+        options.parser.showVersion(); // prints "Quillbox <version>" and exits
+    if (options.parser.isSet(options.help)) {
         const QCoreApplication app(argc, argv); // the usage line names the command as started
-        parser.showHelp(0); // exits
+        qb::installTranslations();
+        Options translated; // the texts again, in the language of the windows
+        translated.parser.showHelp(0); // exits
     }
 }
 
@@ -68,6 +81,7 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+    qb::installTranslations();
     // No organisation name: the user's folders are .../Quillbox, one level.
     QGuiApplication::setDesktopFileName(QStringLiteral(QUILLBOX_APP_ID));
     QApplication::setWindowIcon(qb::applicationIcon());

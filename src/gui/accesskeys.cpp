@@ -60,6 +60,12 @@ QStringList withAccessKeys(const QStringList &captions)
     return out;
 }
 
+QString accessKeyOf(const QString &caption)
+{
+    const qsizetype at = ownAccessKey(caption);
+    return at < 0 ? QString() : QString(caption[at]).toCaseFolded();
+}
+
 void assignAccessKeys(QMenu *menu)
 {
     QList<QAction *> items;

@@ -19,4 +19,8 @@ QStringList withAccessKeys(const QStringList &captions);
 // Gives the items of this menu (separators aside) their access keys.
 void assignAccessKeys(QMenu *menu);
 
+// The access key a caption's own '&' marks, case-folded ("x" for "E&xit");
+// empty where it marks none.
+QString accessKeyOf(const QString &caption);
+
 } // namespace qb

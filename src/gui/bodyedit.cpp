@@ -1,5 +1,7 @@
 #include "bodyedit.h"
 
+#include "textdirection.h"
+
 #include "storeformats.h"
 
 #include <QKeyEvent>
@@ -69,7 +71,10 @@ QString without(QString text, const std::vector<qsizetype> &positions, qsizetype
 
 } // namespace
 
-BodyEdit::BodyEdit(QWidget *parent) : QPlainTextEdit(parent) {}
+BodyEdit::BodyEdit(QWidget *parent) : QPlainTextEdit(parent)
+{
+    alignParagraphsByOwnDirection(this);
+}
 
 void BodyEdit::setStoredText(const QString &text)
 {

@@ -21,6 +21,7 @@ DraftsDialog::DraftsDialog(const QList<DraftRow> &rows, QWidget *parent) : QDial
 
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("draftList"));
+    m_list->setAccessibleName(tr("Drafts"));
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
     m_list->setHeaderLabels({tr("Title"), tr("Group"), tr("Typed"), tr("What it is")});

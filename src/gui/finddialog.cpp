@@ -17,31 +17,31 @@ FindDialog::FindDialog(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Custo
                                                               | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("dlgFind1"));
-    setWindowTitle(QStringLiteral("Find"));
+    setWindowTitle(tr("Find"));
     setModal(false);
 
-    auto *label = new QLabel(QStringLiteral("Fi&nd what:"), this);
+    auto *label = new QLabel(tr("Fi&nd what:"), this);
     m_findText = new QLineEdit(this);
     m_findText->setObjectName(QStringLiteral("edtFind"));
     m_findText->setMaxLength(int(MaxFindTextLength));
     label->setBuddy(m_findText);
 
-    m_wholeWord = new QCheckBox(QStringLiteral("Whole word"), this);
+    m_wholeWord = new QCheckBox(tr("Whole word"), this);
     m_wholeWord->setObjectName(QStringLiteral("chkWholeWord"));
-    m_matchCase = new QCheckBox(QStringLiteral("Match case"), this);
+    m_matchCase = new QCheckBox(tr("Match case"), this);
     m_matchCase->setObjectName(QStringLiteral("chkMatchCase"));
 
-    auto *direction = new QGroupBox(QStringLiteral("Direction"), this);
-    m_up = new QRadioButton(QStringLiteral("Up"), direction);
+    auto *direction = new QGroupBox(tr("Direction"), this);
+    m_up = new QRadioButton(tr("Up"), direction);
     m_up->setObjectName(QStringLiteral("rbUp"));
-    m_down = new QRadioButton(QStringLiteral("Down"), direction);
+    m_down = new QRadioButton(tr("Down"), direction);
     m_down->setObjectName(QStringLiteral("rbDown"));
     m_down->setChecked(true);
     auto *directionLayout = new QHBoxLayout(direction);
     directionLayout->addWidget(m_up);
     directionLayout->addWidget(m_down);
 
-    m_findNext = new QPushButton(QStringLiteral("Find Next"), this);
+    m_findNext = new QPushButton(tr("Find Next"), this);
     m_findNext->setObjectName(QStringLiteral("btnFindNext"));
     m_findNext->setDefault(true);
     m_findNext->setEnabled(false);

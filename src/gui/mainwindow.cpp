@@ -11,6 +11,7 @@
 #include "prompter.h"
 #include "storewatcher.h"
 #include "textsearchcontrol.h"
+#include "textdirection.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -136,6 +137,8 @@ void MainWindow::createLayout()
     top->addStretch(1);
     m_searchBox = new SearchBox(pnl1);
     m_searchBox->setObjectName(QStringLiteral("btn12"));
+    m_searchBox->setAccessibleName(tr("Search"));
+    m_searchBox->setAccessibleDescription(tr("Shows only the notes that hold the text typed here"));
     m_searchBox->setFixedSize(224, 25);
     top->addWidget(m_searchBox, 0, Qt::AlignVCenter);
     column->addWidget(pnl1);
@@ -146,6 +149,9 @@ void MainWindow::createLayout()
     middle->setContentsMargins(3, 3, 3, 3);
     m_noteTable = new NoteTable(pnl2);
     m_noteTable->setObjectName(QStringLiteral("lv1"));
+    m_noteTable->setAccessibleName(tr("Notes"));
+    m_noteTable->setAccessibleDescription(tr("The notes of the group, by number and title"));
+    m_noteTable->setItemDelegateForColumn(1, new OwnDirectionDelegate(m_noteTable));
     // Hidden before the model comes: hidden headers are never asked for
     // their size.
     m_noteTable->horizontalHeader()->hide();
@@ -198,6 +204,9 @@ void MainWindow::createLayout()
     m_clearIcon = themedIcon("edit-clear", QStyle::SP_LineEditClearButton);
     m_searchButton = m_searchBox->addAction(m_searchIcon, QLineEdit::TrailingPosition);
     m_searchButton->setObjectName(QStringLiteral("btn12RightButton"));
+    for (QObject *shown : m_searchButton->associatedObjects())
+        if (auto *b = qobject_cast<QToolButton *>(shown))
+            b->setAccessibleName(tr("Clear the search"));
     updateSearchIcon();
     connect(m_searchBox, &SearchBox::searchRequested, this, &MainWindow::searchTextChanged);
     connect(m_searchButton, &QAction::triggered, this, &MainWindow::clearSearch);
@@ -227,15 +236,15 @@ void MainWindow::createActions()
         return a;
     };
 
-    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    QMenu *file = menuBar()->addMenu(tr("&File"));
     file->setObjectName(QStringLiteral("File1"));
-    QAction *addNote = item(file, "Addnote1", QStringLiteral("Add note"));
+    QAction *addNote = item(file, "Addnote1", tr("Add note"));
     addNote->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     command(addNote, &MainWindow::addNote);
-    QAction *viewNote = item(file, "Viewnote1", QStringLiteral("View note"));
+    QAction *viewNote = item(file, "Viewnote1", tr("View note"));
     viewNote->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
     command(viewNote, &MainWindow::viewNote);
-    QAction *deleteNote = item(file, "Deletenote1", QStringLiteral("Delete note"));
+    QAction *deleteNote = item(file, "Deletenote1", tr("Delete note"));
     deleteNote->setShortcut(QKeySequence(Qt::Key_Delete));
     command(deleteNote, &MainWindow::deleteSelectedNotes);
     // Ctrl+Z is the list's alone: the search box keeps it for its own text.
@@ -246,24 +255,24 @@ void MainWindow::createActions()
     m_noteTable->addAction(m_undoDeleteAction);
     command(m_undoDeleteAction, &MainWindow::undoDelete);
     file->addSeparator();
-    command(item(file, "Addanewgroup1", QStringLiteral("Add new group")), &MainWindow::addGroup);
-    command(item(file, "Removegroup1", QStringLiteral("Remove group")), &MainWindow::removeGroup);
+    command(item(file, "Addanewgroup1", tr("Add new group")), &MainWindow::addGroup);
+    command(item(file, "Removegroup1", tr("Remove group")), &MainWindow::removeGroup);
     file->addSeparator();
-    QAction *exit = item(file, "Exit1", QStringLiteral("E&xit"));
+    QAction *exit = item(file, "Exit1", tr("E&xit"));
     connect(exit, &QAction::triggered, this, &MainWindow::exitProgram);
 
-    QMenu *settings = menuBar()->addMenu(QStringLiteral("&Settings"));
+    QMenu *settings = menuBar()->addMenu(tr("&Settings"));
     settings->setObjectName(QStringLiteral("Settings1"));
-    connect(item(settings, "Preferences1", QStringLiteral("Preferences")), &QAction::triggered, this,
+    connect(item(settings, "Preferences1", tr("Preferences")), &QAction::triggered, this,
             &MainWindow::showPreferences);
 
-    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
+    QMenu *help = menuBar()->addMenu(tr("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
-    connect(item(help, "GithubPage1", QStringLiteral("Github Page")), &QAction::triggered, this,
+    connect(item(help, "GithubPage1", tr("Github Page")), &QAction::triggered, this,
             [] { QDesktopServices::openUrl(QUrl(QStringLiteral(QUILLBOX_HOME_URL))); });
-    connect(item(help, "ReportBug1", QStringLiteral("Report Bug")), &QAction::triggered, this,
+    connect(item(help, "ReportBug1", tr("Report Bug")), &QAction::triggered, this,
             [] { QDesktopServices::openUrl(QUrl(QStringLiteral(QUILLBOX_ISSUES_URL))); });
-    connect(item(help, "AboutQuillbox1", QStringLiteral("About Quillbox")), &QAction::triggered, this,
+    connect(item(help, "AboutQuillbox1", tr("About Quillbox")), &QAction::triggered, this,
             &MainWindow::showAbout);
     for (QMenu *menu : {file, settings, help})
         assignAccessKeys(menu);
@@ -280,46 +289,46 @@ void MainWindow::createActions()
             w->setObjectName(QString::fromLatin1(name) + QStringLiteral("Button"));
         return a;
     };
-    command(button("btn1", QStringLiteral("Add"), "document-new", QStyle::SP_FileIcon),
+    command(button("btn1", tr("Add"), "document-new", QStyle::SP_FileIcon),
             &MainWindow::addNote);
     tlb1->addSeparator();
-    command(button("btn7", QStringLiteral("View"), "document-open", QStyle::SP_DialogOpenButton),
+    command(button("btn7", tr("View"), "document-open", QStyle::SP_DialogOpenButton),
             &MainWindow::viewNote);
     tlb1->addSeparator();
-    command(button("btn3", QStringLiteral("Delete"), "edit-delete", QStyle::SP_TrashIcon),
+    command(button("btn3", tr("Delete"), "edit-delete", QStyle::SP_TrashIcon),
             &MainWindow::deleteSelectedNotes);
     tlb1->addSeparator();
     m_groupMenu = new QMenu(this);
     m_groupMenu->setObjectName(QStringLiteral("pm1"));
-    QAction *groups = button("btn5", QStringLiteral("Groups"), "folder", QStyle::SP_DirIcon);
+    QAction *groups = button("btn5", tr("Groups"), "folder", QStyle::SP_DirIcon);
     groups->setMenu(m_groupMenu);
     if (auto *tb = qobject_cast<QToolButton *>(tlb1->widgetForAction(groups)))
         tb->setPopupMode(QToolButton::InstantPopup);
     tlb1->addSeparator();
-    command(button("btn9", QStringLiteral("+Group"), "folder-new", QStyle::SP_FileDialogNewFolder),
+    command(button("btn9", tr("+Group"), "folder-new", QStyle::SP_FileDialogNewFolder),
             &MainWindow::addGroup);
     tlb1->addSeparator();
-    command(button("btn11", QStringLiteral("-Group"), "list-remove", QStyle::SP_DialogDiscardButton),
+    command(button("btn11", tr("-Group"), "list-remove", QStyle::SP_DialogDiscardButton),
             &MainWindow::removeGroup);
     tlb1->addSeparator();
-    connect(button("btn14", QStringLiteral("Quit"), "application-exit", QStyle::SP_DialogCloseButton),
+    connect(button("btn14", tr("Quit"), "application-exit", QStyle::SP_DialogCloseButton),
             &QAction::triggered, this, &MainWindow::exitProgram);
 
     // The list menu. Enter and Del act through the File menu; shown here only.
     m_listMenu = new QMenu(this);
     m_listMenu->setObjectName(QStringLiteral("pm3"));
-    m_viewAction = m_listMenu->addAction(QStringLiteral("View\tEnter"));
+    m_viewAction = m_listMenu->addAction(tr("View\tEnter"));
     m_viewAction->setObjectName(QStringLiteral("View1"));
     command(m_viewAction, &MainWindow::viewNote);
-    QAction *del = m_listMenu->addAction(QStringLiteral("Delete\tDel"));
+    QAction *del = m_listMenu->addAction(tr("Delete\tDel"));
     del->setObjectName(QStringLiteral("Delete1"));
     command(del, &MainWindow::deleteSelectedNotes);
-    m_moveMenu = m_listMenu->addMenu(QStringLiteral("Move to Group"));
+    m_moveMenu = m_listMenu->addMenu(tr("Move to Group"));
     m_moveMenu->setObjectName(QStringLiteral("MovetoGroup1"));
     // Its own item, shown without an access key as the popup menus show
     // theirs; Ctrl+Z acts through the main menu's item.
     m_listMenu->addSeparator();
-    m_listUndoDeleteAction = m_listMenu->addAction(tr("Undo Delete") + QStringLiteral("\tCtrl+Z"));
+    m_listUndoDeleteAction = m_listMenu->addAction(tr("Undo Delete") + tr("\tCtrl+Z", "the key of Undo Delete, as the list's menu shows it"));
     m_listUndoDeleteAction->setObjectName(QStringLiteral("UndoDelete2"));
     m_listUndoDeleteAction->setEnabled(false);
     command(m_listUndoDeleteAction, &MainWindow::undoDelete);
@@ -332,21 +341,21 @@ void MainWindow::createTray()
     // dialog blocks the main window only, and the tray's menu still opens.
     m_trayMenu = new QMenu;
     m_trayMenu->setObjectName(QStringLiteral("pm2"));
-    QAction *show = m_trayMenu->addAction(QStringLiteral("Show Window"));
+    QAction *show = m_trayMenu->addAction(tr("Show Window"));
     show->setObjectName(QStringLiteral("ShowWindow1"));
     QFont bold = show->font();
     bold.setBold(true);
     show->setFont(bold);
     connect(show, &QAction::triggered, this, &MainWindow::showWindowFromTray);
     m_trayMenu->addSeparator();
-    QAction *add = m_trayMenu->addAction(QStringLiteral("Add Note"));
+    QAction *add = m_trayMenu->addAction(tr("Add Note"));
     add->setObjectName(QStringLiteral("AddNote2"));
     connect(add, &QAction::triggered, this, &MainWindow::addNoteFromTray);
-    QAction *clip = m_trayMenu->addAction(QStringLiteral("Add from Clipboard"));
+    QAction *clip = m_trayMenu->addAction(tr("Add from Clipboard"));
     clip->setObjectName(QStringLiteral("AddfromClipboardd1"));
     connect(clip, &QAction::triggered, this, &MainWindow::addNoteFromClipboard);
     m_trayMenu->addSeparator();
-    QAction *exit = m_trayMenu->addAction(QStringLiteral("Exit"));
+    QAction *exit = m_trayMenu->addAction(tr("Exit"));
     exit->setObjectName(QStringLiteral("Exit2"));
     connect(exit, &QAction::triggered, this, &MainWindow::exitProgram);
 
@@ -711,7 +720,7 @@ void MainWindow::restoreSelection()
 void MainWindow::report(const CommandResult &result)
 {
     if (!result.notice.isEmpty())
-        m_prompter.information(this, result.notice, QStringLiteral("Info"));
+        m_prompter.information(this, result.notice, tr("Info"));
     if (!result.error.isEmpty())
         m_prompter.error(this, result.error);
 }
@@ -730,7 +739,7 @@ void MainWindow::tellUnusableGroups()
     // Lines of the group index that cannot name a group are told once.
     const QString unusable = m_notebook.unusableGroupsMessage();
     if (!unusable.isEmpty() && unusable != m_toldUnusableGroups)
-        m_prompter.information(this, unusable, QStringLiteral("Info"));
+        m_prompter.information(this, unusable, tr("Info"));
     m_toldUnusableGroups = unusable;
 }
 
@@ -760,7 +769,7 @@ QString MainWindow::groupCaption(int position) const
     const QString name = m_notebook.groups()[position];
     if (m_notebook.isUsableGroup(position))
         return menuCaption(name);
-    return menuCaption(name.left(40)) + QStringLiteral("  (cannot be used)");
+    return menuCaption(name.left(40)) + tr("  (cannot be used)");
 }
 
 void MainWindow::updateStatusLine()
@@ -787,7 +796,7 @@ void MainWindow::selectGroup(int position)
 void MainWindow::addGroup()
 {
     const QString typed =
-        m_prompter.inputBox(this, QStringLiteral("Group+"), QStringLiteral("Enter group name."), QString());
+        m_prompter.inputBox(this, tr("Group+"), tr("Enter group name."), QString());
     const CommandResult result = m_notebook.addGroup(typed);
     report(result);
     if (!result.changed)
@@ -799,11 +808,11 @@ void MainWindow::addGroup()
 void MainWindow::removeGroup()
 {
     const QString typed =
-        m_prompter.inputBox(this, QStringLiteral("Group-"), QStringLiteral("Enter group name."), QString());
+        m_prompter.inputBox(this, tr("Group-"), tr("Enter group name."), QString());
     const QString activeBefore = m_notebook.hasActiveGroup() ? m_notebook.activeGroupName() : QString();
     for (const int position : m_notebook.groupsToRemove(typed)) {
-        if (m_prompter.question(this, QStringLiteral("Do you really want to \n delete entered group.?"),
-                                QStringLiteral("Confirm"), QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        if (m_prompter.question(this, tr("Do you really want to \n delete entered group.?"),
+                                tr("Confirm"), QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
             != QMessageBox::Yes)
             continue;
         // On Windows a watched folder is held open by the watcher, and a
@@ -861,8 +870,8 @@ void MainWindow::deleteSelectedNotes()
 {
     if (!m_noteTable->selectionModel()->hasSelection())
         return;
-    if (m_prompter.question(this, QStringLiteral("Do you Really want to \n delete selected note(s)?"),
-                            QStringLiteral("Confirm"), QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+    if (m_prompter.question(this, tr("Do you Really want to \n delete selected note(s)?"),
+                            tr("Confirm"), QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return;
     // The refresh keeps the notes that were not deleted selected.
@@ -936,11 +945,11 @@ void MainWindow::showAbout()
     const QString theme = QIcon::themeName();
     QString toolbarIcons;
     if (m_themeIconsShown && m_standardIconsShown)
-        toolbarIcons = QStringLiteral("the icon theme \"%1\", and Qt's standard icons where it has none").arg(theme);
+        toolbarIcons = tr("the icon theme \"%1\", and Qt's standard icons where it has none").arg(theme);
     else if (m_themeIconsShown)
-        toolbarIcons = QStringLiteral("the icon theme \"%1\"").arg(theme);
+        toolbarIcons = tr("the icon theme \"%1\"").arg(theme);
     else
-        toolbarIcons = QStringLiteral("Qt's standard icons");
+        toolbarIcons = tr("Qt's standard icons");
     const QString settingsFile = QDir::toNativeSeparators(QFileInfo(m_locations.settingsPath).absoluteFilePath());
     // The store folder as the settings name it, "Notes\": with its trailing
     // separator, which Windows' absolute paths drop.
@@ -948,11 +957,11 @@ void MainWindow::showAbout()
     QString notesFolder = shownPath(root);
     if ((root.endsWith(u'\\') || root.endsWith(u'/')) && !notesFolder.endsWith(QDir::separator()))
         notesFolder += QDir::separator();
-    const QString text = QStringLiteral("Quillbox by %1, 2020\nVersion Info: 1.3 Release 1\nBuild Date: 02-10-2020\n"
+    const QString text = tr("Quillbox by %1, 2020\nVersion Info: 1.3 Release 1\nBuild Date: 02-10-2020\n"
                                         "Program icon: %1\nToolbar icons: %2\nSettings file: %3\nNotes folder: %4")
                              .arg(QStringLiteral(QUILLBOX_MAKER), toolbarIcons, settingsFile,
                                   notesFolder);
-    m_prompter.about(this, text, QStringLiteral("About Quillbox"));
+    m_prompter.about(this, text, tr("About Quillbox"));
 }
 
 // --- window state and tray -------------------------------------------------------------------

@@ -32,8 +32,8 @@ namespace qb {
 namespace {
 
 const QSize DesignedClientSize(884, 561);
-const QString SaveCaption = QStringLiteral("Save");
-const QString ModifiedSaveCaption = QStringLiteral("*Save");
+QString saveCaption() { return NoteEditor::tr("Save"); }
+QString modifiedSaveCaption() { return NoteEditor::tr("*Save", "the Save button while the note has unsaved changes"); }
 
 // A long note's first part fills a page of the largest window; the rest
 // goes in by parts short enough to keep the window responsive.
@@ -95,6 +95,16 @@ private:
     bool &m_quitting;
 };
 
+// The font this many times as large, in its own unit.
+QFont scaledFont(QFont font, qreal factor)
+{
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * factor);
+    else
+        font.setPixelSize(qRound(font.pixelSize() * factor));
+    return font;
+}
+
 QMargins frameMarginsOf(const QWidget *window)
 {
     const QWindow *handle = window->windowHandle();
@@ -113,7 +123,7 @@ NoteEditor::NoteEditor(const EditorRequest &request, Notebook &notebook, const P
       m_pasteClipboard(request.pasteClipboard), m_unsaved(request.unsaved), m_draftFile(request.draftFile)
 {
     setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(QStringLiteral("Edit - Quillbox"));
+    setWindowTitle(tr("Edit - Quillbox"));
     createWidgets();
     createMenu();
     resize(DesignedClientSize);
@@ -133,22 +143,26 @@ void NoteEditor::createWidgets()
     auto *pnl1 = new QWidget(this);
     pnl1->setObjectName(QStringLiteral("pnl1"));
     pnl1->setFixedHeight(40);
-    auto *lbl1 = new QLabel(QStringLiteral("Title:"), pnl1);
+    auto *lbl1 = new QLabel(tr("Title:"), pnl1);
     lbl1->setObjectName(QStringLiteral("lbl1"));
-    QFont labelFont(QStringLiteral("Segoe UI"));
-    labelFont.setPixelSize(16);
+    // A third and a quarter larger than the window's font: 16 and 15
+    // pixels where it is 9 points on a screen of 96 dots per inch.
+    QFont labelFont = scaledFont(lbl1->font(), 4.0 / 3);
     labelFont.setUnderline(true);
     lbl1->setFont(labelFont);
     m_title = new TitleEdit(pnl1);
     m_title->setObjectName(QStringLiteral("edt1"));
-    QFont titleFont(QStringLiteral("Segoe UI"));
-    titleFont.setPixelSize(15);
+    m_title->setAccessibleName(tr("Title"));
+    lbl1->setBuddy(m_title);
+    QFont titleFont = scaledFont(m_title->font(), 5.0 / 4);
     m_title->setFont(titleFont);
     m_findButton = new QToolButton(pnl1);
     m_findButton->setObjectName(QStringLiteral("btn2"));
     m_findButton->setIcon(QIcon::fromTheme(QStringLiteral("edit-find"),
                                    style()->standardIcon(QStyle::SP_FileDialogContentsView)));
-    m_findButton->setToolTip(QStringLiteral("Find"));
+    m_findButton->setToolTip(tr("Find"));
+    m_findButton->setAccessibleName(tr("Find"));
+    m_findButton->setAccessibleDescription(tr("Finds a text in the note"));
     m_findButton->setFocusPolicy(Qt::NoFocus);
     m_findButton->setAutoRaise(true);
     auto *top = new QHBoxLayout(pnl1);
@@ -156,12 +170,13 @@ void NoteEditor::createWidgets()
     top->addWidget(lbl1);
     top->addWidget(m_title, 1);
     top->addWidget(m_findButton);
+    pnl1->setFixedHeight(std::max(40, top->sizeHint().height())); // a larger font needs more
 
     auto *pnl3 = new QWidget(this);
     pnl3->setObjectName(QStringLiteral("pnl3"));
     m_body = new BodyEdit(pnl3);
     m_body->setObjectName(QStringLiteral("RichEdit1"));
-    m_body->setFont(QFont(QStringLiteral("Segoe UI")));
+    m_body->setAccessibleName(tr("Note text"));
     m_body->setTabChangesFocus(false);
     auto *middle = new QVBoxLayout(pnl3);
     middle->setContentsMargins(0, 0, 0, 0);
@@ -172,7 +187,8 @@ void NoteEditor::createWidgets()
     pnl2->setFixedHeight(40);
     m_saveButton = new QToolButton(pnl2);
     m_saveButton->setObjectName(QStringLiteral("btn1"));
-    m_saveButton->setText(SaveCaption);
+    m_saveButton->setAccessibleDescription(tr("Saves the note"));
+    m_saveButton->setText(saveCaption());
     m_saveButton->setIcon(QIcon::fromTheme(QStringLiteral("document-save"),
                                    style()->standardIcon(QStyle::SP_DialogSaveButton)));
     m_saveButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -188,6 +204,7 @@ void NoteEditor::createWidgets()
     bottom->addSpacing(12);
     bottom->addWidget(m_draftProblem, 1);
     bottom->addStretch(0); // the button stays at the left while the line is hidden
+    pnl2->setFixedHeight(std::max(40, bottom->sizeHint().height())); // a larger font needs more
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -239,19 +256,19 @@ void NoteEditor::createMenu()
     };
     auto separator = [this](const char *name) { m_menu->addSeparator()->setObjectName(QString::fromLatin1(name)); };
 
-    item(m_undo, "Undo1", QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { m_body->undo(); });
-    item(m_redo, "Redo1", QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+    item(m_undo, "Undo1", tr("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { m_body->undo(); });
+    item(m_redo, "Redo1", tr("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
          [this] { m_body->redo(); });
     separator("N1");
-    item(m_cut, "Cut1", QStringLiteral("Cu&t"), QKeySequence(Qt::CTRL | Qt::Key_X), [this] { m_body->cut(); });
-    item(m_copy, "Copy1", QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), [this] { m_body->copy(); });
-    item(m_paste, "Paste1", QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), [this] { paste(); });
-    item(m_delete, "Delete1", QStringLiteral("Delete"), QKeySequence(Qt::Key_Delete), [this] { deleteSelection(); });
+    item(m_cut, "Cut1", tr("Cu&t"), QKeySequence(Qt::CTRL | Qt::Key_X), [this] { m_body->cut(); });
+    item(m_copy, "Copy1", tr("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), [this] { m_body->copy(); });
+    item(m_paste, "Paste1", tr("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), [this] { paste(); });
+    item(m_delete, "Delete1", tr("Delete"), QKeySequence(Qt::Key_Delete), [this] { deleteSelection(); });
     separator("N4");
-    item(m_selectAll, "Repeat1", QStringLiteral("SelectAll   "), QKeySequence(Qt::CTRL | Qt::Key_A),
+    item(m_selectAll, "Repeat1", tr("SelectAll   "), QKeySequence(Qt::CTRL | Qt::Key_A),
          [this] { m_body->selectAll(); });
-    item(m_clear, "Clear1", QStringLiteral("Clear"), QKeySequence(), [this] { clearText(); });
-    item(m_find, "Find1", QStringLiteral("Find..."), QKeySequence(Qt::CTRL | Qt::Key_F), [this] { openFind(); });
+    item(m_clear, "Clear1", tr("Clear"), QKeySequence(), [this] { clearText(); });
+    item(m_find, "Find1", tr("Find..."), QKeySequence(Qt::CTRL | Qt::Key_F), [this] { openFind(); });
 
     connect(m_menu, &QMenu::aboutToShow, this, &NoteEditor::prepareMenu);
 }
@@ -319,7 +336,7 @@ void NoteEditor::firstShow()
     m_showing = true;
     // Text taken up again from a draft is unsaved, as if typed again.
     if (m_unsaved && !m_prefs.autoSave) {
-        m_saveButton->setText(ModifiedSaveCaption);
+        m_saveButton->setText(modifiedSaveCaption());
         m_modified = true;
     }
     if (m_pasteClipboard) {
@@ -342,7 +359,7 @@ void NoteEditor::textChanged()
         m_draftTimer->start();
     if (m_prefs.autoSave)
         return;
-    m_saveButton->setText(ModifiedSaveCaption);
+    m_saveButton->setText(modifiedSaveCaption());
     m_modified = true;
 }
 
@@ -395,7 +412,7 @@ bool NoteEditor::mayClose()
     if (m_prefs.autoSave || !m_modified)
         return true;
     const QMessageBox::StandardButton answer =
-        m_prompter.question(this, QStringLiteral("Save note before exit?"), QStringLiteral("Confirm"),
+        m_prompter.question(this, tr("Save note before exit?"), tr("Confirm"),
                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     switch (answer) {
     case QMessageBox::Yes:
@@ -536,10 +553,10 @@ bool NoteEditor::store(ChangedNote ifChanged, bool showErrors)
     const SaveResult result = m_notebook.saveNote(draft);
     if (result.changedOnDisk) {
         switch (m_prompter.question(this,
-                                    QStringLiteral("This note was changed by another program since you opened it. "
+                                    tr("This note was changed by another program since you opened it. "
                                                    "Overwrite it?\n\nYes replaces the other program's text; No keeps "
                                                    "it and saves this text as a new note."),
-                                    QStringLiteral("Confirm"), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                    tr("Confirm"), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                                     QMessageBox::No)) {
         case QMessageBox::Yes:
             return store(ChangedNote::Overwrite);
@@ -568,7 +585,7 @@ bool NoteEditor::store(ChangedNote ifChanged, bool showErrors)
             qWarning("%s", qPrintable(result.error));
         return false;
     }
-    m_saveButton->setText(SaveCaption);
+    m_saveButton->setText(saveCaption());
     m_modified = false;
     m_unsaved = false;
     removeDraft();

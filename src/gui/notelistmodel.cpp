@@ -40,6 +40,22 @@ QVariant NoteListModel::data(const QModelIndex &index, int role) const
     return textOfUtf8(title).left(MaxShownTitleLength);
 }
 
+QVariant NoteListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation == Qt::Vertical)
+        return QString::number(displayNumber(section));
+    switch (section) {
+    case 0:
+        return tr("Number");
+    case 1:
+        return tr("Title");
+    default:
+        return {};
+    }
+}
+
 void NoteListModel::refresh()
 {
     beginResetModel();

@@ -27,6 +27,9 @@ protected:
 
 private:
     void showPreferences();
+    // The designed places and sizes, grown for the desktop's font and the
+    // captions of the windows' language.
+    void fitToFont();
     void accepted(); // "OK"
 
     Preferences &m_prefs;

@@ -48,6 +48,7 @@ TextSearchControl::TextSearchControl(Notebook &notebook, QWidget *buttonParent, 
     m_button->setObjectName(QStringLiteral("searchMode"));
     m_button->setPopupMode(QToolButton::InstantPopup);
     m_button->setToolTip(tr("What the search box looks in"));
+    m_button->setAccessibleDescription(tr("What the search box looks in"));
     auto *menu = new QMenu(m_button);
     menu->setObjectName(QStringLiteral("searchModeMenu"));
     auto *kinds = new QActionGroup(menu);

@@ -77,10 +77,13 @@ void TestPreferencesDialog::window()
     Preferences p = defaults();
     PreferencesDialog dlg(p);
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Preferences - Quillbox"));
-    QCOMPARE(dlg.minimumSize(), QSize(385, 313));
-    QCOMPARE(dlg.maximumSize(), QSize(385, 313));
-    QCOMPARE(dlg.size(), QSize(385, 313));
-    QCOMPARE(dlg.font().family(), QStringLiteral("Segoe UI"));
+    // Fixed, as designed or wider where the desktop's font needs it.
+    QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
+    QCOMPARE(dlg.size(), dlg.minimumSize());
+    QVERIFY(dlg.width() >= 385);
+    QCOMPARE(dlg.height(), 313);
+    // The desktop's font, not a font of its own.
+    QCOMPARE(dlg.font(), QApplication::font());
     const Qt::WindowFlags flags = dlg.windowFlags();
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(flags & Qt::CustomizeWindowHint);
@@ -147,6 +150,27 @@ void TestPreferencesDialog::controls()
         QVERIFY(w->width() >= geometry.width());
         QVERIFY(w->width() >= w->sizeHint().width());
         QVERIFY(w->geometry().right() < w->parentWidget()->width());
+    } else if (qobject_cast<QLabel *>(w) || qobject_cast<QComboBox *>(w)) {
+        // The size's label may grow to the left, towards the check box
+        // beside it, to show its whole caption; where the check box's
+        // caption reaches it, the label and its list move right together.
+        auto *list = w->parentWidget()->findChild<QComboBox *>(QStringLiteral("cbb1"));
+        const int shift = list->x() - 268;
+        QVERIFY(shift >= 0);
+        QCOMPARE(w->y(), geometry.y());
+        if (w == list) {
+            QCOMPARE(w->size(), geometry.size());
+        } else {
+            QCOMPARE(w->geometry().right(), geometry.right() + shift);
+            QVERIFY(w->width() >= geometry.width());
+            QVERIFY(w->width() >= w->fontMetrics().horizontalAdvance(caption));
+            QVERIFY(w->height() >= geometry.height());
+        }
+    } else if (qobject_cast<QGroupBox *>(w) || w->objectName().startsWith(u"pnl")) {
+        // Wider where what they hold needs it.
+        QCOMPARE(w->pos(), geometry.topLeft());
+        QCOMPARE(w->height(), geometry.height());
+        QVERIFY(w->width() >= geometry.width());
     } else {
         QCOMPARE(w->geometry(), geometry);
     }
