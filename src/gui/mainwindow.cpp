@@ -2,6 +2,7 @@
 
 #include "accesskeys.h"
 #include "appicon.h"
+#include "designscale.h"
 #include "fileaccess.h"
 #include "inifile.h"
 #include "noteeditor.h"
@@ -139,7 +140,7 @@ void MainWindow::createLayout()
     m_searchBox->setObjectName(QStringLiteral("btn12"));
     m_searchBox->setAccessibleName(tr("Search"));
     m_searchBox->setAccessibleDescription(tr("Shows only the notes that hold the text typed here"));
-    m_searchBox->setFixedSize(224, 25);
+    m_searchBox->setFixedSize(QSize(224, 25) * designScale(m_searchBox));
     top->addWidget(m_searchBox, 0, Qt::AlignVCenter);
     column->addWidget(pnl1);
 
@@ -177,7 +178,7 @@ void MainWindow::createLayout()
 
     m_statusLine = new QLabel(central);
     m_statusLine->setObjectName(QStringLiteral("pnl3"));
-    m_statusLine->setFixedHeight(25);
+    m_statusLine->setFixedHeight(qRound(25 * designScale(m_statusLine)));
     m_statusLine->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     column->addWidget(m_statusLine);
     setCentralWidget(central);

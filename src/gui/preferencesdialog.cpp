@@ -1,5 +1,6 @@
 #include "preferencesdialog.h"
 
+#include "designscale.h"
 #include "settings.h"
 
 #include <QCheckBox>
@@ -54,10 +55,6 @@ QFrame *makePanel(QWidget *parent, const char *name, QRect geometry)
     p->setFrameShape(QFrame::NoFrame);
     return p;
 }
-
-// The designed places suit a font 16 pixels high (Segoe UI at 9 points on a
-// screen of 96 dots per inch). A larger desktop font scales them all.
-constexpr qreal DesignedFontHeight = 16;
 
 bool holdsControls(const QWidget *w)
 {
@@ -161,7 +158,8 @@ PreferencesDialog::PreferencesDialog(Preferences &prefs, QWidget *parent)
 
 void PreferencesDialog::fitToFont()
 {
-    const qreal scale = std::max<qreal>(1, fontMetrics().height() / DesignedFontHeight);
+    // A larger desktop font scales the designed places all.
+    const qreal scale = designScale(this);
     if (scale > 1)
         scaleGeometry(this, scale);
     // Every caption whole, a translation's too: a control grows to the

@@ -11,6 +11,9 @@ root=$(mktemp -d)
 app=$root/app; work=$root/work; export TMPDIR=$root/tmp XDG_RUNTIME_DIR=$root/run
 # A home of its own: deleted notes go to its trash, never to the user's.
 export HOME=$root/home XDG_DATA_HOME=$root/home/.local/share XDG_CONFIG_HOME=$root/home/.config
+# The scripts look for the English window titles and texts, whatever the
+# desktop's language.
+export QUILLBOX_LANGUAGE=en
 mkdir -p "$app" "$work" "$TMPDIR" "$XDG_RUNTIME_DIR" "$HOME"
 chmod 700 "$XDG_RUNTIME_DIR"
 cp "$binary" "$app/Quillbox"

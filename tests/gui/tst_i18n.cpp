@@ -314,6 +314,7 @@ private slots:
     void preferencesFollowTheDesktopFont_data();
     void preferencesFollowTheDesktopFont();
     void editorTitleRelativeToTheFont();
+    void mainWindowGrowsWithTheFont();
 
 private:
     QFont m_appFont;
@@ -647,6 +648,27 @@ void TestI18n::editorTitleRelativeToTheFont()
         QCOMPARE(label->buddy(), title);
         // The title's row holds the box whole.
         QVERIFY(title->parentWidget()->height() >= title->sizeHint().height());
+    }
+}
+
+void TestI18n::mainWindowGrowsWithTheFont()
+{
+    for (const qreal scale : {1.0, 2.0}) {
+        QFont desktop = m_appFont;
+        desktop.setPointSizeF(m_appFont.pointSizeF() * scale);
+        QApplication::setFont(desktop);
+        MainWindowFixture f;
+        f.openShown();
+        SearchBox *search = f.searchBox();
+        auto *status = f.child<QLabel>("pnl3");
+        if (scale == 1.0) {
+            QCOMPARE(search->size(), QSize(224, 25)); // as designed
+            QCOMPARE(status->height(), 25);
+        } else {
+            QVERIFY(search->width() > 224);
+            QVERIFY2(search->height() >= search->sizeHint().height(), qPrintable(QString::number(search->height())));
+            QVERIFY(status->height() >= status->fontMetrics().height() + 4);
+        }
     }
 }
 
