@@ -172,8 +172,9 @@ void PreferencesDialog::fitToFont()
     for (QCheckBox *c : {m_rememberMainPosition, m_rememberMainSize, m_minimizeToTray, m_rememberEditorPosition,
                          m_rememberEditorSize, m_autoSave, m_wordWrap})
         grow(c, c->sizeHint().width(), textHeight + 2);
+    for (QLabel *l : findChildren<QLabel *>())
+        grow(l, l->fontMetrics().horizontalAdvance(l->text()), textHeight);
     auto *lbl1 = findChild<QLabel *>(QStringLiteral("lbl1"));
-    grow(lbl1, lbl1->fontMetrics().horizontalAdvance(lbl1->text()), textHeight);
     for (QPushButton *b : {m_okButton, m_cancelButton})
         grow(b, b->fontMetrics().horizontalAdvance(QString(b->text()).remove(u'&')) + qRound(16 * scale),
              textHeight + qRound(8 * scale));
