@@ -329,7 +329,8 @@ void MainWindow::createActions()
     // Its own item, shown without an access key as the popup menus show
     // theirs; Ctrl+Z acts through the main menu's item.
     m_listMenu->addSeparator();
-    m_listUndoDeleteAction = m_listMenu->addAction(tr("Undo Delete") + tr("\tCtrl+Z", "the key of Undo Delete, as the list's menu shows it"));
+    m_listUndoDeleteAction = m_listMenu->addAction(
+        tr("Undo Delete") + tr("\tCtrl+Z", "the key of Undo Delete, as the list's menu shows it"));
     m_listUndoDeleteAction->setObjectName(QStringLiteral("UndoDelete2"));
     m_listUndoDeleteAction->setEnabled(false);
     command(m_listUndoDeleteAction, &MainWindow::undoDelete);

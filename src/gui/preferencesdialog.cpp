@@ -92,13 +92,19 @@ void keepRightOf(QWidget *w, const QWidget *left, int gap)
         w->move(x, w->y());
 }
 
-// Widens a panel or group box to hold its controls, margin pixels from its right edge.
+// Widens a panel or group box to hold its controls, margin pixels from its
+// right edge; a label, to hold its text.
 void holdChildren(QWidget *box, int margin)
 {
     int right = box->width();
-    for (const QWidget *w : box->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        if (!w->isWindow())
-            right = std::max(right, w->geometry().right() + 1 + margin);
+    for (const QWidget *w : box->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (w->isWindow())
+            continue;
+        const auto *label = qobject_cast<const QLabel *>(w);
+        const int end = label ? label->x() + label->fontMetrics().horizontalAdvance(label->text())
+                              : w->geometry().right() + 1;
+        right = std::max(right, end + margin);
+    }
     box->resize(right, box->height());
 }
 

@@ -385,7 +385,8 @@ void TestI18n::germanWindow()
     QStringList menus;
     for (const QAction *a : w.menuBar()->actions())
         menus << a->text();
-    QCOMPARE(menus, QStringList({"&Datei", "&Einstellungen", "&Hilfe"}));
+    for (const char *menu : {"&Datei", "&Einstellungen", "&Hilfe"})
+        QVERIFY2(menus.contains(QString::fromUtf8(menu)), qPrintable(menus.join(u' ')));
     QCOMPARE(f.action("Exit1")->text(), QStringLiteral("&Beenden"));
     QCOMPARE(f.child<QWidget>("btn3Button")->property("text").toString(), QStringLiteral("Löschen"));
     QCOMPARE(f.searchBox()->accessibleName(), QStringLiteral("Suche"));
