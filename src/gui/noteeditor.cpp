@@ -57,6 +57,16 @@ qsizetype partEnd(const QString &text, qsizetype from, qsizetype length)
     return text[reach - 1].isHighSurrogate() ? reach + 1 : reach;
 }
 
+// The font this many times as large, in its own unit.
+QFont scaledFont(QFont font, qreal factor)
+{
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * factor);
+    else
+        font.setPixelSize(qRound(font.pixelSize() * factor));
+    return font;
+}
+
 // The title box keeps the caret where it is when it gets the focus by Tab,
 // instead of selecting its text.
 class TitleEdit : public QLineEdit {
@@ -94,16 +104,6 @@ protected:
 private:
     bool &m_quitting;
 };
-
-// The font this many times as large, in its own unit.
-QFont scaledFont(QFont font, qreal factor)
-{
-    if (font.pointSizeF() > 0)
-        font.setPointSizeF(font.pointSizeF() * factor);
-    else
-        font.setPixelSize(qRound(font.pixelSize() * factor));
-    return font;
-}
 
 QMargins frameMarginsOf(const QWidget *window)
 {
