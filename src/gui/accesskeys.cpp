@@ -60,12 +60,6 @@ QStringList withAccessKeys(const QStringList &captions)
     return out;
 }
 
-QString accessKeyOf(const QString &caption)
-{
-    const qsizetype at = ownAccessKey(caption);
-    return at < 0 ? QString() : QString(caption[at]).toCaseFolded();
-}
-
 void assignAccessKeys(QMenu *menu)
 {
     QList<QAction *> items;
@@ -79,6 +73,12 @@ void assignAccessKeys(QMenu *menu)
     const QStringList marked = withAccessKeys(captions);
     for (qsizetype i = 0; i < items.size(); ++i)
         items[i]->setText(marked[i]);
+}
+
+QString accessKeyOf(const QString &caption)
+{
+    const qsizetype at = ownAccessKey(caption);
+    return at < 0 ? QString() : QString(caption[at]).toCaseFolded();
 }
 
 } // namespace qb

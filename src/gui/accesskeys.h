@@ -11,6 +11,10 @@ class QMenu;
 
 namespace qb {
 
+// The access key a caption's own '&' marks, case-folded ("x" for "E&xit");
+// empty where it marks none.
+QString accessKeyOf(const QString &caption);
+
 // The captions of one menu, in order, each with its access key marked by '&'
 // ("&&" stands for a '&' shown as such). A caption without a free letter or
 // digit stays as it is.
@@ -18,9 +22,5 @@ QStringList withAccessKeys(const QStringList &captions);
 
 // Gives the items of this menu (separators aside) their access keys.
 void assignAccessKeys(QMenu *menu);
-
-// The access key a caption's own '&' marks, case-folded ("x" for "E&xit");
-// empty where it marks none.
-QString accessKeyOf(const QString &caption);
 
 } // namespace qb

@@ -162,54 +162,6 @@ PreferencesDialog::PreferencesDialog(Preferences &prefs, QWidget *parent)
     showPreferences();
 }
 
-void PreferencesDialog::fitToFont()
-{
-    // A larger desktop font scales the designed places all.
-    const qreal scale = designScale(this);
-    if (scale > 1)
-        scaleGeometry(this, scale);
-    // Every caption whole, a translation's too: a control grows to the
-    // right (the size's label to the left), and what stands beside it moves
-    // along where their texts would meet.
-    const int textHeight = fontMetrics().height();
-    auto grow = [](QWidget *w, int width, int height) {
-        w->resize(std::max(w->width(), width), std::max(w->height(), height));
-    };
-    for (QCheckBox *c : {m_rememberMainPosition, m_rememberMainSize, m_minimizeToTray, m_rememberEditorPosition,
-                         m_rememberEditorSize, m_autoSave, m_wordWrap})
-        grow(c, c->sizeHint().width(), textHeight + 2);
-    for (QLabel *l : findChildren<QLabel *>())
-        grow(l, l->fontMetrics().horizontalAdvance(l->text()), textHeight);
-    auto *lbl1 = findChild<QLabel *>(QStringLiteral("lbl1"));
-    for (QPushButton *b : {m_okButton, m_cancelButton})
-        grow(b, b->fontMetrics().horizontalAdvance(QString(b->text()).remove(u'&')) + qRound(16 * scale),
-             textHeight + qRound(8 * scale));
-    const int labelEnd = m_fontSize->x() - qRound(4 * scale);
-    lbl1->move(labelEnd - lbl1->width(), lbl1->y());
-    const int beside = captionEnd(m_rememberEditorPosition) + qRound(4 * scale);
-    if (lbl1->x() < beside) {
-        m_fontSize->move(m_fontSize->x() + beside - lbl1->x(), m_fontSize->y());
-        lbl1->move(beside, lbl1->y());
-    }
-    keepRightOf(m_cancelButton, m_okButton, qRound(11 * scale));
-    auto *grp1 = findChild<QGroupBox *>(QStringLiteral("grp1"));
-    auto *grp2 = findChild<QGroupBox *>(QStringLiteral("grp2"));
-    const int margin = qRound(14 * scale);
-    holdChildren(grp1, margin);
-    holdChildren(grp2, margin);
-    const int groupWidth = std::max(grp1->width(), grp2->width());
-    grp1->resize(groupWidth, grp1->height());
-    grp2->resize(groupWidth, grp2->height());
-    auto *pnl1 = findChild<QFrame *>(QStringLiteral("pnl1"));
-    auto *pnl2 = findChild<QFrame *>(QStringLiteral("pnl2"));
-    holdChildren(pnl1, qRound(8 * scale));
-    holdChildren(pnl2, 0);
-    const int width = std::max(pnl1->width(), pnl2->width());
-    pnl1->resize(width, pnl1->height());
-    pnl2->setGeometry(0, pnl1->height(), width, pnl2->height());
-    setFixedSize(width, pnl1->height() + pnl2->height());
-}
-
 void PreferencesDialog::showPreferences()
 {
     m_rememberMainPosition->setChecked(m_prefs.rememberMainPosition);
@@ -262,6 +214,54 @@ void PreferencesDialog::keyPressEvent(QKeyEvent *event)
     default:
         event->ignore();
     }
+}
+
+void PreferencesDialog::fitToFont()
+{
+    // A larger desktop font scales the designed places all.
+    const qreal scale = designScale(this);
+    if (scale > 1)
+        scaleGeometry(this, scale);
+    // Every caption whole, a translation's too: a control grows to the
+    // right (the size's label to the left), and what stands beside it moves
+    // along where their texts would meet.
+    const int textHeight = fontMetrics().height();
+    auto grow = [](QWidget *w, int width, int height) {
+        w->resize(std::max(w->width(), width), std::max(w->height(), height));
+    };
+    for (QCheckBox *c : {m_rememberMainPosition, m_rememberMainSize, m_minimizeToTray, m_rememberEditorPosition,
+                         m_rememberEditorSize, m_autoSave, m_wordWrap})
+        grow(c, c->sizeHint().width(), textHeight + 2);
+    for (QLabel *l : findChildren<QLabel *>())
+        grow(l, l->fontMetrics().horizontalAdvance(l->text()), textHeight);
+    auto *lbl1 = findChild<QLabel *>(QStringLiteral("lbl1"));
+    for (QPushButton *b : {m_okButton, m_cancelButton})
+        grow(b, b->fontMetrics().horizontalAdvance(QString(b->text()).remove(u'&')) + qRound(16 * scale),
+             textHeight + qRound(8 * scale));
+    const int labelEnd = m_fontSize->x() - qRound(4 * scale);
+    lbl1->move(labelEnd - lbl1->width(), lbl1->y());
+    const int beside = captionEnd(m_rememberEditorPosition) + qRound(4 * scale);
+    if (lbl1->x() < beside) {
+        m_fontSize->move(m_fontSize->x() + beside - lbl1->x(), m_fontSize->y());
+        lbl1->move(beside, lbl1->y());
+    }
+    keepRightOf(m_cancelButton, m_okButton, qRound(11 * scale));
+    auto *grp1 = findChild<QGroupBox *>(QStringLiteral("grp1"));
+    auto *grp2 = findChild<QGroupBox *>(QStringLiteral("grp2"));
+    const int margin = qRound(14 * scale);
+    holdChildren(grp1, margin);
+    holdChildren(grp2, margin);
+    const int groupWidth = std::max(grp1->width(), grp2->width());
+    grp1->resize(groupWidth, grp1->height());
+    grp2->resize(groupWidth, grp2->height());
+    auto *pnl1 = findChild<QFrame *>(QStringLiteral("pnl1"));
+    auto *pnl2 = findChild<QFrame *>(QStringLiteral("pnl2"));
+    holdChildren(pnl1, qRound(8 * scale));
+    holdChildren(pnl2, 0);
+    const int width = std::max(pnl1->width(), pnl2->width());
+    pnl1->resize(width, pnl1->height());
+    pnl2->setGeometry(0, pnl1->height(), width, pnl2->height());
+    setFixedSize(width, pnl1->height() + pnl2->height());
 }
 
 } // namespace qb
