@@ -73,7 +73,7 @@ EOF
   fi
   local packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 cmake ninja-build
                   qt6-base-dev qt6-base-dev-tools librsvg2-bin dpkg-dev xz-utils patch zip unzip
-                  xvfb xauth xdotool openbox psmisc)
+                  imagemagick xvfb xauth xdotool openbox psmisc)
   local missing=() p
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

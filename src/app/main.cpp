@@ -12,7 +12,26 @@
 
 #include <cstdio>
 
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#endif
+
 namespace {
+
+// A Windows program with windows gets no console: started from one with
+// --help or --version, it writes into the console it was started from.
+// Output sent elsewhere (a pipe, a file) is left where it goes; with no
+// console at all Qt shows the text in a message box.
+void writeToStartingConsole()
+{
+#if defined(Q_OS_WIN)
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if ((out == nullptr || out == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+        std::freopen("CONOUT$", "w", stdout);
+        std::freopen("CONOUT$", "w", stderr);
+    }
+#endif
+}
 
 // --help and --version print their text and end the program; every other
 // argument is left to Qt (-platform, -style, ...) and otherwise not read, as
@@ -39,6 +58,8 @@ void answerHelpOrVersion(int argc, char *argv[])
     parser.addOption(help);
     const QCommandLineOption version = parser.addVersionOption();
     parser.parse(arguments); // other arguments are no error: they are Qt's, or not read
+    if (parser.isSet(version) || parser.isSet(help))
+        writeToStartingConsole();
     if (parser.isSet(version))
         parser.showVersion(); // prints "Quillbox <version>" and exits
     if (parser.isSet(help)) {
