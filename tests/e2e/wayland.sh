@@ -10,13 +10,7 @@
 set -euo pipefail
 binary=$1
 command -v weston >/dev/null || { echo "SKIP: weston is not installed"; exit 77; }
-plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null || true)
-if [ -z "$plugins" ]; then
-  core=$(ldd "$binary" | awk '/libQt6Core\.so/ { print $3 }')
-  plugins=$(dirname "$core")/qt6/plugins
-fi
-[ -e "$plugins/platforms/libqwayland-generic.so" ] \
-  || { echo "SKIP: Qt's Wayland platform plugin is not installed (qt6-wayland)"; exit 77; }
+source "$(dirname "$0")/waylandplugin.sh"
 source "$(dirname "$0")/lib.sh"
 
 # weston refuses to start without a runtime folder of the user's, mode 0700:
@@ -79,56 +73,73 @@ keys() {
   xdotool "$@"
 }
 
-main=$(wait_keyboard 20) || fail "the main window did not get the keyboard under weston"
-grep -q 'xdg_toplevel@[0-9]*\.set_title("Quillbox v1.3")' "$log" || fail "the main window has no title under weston"
+# On a failure after the program started: what its log says of the keyboard,
+# the menus and the token.
+wl_fail() {
+  grep -a -E 'wl_keyboard@[0-9]+\.(enter|leave|key)\(|get_popup|xdg_popup@[0-9]+\.(destroy|popup_done)|quillbox\.' "$log" \
+    | tail -n 30 || true
+  fail "$@"
+}
+
+main=$(wait_keyboard 20) || wl_fail "the main window did not get the keyboard under weston"
+grep -q 'xdg_toplevel@[0-9]*\.set_title("Quillbox v1.3")' "$log" || wl_fail "the main window has no title under weston"
 sleep 0.5
 
 # Home, Enter: the note opens; a key changes it and Ctrl+S saves it.
 keys key Home Return
-editor=$(wait_keyboard 10 "$main") || fail "Home, Enter opened no editor under weston"
-grep -q 'set_title("Edit - Quillbox")' "$log" || fail "the editor has no title under weston"
+editor=$(wait_keyboard 10 "$main") || wl_fail "Home, Enter opened no editor under weston"
+grep -q 'set_title("Edit - Quillbox")' "$log" || wl_fail "the editor has no title under weston"
 sleep 0.3
 keys type --delay 60 "X"
 keys key ctrl+s
 printf '\357\273\277Xbody 1' > "$root/expected"
 for _ in $(seq 1 50); do cmp -s "$root/expected" Notes/Default/1 && break; sleep 0.1; done
-cmp -s "$root/expected" Notes/Default/1 || fail "the typed key was not saved to the note"
+cmp -s "$root/expected" Notes/Default/1 || wl_fail "the typed key was not saved to the note"
 keys key Escape
 for _ in $(seq 1 100); do [ "$(keyboard_surface)" = "$main" ] && break; sleep 0.1; done
-[ "$(keyboard_surface)" = "$main" ] || fail "the main window did not get the keyboard back when the editor closed"
+[ "$(keyboard_surface)" = "$main" ] || wl_fail "the main window did not get the keyboard back when the editor closed"
 
 # A second start, as a launcher makes it: it hands over and ends with 0,
 # without a connection to the compositor, so without a window of its own.
 token="quillbox-e2e/$$_TIME4711"
 code=0
 (cd "$work" && on_wayland env XDG_ACTIVATION_TOKEN="$token" timeout 20 "$app/Quillbox" 2>"$root/second.log") || code=$?
-[ "$code" -eq 0 ] || { cat "$root/second.log"; fail "the second start ended with $code"; }
-if grep -q 'wl_display' "$root/second.log"; then fail "the second start spoke to the compositor"; fi
-[ -z "$(ls -A "$work")" ] || fail "the second start left files: $(ls -A "$work")"
-kill -0 "$first" 2>/dev/null || fail "the running copy ended at the handover"
+[ "$code" -eq 0 ] || { cat "$root/second.log"; wl_fail "the second start ended with $code"; }
+if grep -q 'wl_display' "$root/second.log"; then wl_fail "the second start spoke to the compositor"; fi
+[ -z "$(ls -A "$work")" ] || wl_fail "the second start left files: $(ls -A "$work")"
+kill -0 "$first" 2>/dev/null || wl_fail "the running copy ended at the handover"
 # The running copy got the token and gave it to Qt's Wayland platform; a
 # compositor with xdg-activation is asked to activate the window with it.
 for _ in $(seq 1 50); do grep -q "activation token lent to platform wayland: $token\$" "$log" && break; sleep 0.1; done
-grep -q "activation token lent to platform wayland: $token\$" "$log" || fail "the running copy did not get the activation token"
+grep -q "activation token lent to platform wayland: $token\$" "$log" || wl_fail "the running copy did not get the activation token"
 if grep -q 'wl_registry@[0-9]*\.global([0-9]*, "xdg_activation_v1"' "$log"; then
   for _ in $(seq 1 50); do grep -qF "activate(\"$token\"" "$log" && break; sleep 0.1; done
-  grep -qF "activate(\"$token\"" "$log" || fail "the window was not activated with the token"
+  grep -qF "activate(\"$token\"" "$log" || wl_fail "the window was not activated with the token"
   echo "weston offers xdg-activation: the window was activated with the token"
 else
-  grep -q 'activation token not taken by the platform' "$log" || fail "the token stayed with the platform"
+  grep -q 'activation token not taken by the platform' "$log" || wl_fail "the token stayed with the platform"
   echo "weston offers no xdg-activation: the token reached the window's platform, which could not use it"
 fi
-[ "$(grep -c 'set_title("Quillbox v1.3")' "$log")" -eq 1 ] || fail "the handover made a second main window"
+[ "$(grep -c 'set_title("Quillbox v1.3")' "$log")" -eq 1 ] || wl_fail "the handover made a second main window"
 
-# Keys still reach the running copy: Alt+F, X ends it.
-wait_keyboard 10 >/dev/null || fail "no window of the program has the keyboard after the handover"
-keys key alt+f
-sleep 0.5
+# Keys still reach the running copy: Alt+F, X ends it. Alt is let go only
+# once the menu is open: weston 10 closed the menu at once (popup_done) in 1
+# of 8 runs when Alt came up between F and the menu's request for the
+# keyboard.
+wait_keyboard 10 >/dev/null || wl_fail "no window of the program has the keyboard after the handover"
+popups=$(grep -c 'get_popup(' "$log" || true)
+keys keydown alt
+keys key f
+for _ in $(seq 1 50); do [ "$(grep -c 'get_popup(' "$log" || true)" -gt "$popups" ] && break; sleep 0.1; done
+sleep 0.3
+keys keyup alt
+[ "$(grep -c 'get_popup(' "$log" || true)" -gt "$popups" ] || wl_fail "Alt+F opened no menu under weston"
+sleep 0.3
 keys key x
 for _ in $(seq 1 100); do kill -0 "$first" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$first" 2>/dev/null && fail "File > Exit did not end the program under weston"
+kill -0 "$first" 2>/dev/null && wl_fail "File > Exit did not end the program under weston"
 code=0; wait "$first" || code=$?
-[ "$code" -eq 0 ] || fail "the program ended with $code under weston"
-cmp -s "$root/expected" Notes/Default/1 || fail "the saved note changed"
-[ "$(cat Notes/Default/Index.txt)" = $'1:one\r' ] || fail "the note index changed"
+[ "$code" -eq 0 ] || wl_fail "the program ended with $code under weston"
+cmp -s "$root/expected" Notes/Default/1 || wl_fail "the saved note changed"
+[ "$(cat Notes/Default/Index.txt)" = $'1:one\r' ] || wl_fail "the note index changed"
 echo "PASS"
