@@ -334,41 +334,48 @@ void TestSingleInstance::secondStartHandsOver()
 }
 
 // What the running copy takes from a connection, sent all at once or a few
-// bytes at a time, with the connection closed after it or held open: a
-// message ended by an empty line counts at once, one that is not ended
-// counts when the connection ends, or after two seconds.
+// bytes at a time, with the connection closed a moment after it, at once (as
+// a second start does), or held open: a message ended by an empty line
+// counts at once, one that is not ended counts when the connection ends, or
+// after two seconds.
 void TestSingleInstance::onlyTheMessageCounts_data()
 {
     QTest::addColumn<QByteArray>("sent");
-    QTest::addColumn<int>("chunk");      // bytes per write; 0: all at once
-    QTest::addColumn<bool>("holdOpen");  // the sender keeps the connection
+    QTest::addColumn<int>("chunk");     // bytes per write; 0: all at once
+    QTest::addColumn<QString>("end");   // "closes", "closes at once", "held open"
     QTest::addColumn<int>("handovers");
     QTest::addColumn<QByteArray>("token");
     const QByteArray withToken = "WM_APP\nXDG_ACTIVATION_TOKEN=abc_TIME1\n\n";
-    QTest::newRow("the first versions' message") << QByteArray("WM_APP\n") << 0 << false << 1 << QByteArray();
-    QTest::newRow("other text") << QByteArray("hello there\n") << 0 << false << 0 << QByteArray();
-    QTest::newRow("a prefix only") << QByteArray("WM_") << 0 << false << 0 << QByteArray();
-    QTest::newRow("message and more") << QByteArray("WM_APP\nWM_APP\n") << 0 << false << 1 << QByteArray();
-    QTest::newRow("binary") << QByteArray(4096, '\xff') << 0 << false << 0 << QByteArray();
+    QTest::newRow("the first versions' message") << QByteArray("WM_APP\n") << 0 << "closes" << 1 << QByteArray();
+    QTest::newRow("the first versions' message, closed at once")
+        << QByteArray("WM_APP\n") << 0 << "closes at once" << 1 << QByteArray();
+    QTest::newRow("other text") << QByteArray("hello there\n") << 0 << "closes" << 0 << QByteArray();
+    QTest::newRow("a prefix only") << QByteArray("WM_") << 0 << "closes" << 0 << QByteArray();
+    QTest::newRow("message and more") << QByteArray("WM_APP\nWM_APP\n") << 0 << "closes" << 1 << QByteArray();
+    QTest::newRow("binary") << QByteArray(4096, '\xff') << 0 << "closes" << 0 << QByteArray();
     QTest::newRow("binary after the first line")
-        << QByteArray("WM_APP\n") + QByteArray(4096, '\xff') << 0 << false << 1 << QByteArray();
-    QTest::newRow("with a token") << withToken << 0 << false << 1 << QByteArray("abc_TIME1");
-    QTest::newRow("with a token, a byte at a time") << withToken << 1 << false << 1 << QByteArray("abc_TIME1");
-    QTest::newRow("with a token, held open") << withToken << 3 << true << 1 << QByteArray("abc_TIME1");
+        << QByteArray("WM_APP\n") + QByteArray(4096, '\xff') << 0 << "closes" << 1 << QByteArray();
+    QTest::newRow("with a token") << withToken << 0 << "closes" << 1 << QByteArray("abc_TIME1");
+    QTest::newRow("with a token, closed at once") << withToken << 0 << "closes at once" << 1 << QByteArray("abc_TIME1");
+    QTest::newRow("with a token, not ended, closed at once")
+        << QByteArray("WM_APP\nXDG_ACTIVATION_TOKEN=abc_TIME1\n") << 0 << "closes at once" << 1
+        << QByteArray("abc_TIME1");
+    QTest::newRow("with a token, a byte at a time") << withToken << 1 << "closes" << 1 << QByteArray("abc_TIME1");
+    QTest::newRow("with a token, held open") << withToken << 3 << "held open" << 1 << QByteArray("abc_TIME1");
     QTest::newRow("not ended, held open")
-        << QByteArray("WM_APP\nXDG_ACTIVATION_TOKEN=abc_TIME1\n") << 0 << true << 1 << QByteArray("abc_TIME1");
-    QTest::newRow("a bad token") << QByteArray("WM_APP\nXDG_ACTIVATION_TOKEN=a\x1b[2Jb\n\n") << 0 << false << 1
+        << QByteArray("WM_APP\nXDG_ACTIVATION_TOKEN=abc_TIME1\n") << 0 << "held open" << 1 << QByteArray("abc_TIME1");
+    QTest::newRow("a bad token") << QByteArray("WM_APP\nXDG_ACTIVATION_TOKEN=a\x1b[2Jb\n\n") << 0 << "closes" << 1
                                  << QByteArray();
     QTest::newRow("too much") << QByteArray("WM_APP\n") + QByteArray(SingleInstance::MaxMessageSize, 'a') + "\n"
                                      + "XDG_ACTIVATION_TOKEN=late\n\n"
-                              << 0 << true << 1 << QByteArray();
+                              << 0 << "held open" << 1 << QByteArray();
 }
 
 void TestSingleInstance::onlyTheMessageCounts()
 {
     QFETCH(QByteArray, sent);
     QFETCH(int, chunk);
-    QFETCH(bool, holdOpen);
+    QFETCH(QString, end);
     QFETCH(int, handovers);
     QFETCH(QByteArray, token);
     SingleInstance first;
@@ -384,8 +391,12 @@ void TestSingleInstance::onlyTheMessageCounts()
         if (chunk)
             QTest::qWait(5);
     }
-    QTest::qWait(200);
-    if (holdOpen) {
+    if (end == u"closes at once") {
+        socket.disconnectFromServer();
+        QTRY_COMPARE_WITH_TIMEOUT(received.count(), handovers, 1000);
+        QTest::qWait(50);
+    } else if (end == u"held open") {
+        QTest::qWait(200);
         // Counted at once when the message ended, or when it is too long;
         // else after the wait.
         const bool ended = sent.endsWith("\n\n") || sent.size() >= SingleInstance::MaxMessageSize;
@@ -394,6 +405,7 @@ void TestSingleInstance::onlyTheMessageCounts()
         // The running copy ends the connection.
         QTRY_COMPARE(socket.state(), QLocalSocket::UnconnectedState);
     } else {
+        QTest::qWait(200);
         socket.disconnectFromServer();
         QTest::qWait(50);
     }
