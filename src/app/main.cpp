@@ -1,3 +1,4 @@
+#include "activationtoken.h"
 #include "appicon.h"
 #include "endsignals.h"
 #include "locations.h"
@@ -105,7 +106,13 @@ int main(int argc, char *argv[])
     qb::DialogPrompter prompter;
     qb::MainWindow window(locations, prompter);
     instance.startListening();
-    QObject::connect(&instance, &qb::SingleInstance::handoverReceived, &window, &qb::MainWindow::handOver);
+    // The window comes forward with the token the second start was given,
+    // which a Wayland compositor asks for before it activates a window.
+    QObject::connect(&instance, &qb::SingleInstance::handoverReceived, &window,
+                     [&window](const QByteArray &activationToken) {
+                         const qb::ActivationTokenScope token(QGuiApplication::platformName(), activationToken);
+                         window.handOver();
+                     });
     // exit(), not quit(): quit() would first offer every window its close
     // handling, which could ask questions or hide the window in the tray.
     QObject::connect(&window, &qb::MainWindow::endProgram, &app, [] { QCoreApplication::exit(0); });
