@@ -6,12 +6,16 @@ set -euo pipefail
 # The build renders the icon with rsvg-convert; the Debian package needs
 # dpkg-shlibdeps and file; the install tests validate with desktop-file-utils
 # and appstream, read the manual page with man and window icons with xprop;
-# the full-disk test mounts a small tmpfs; lupdate and lrelease build the
-# translations, and Qt's own translations are built in beside them.
+# the full-disk test mounts a small tmpfs; the Wayland tests run the program
+# with Qt's Wayland platform plugin under weston, and under sway, with a
+# helper built on libwayland (pkgconf finds it) that asks sway for an
+# activation token; lupdate and lrelease build the translations, and Qt's
+# own translations are built in beside them.
 packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev librsvg2-bin
           qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
           xvfb xauth xdotool openbox trayer xclip imagemagick
-          dpkg-dev file desktop-file-utils appstream man-db x11-utils mount)
+          dpkg-dev file desktop-file-utils appstream man-db x11-utils mount
+          weston qt6-wayland sway libwayland-dev wayland-protocols pkgconf)
 # The fault runs: clang with libFuzzer and the sanitizer runtimes, and
 # llvm-symbolizer for reports that name files and lines.
 if [ "${1:-}" = faults ]; then

@@ -74,7 +74,7 @@ EOF
   local packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 cmake ninja-build
                   qt6-base-dev qt6-base-dev-tools librsvg2-bin dpkg-dev xz-utils patch zip unzip
                   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
-                  xvfb xauth xdotool openbox psmisc)
+                  imagemagick xvfb xauth xdotool openbox psmisc)
   local missing=() p
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,3 +1,4 @@
+#include "activationtoken.h"
 #include "appicon.h"
 #include "endsignals.h"
 #include "locations.h"
@@ -13,7 +14,26 @@
 
 #include <cstdio>
 
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#endif
+
 namespace {
+
+// A Windows program with windows gets no console: started from one with
+// --help or --version, it writes into the console it was started from.
+// Output sent elsewhere (a pipe, a file) is left where it goes; with no
+// console at all Qt shows the text in a message box.
+void writeToStartingConsole()
+{
+#if defined(Q_OS_WIN)
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if ((out == nullptr || out == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+        std::freopen("CONOUT$", "w", stdout);
+        std::freopen("CONOUT$", "w", stderr);
+    }
+#endif
+}
 
 // The command line's options, with their texts in the language of the
 // windows once the translations are installed.
@@ -50,6 +70,8 @@ void answerHelpOrVersion(int argc, char *argv[])
         arguments << QString::fromLocal8Bit(argv[i]);
     Options options;
     options.parser.parse(arguments); // other arguments are no error: they are Qt's, or not read
+    if (options.parser.isSet(options.version) || options.parser.isSet(options.help))
+        writeToStartingConsole();
     if (options.parser.isSet(options.version))
         options.parser.showVersion(); // prints "Quillbox <version>" and exits
     if (options.parser.isSet(options.help)) {
@@ -98,7 +120,13 @@ int main(int argc, char *argv[])
     qb::DialogPrompter prompter;
     qb::MainWindow window(locations, prompter);
     instance.startListening();
-    QObject::connect(&instance, &qb::SingleInstance::handoverReceived, &window, &qb::MainWindow::handOver);
+    // The window comes forward with the token the second start was given,
+    // which a Wayland compositor asks for before it activates a window.
+    QObject::connect(&instance, &qb::SingleInstance::handoverReceived, &window,
+                     [&window](const QByteArray &activationToken) {
+                         const qb::ActivationTokenScope token(QGuiApplication::platformName(), activationToken);
+                         window.handOver();
+                     });
     // exit(), not quit(): quit() would first offer every window its close
     // handling, which could ask questions or hide the window in the tray.
     QObject::connect(&window, &qb::MainWindow::endProgram, &app, [] { QCoreApplication::exit(0); });

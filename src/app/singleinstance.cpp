@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -281,7 +282,7 @@ SingleInstance::Start SingleInstance::becomeFirst(int waitMs)
             return Start::First;
         if (m_lock->error() != QLockFile::LockFailedError)
             return startAlone(QStringLiteral("the lock file \"%1\" cannot be created").arg(lockPath(m_folder)));
-        if (sendHandover(serverPath(m_folder), 500))
+        if (sendHandover(serverPath(m_folder), 500, activationTokenOfThisStart()))
             return Start::HandedOver;
         if (deadline.hasExpired())
             return Start::NoAnswer;
@@ -327,22 +328,88 @@ void SingleInstance::acceptConnection()
             socket->abort();
             continue;
         }
-        // Read at most the message's length; anything else is dropped.
-        auto got = std::make_shared<QByteArray>();
-        connect(socket, &QLocalSocket::readyRead, socket, [this, socket, got] {
-            got->append(socket->read(Message.size() - got->size()));
-            if (*got == Message) {
-                socket->disconnectFromServer();
-                emit handoverReceived();
-            } else if (got->size() >= Message.size() || !Message.startsWith(*got)) {
+        // Read until the message ends: an empty line, the end of the
+        // connection, MaxMessageSize bytes or two seconds. What does not
+        // start as the message ends the connection at once.
+        struct Reading {
+            QByteArray got;
+            bool done = false;
+        };
+        auto reading = std::make_shared<Reading>();
+        auto finish = [this, socket, reading] {
+            if (reading->done)
+                return;
+            reading->done = true;
+            const std::optional<Handover> handover = readHandover(reading->got);
+            socket->disconnectFromServer();
+            if (handover)
+                emit handoverReceived(handover->activationToken);
+        };
+        auto readSome = [socket, reading, finish] {
+            if (reading->done)
+                return;
+            QByteArray &got = reading->got;
+            got.append(socket->read(MaxMessageSize - got.size()));
+            const qsizetype start = std::min(got.size(), Message.size());
+            if (!Message.startsWith(QByteArrayView(got).first(start))) {
+                reading->done = true;
                 socket->abort();
+            } else if (got.size() >= MaxMessageSize || got.indexOf("\n\n", Message.size() - 1) >= 0) {
+                finish();
             }
+        };
+        connect(socket, &QLocalSocket::readyRead, socket, readSome);
+        // Bytes still unread when the other end went are read first.
+        connect(socket, &QLocalSocket::disconnected, socket, [readSome, finish] {
+            readSome();
+            finish();
         });
-        QTimer::singleShot(2000, socket, [socket] { socket->abort(); });
+        QTimer::singleShot(2000, socket, [socket, finish] {
+            finish();
+            socket->abort();
+        });
     }
 }
 
-bool sendHandover(const QString &serverPath, int timeoutMs)
+bool SingleInstance::isValidActivationToken(QByteArrayView token)
+{
+    return !token.isEmpty() && token.size() <= MaxTokenLength
+        && std::all_of(token.begin(), token.end(), [](char c) { return c >= 0x20 && c <= 0x7e; });
+}
+
+QByteArray SingleInstance::handoverMessage(const QByteArray &activationToken)
+{
+    QByteArray message = Message.toByteArray();
+    if (isValidActivationToken(activationToken))
+        message += TokenField.toByteArray() + activationToken + '\n';
+    return message + '\n';
+}
+
+std::optional<SingleInstance::Handover> SingleInstance::readHandover(QByteArrayView received)
+{
+    if (received.size() > MaxMessageSize)
+        received.truncate(MaxMessageSize);
+    if (!received.startsWith(Message))
+        return std::nullopt;
+    Handover handover;
+    // Whole lines only: a line cut off by the end of what was read says nothing.
+    QByteArrayView rest = received.sliced(Message.size());
+    for (qsizetype end = rest.indexOf('\n'); end > 0; end = rest.indexOf('\n')) {
+        const QByteArrayView line = rest.first(end);
+        rest = rest.sliced(end + 1);
+        if (line.startsWith(TokenField) && isValidActivationToken(line.sliced(TokenField.size())))
+            handover.activationToken = line.sliced(TokenField.size()).toByteArray();
+    }
+    return handover;
+}
+
+QByteArray SingleInstance::activationTokenOfThisStart()
+{
+    const QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
+    return isValidActivationToken(token) ? token : QByteArray();
+}
+
+bool sendHandover(const QString &serverPath, int timeoutMs, const QByteArray &activationToken)
 {
     QLocalSocket socket;
     socket.connectToServer(serverPath);
@@ -361,7 +428,9 @@ bool sendHandover(const QString &serverPath, int timeoutMs)
     if (::GetNamedPipeServerProcessId(reinterpret_cast<HANDLE>(socket.socketDescriptor()), &serverPid))
         ::AllowSetForegroundWindow(DWORD(serverPid));
 #endif
-    socket.write(SingleInstance::Message.data(), SingleInstance::Message.size());
+    // One write: a running copy of the first versions reads the first line
+    // and closes the connection, which must not fail the rest of the write.
+    socket.write(SingleInstance::handoverMessage(activationToken));
     if (!socket.waitForBytesWritten(timeoutMs))
         return false;
     socket.disconnectFromServer();

@@ -2,7 +2,9 @@
 
 // One running copy per user. The first start holds a lock file and listens on
 // a local socket; a later start finds the lock taken, sends the one handover
-// message over the socket and ends.
+// message over the socket and ends. On Wayland the handover carries the
+// activation token that the desktop gave the later start, which lets the
+// running copy bring its window forward.
 //
 // The lock and the socket live only in a folder no other user can enter or
 // write: the user's runtime folder, or a folder of the user's own in the
@@ -10,10 +12,12 @@
 // never trusted. Without such a folder the program starts on its own and
 // says so on standard error: nobody else can keep it from starting.
 
+#include <QByteArray>
 #include <QLockFile>
 #include <QObject>
 
 #include <memory>
+#include <optional>
 
 class QLocalServer;
 
@@ -22,8 +26,36 @@ namespace qb {
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    // The handover message, the only one the socket understands.
+    // The handover message starts with this line, the whole message of the
+    // first versions, which read these bytes and nothing after them: a
+    // running copy of those still takes a handover from a newer start.
     static constexpr QByteArrayView Message = "WM_APP\n";
+    // Then, when the start was given one, a line
+    // "XDG_ACTIVATION_TOKEN=<token>" (a token is 1 to MaxTokenLength
+    // characters of printable ASCII, space included), and an empty line ends
+    // the message; the end of the connection ends it too. Lines of other
+    // names are passed over, a line that breaks the rules is dropped, and
+    // nothing after MaxMessageSize bytes is read.
+    static constexpr QByteArrayView TokenField = "XDG_ACTIVATION_TOKEN=";
+    static constexpr qsizetype MaxTokenLength = 512;
+    static constexpr qsizetype MaxMessageSize = 1024;
+
+    // What a second start handed over.
+    struct Handover {
+        // Empty when the start brought none, or none that keeps the rules.
+        QByteArray activationToken;
+    };
+    // Whether the token keeps the rules above.
+    static bool isValidActivationToken(QByteArrayView token);
+    // The message a start sends; a token that breaks the rules is left out.
+    static QByteArray handoverMessage(const QByteArray &activationToken);
+    // The handover in what was received until the message ended (at most
+    // MaxMessageSize bytes); none when it does not start with Message.
+    static std::optional<Handover> readHandover(QByteArrayView received);
+    // This start's activation token from its environment
+    // (XDG_ACTIVATION_TOKEN, which a Wayland desktop sets for the program it
+    // starts), or an empty one.
+    static QByteArray activationTokenOfThisStart();
 
     explicit SingleInstance(QObject *parent = nullptr);
     ~SingleInstance() override;
@@ -46,8 +78,8 @@ public:
         HandedOver, // a running copy took the handover
         NoAnswer,   // a running copy holds the lock but took no handover
     };
-    // Takes the lock, or hands over to the copy that holds it, trying for
-    // waitMs. When no private folder or lock can be had, the start counts
+    // Takes the lock, or hands over to the copy that holds it, with this
+    // start's activation token, trying for waitMs. When no private folder or lock can be had, the start counts
     // as the first, without the lock (holdsLock() is false), and says on
     // standard error that the handover is off. Call before the application
     // object exists.
@@ -61,7 +93,9 @@ public:
     void startListening();
 
 signals:
-    void handoverReceived();
+    // A second start handed over; activationToken is empty when it brought
+    // none.
+    void handoverReceived(const QByteArray &activationToken);
 
 private:
     Start startAlone(const QString &problem);
@@ -72,8 +106,9 @@ private:
     QLocalServer *m_server = nullptr;
 };
 
-// Sends the handover message to the copy listening at serverPath. True when
-// it was delivered to a process of this user's.
-bool sendHandover(const QString &serverPath, int timeoutMs);
+// Sends the handover message, with the activation token if there is one, to
+// the copy listening at serverPath. True when it was delivered to a process
+// of this user's.
+bool sendHandover(const QString &serverPath, int timeoutMs, const QByteArray &activationToken = {});
 
 } // namespace qb

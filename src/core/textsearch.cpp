@@ -303,7 +303,8 @@ const char *findNeedle(const char *p, const char *end, QByteArrayView needle)
 #endif
     if (end - p < n)
         return nullptr;
-    return static_cast<const char *>(memmem(p, size_t(end - p), needle.data(), size_t(n)));
+    const qsizetype at = QByteArrayView(p, end - p).indexOf(needle);
+    return at < 0 ? nullptr : p + at;
 }
 
 } // namespace

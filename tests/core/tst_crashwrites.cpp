@@ -1,4 +1,4 @@
-// Writes cut short by SIGKILL at random moments: a writer (crashwriter.cpp)
+// Writes cut short by a kill (SIGKILL, TerminateProcess) at random moments: a writer (crashwriter.cpp)
 // rewrites every file of a store through the store and the notebook, round
 // after round, and is killed again and again. After each kill every file is
 // one of its known versions, whole, and no note the index lists is lost; the
@@ -18,7 +18,6 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-#include <csignal>
 #include <optional>
 
 using namespace qb;
@@ -135,8 +134,12 @@ private:
 
 void TestCrashWrites::initTestCase()
 {
-    m_writer = qEnvironmentVariable("QUILLBOX_CRASHWRITER");
-    QVERIFY2(QFileInfo::exists(m_writer), "QUILLBOX_CRASHWRITER must name the crash writer");
+    // The writer is built beside the test.
+    m_writer = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("crashwriter"));
+#if defined(Q_OS_WIN)
+    m_writer += QStringLiteral(".exe");
+#endif
+    QVERIFY2(QFileInfo::exists(m_writer), qPrintable(m_writer));
 }
 
 void TestCrashWrites::killedWriterLeavesWholeFiles()
@@ -164,7 +167,7 @@ void TestCrashWrites::killedWriterLeavesWholeFiles()
         writer.start(m_writer, {});
         QVERIFY2(writer.waitForReadyRead(10'000), writer.readAllStandardError().constData());
         QTest::qSleep(int(random.bounded(60)));
-        ::kill(pid_t(writer.processId()), SIGKILL);
+        writer.kill(); // SIGKILL; TerminateProcess on Windows
         QVERIFY(writer.waitForFinished(10'000));
         QVERIFY2(writer.exitStatus() == QProcess::CrashExit, writer.readAllStandardError().constData());
         ++kills;

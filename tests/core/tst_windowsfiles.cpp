@@ -15,6 +15,11 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#endif
 
 using namespace qb;
 
@@ -61,6 +66,54 @@ void addNoteAndCheck(Notebook &notebook, const QString &folder, const QString &t
     QCOMPARE(readAll(folder + QStringLiteral("/Default/1")), "\xEF\xBB\xBF" + body.toUtf8().replace("\n", "\r\n"));
 }
 
+// A file held open by another program, as an indexer, a virus scanner or
+// an editor holds it. On Windows a holder that does not share deletion
+// keeps the file from being replaced or renamed; elsewhere nothing does.
+class HeldFile {
+public:
+    HeldFile(const QString &path, bool sharesDelete)
+    {
+#if defined(Q_OS_WIN)
+        const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | (sharesDelete ? FILE_SHARE_DELETE : 0);
+        m_handle = ::CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()),
+                                 GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        m_held = m_handle != INVALID_HANDLE_VALUE;
+#else
+        Q_UNUSED(sharesDelete);
+        m_file.setFileName(path);
+        m_held = m_file.open(QIODevice::ReadOnly);
+#endif
+    }
+    ~HeldFile() { release(); }
+    bool isHeld() const { return m_held; }
+    void release()
+    {
+        if (!m_held)
+            return;
+        m_held = false;
+#if defined(Q_OS_WIN)
+        ::CloseHandle(m_handle);
+#else
+        m_file.close();
+#endif
+    }
+
+private:
+    bool m_held = false;
+#if defined(Q_OS_WIN)
+    HANDLE m_handle = INVALID_HANDLE_VALUE;
+#else
+    QFile m_file;
+#endif
+};
+
+constexpr bool HolderBlocksReplace =
+#if defined(Q_OS_WIN)
+    true;
+#else
+    false;
+#endif
+
 } // namespace
 
 class TestWindowsFiles : public QObject {
@@ -70,6 +123,8 @@ private slots:
     void absoluteStorePathWithBackslashes();
     void storeOnNonAsciiPath_data();
     void storeOnNonAsciiPath();
+    void heldFiles_data();
+    void heldFiles();
 };
 
 // Notepad's "Unicode": a byte-order mark, UTF-16LE, CR LF. The store path
@@ -194,3 +249,91 @@ void TestWindowsFiles::storeOnNonAsciiPath()
 
 QTEST_GUILESS_MAIN(TestWindowsFiles)
 #include "tst_windowsfiles.moc"
+
+// Saving a note whose file or index another program holds open: a holder
+// that shares deletion never stands in the way; one that does not is waited
+// for a moment, and when it keeps the file the save fails naming the file,
+// with the files and the list as they were.
+void TestWindowsFiles::heldFiles_data()
+{
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<bool>("sharesDelete");
+    QTest::addColumn<int>("releasedAfterMs"); // -1: held to the end
+    QTest::newRow("note, shared") << "Default/1" << true << -1;
+    QTest::newRow("index, shared") << "Default/Index.txt" << true << -1;
+    QTest::newRow("note, held") << "Default/1" << false << -1;
+    QTest::newRow("index, held") << "Default/Index.txt" << false << -1;
+    QTest::newRow("note, let go soon") << "Default/1" << false << 400;
+    QTest::newRow("index, let go soon") << "Default/Index.txt" << false << 400;
+}
+
+void TestWindowsFiles::heldFiles()
+{
+    QFETCH(QString, held);
+    QFETCH(bool, sharesDelete);
+    QFETCH(int, releasedAfterMs);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = QDir(dir.path()).absoluteFilePath(QStringLiteral("Notes"));
+    Notebook notebook(folder + u'/');
+    try {
+        QVERIFY(notebook.createStoreIfMissing());
+        notebook.loadGroups();
+        notebook.ensureGroupFolders();
+        notebook.loadNotes();
+    } catch (const FsError &e) {
+        QFAIL(qPrintable(e.text()));
+    }
+    addNoteAndCheck(notebook, folder, QStringLiteral("one"), QStringLiteral("first"));
+    const QByteArray noteBefore = readAll(folder + QStringLiteral("/Default/1"));
+    const QByteArray indexBefore = readAll(folder + QStringLiteral("/Default/Index.txt"));
+
+    HeldFile holder(folder + u'/' + held, sharesDelete);
+    QVERIFY(holder.isHeld());
+    QThread *releaser = nullptr;
+    if (releasedAfterMs >= 0) {
+        releaser = QThread::create([&holder, releasedAfterMs] {
+            QThread::msleep(unsigned(releasedAfterMs));
+            holder.release();
+        });
+        releaser->start();
+    }
+    NoteDraft draft;
+    draft.id = QStringLiteral("1");
+    draft.position = 0;
+    draft.title = QStringLiteral("one, again");
+    draft.body = QStringLiteral("second");
+    notebook.readNoteBody(0, &draft.file);
+    draft.ifChanged = ChangedNote::Overwrite;
+    const SaveResult saved = notebook.saveNote(draft);
+    if (releaser) {
+        releaser->wait();
+        delete releaser;
+    }
+
+    const bool blocked = HolderBlocksReplace && !sharesDelete && releasedAfterMs < 0;
+    if (!blocked) {
+        QVERIFY2(saved.succeeded(), qPrintable(saved.error));
+        QCOMPARE(readAll(folder + QStringLiteral("/Default/1")), QByteArray("\xEF\xBB\xBFsecond"));
+        QCOMPARE(readAll(folder + QStringLiteral("/Default/Index.txt")), QByteArray("1:one, again\r\n"));
+        QCOMPARE(notebook.notes().title(0), QStringLiteral("one, again"));
+        return;
+    }
+    QVERIFY(!saved.succeeded());
+    QVERIFY2(saved.error.contains(QDir::toNativeSeparators(held)), qPrintable(saved.error));
+    holder.release();
+    // What the held file blocked was not written; what the list shows is
+    // what the files say.
+    QCOMPARE(readAll(folder + QStringLiteral("/Default/Index.txt")),
+             held.endsWith(u"Index.txt") ? indexBefore : QByteArray("1:one, again\r\n"));
+    if (held.endsWith(u"/1"))
+        QCOMPARE(readAll(folder + QStringLiteral("/Default/1")), noteBefore);
+    Notebook reread(folder + u'/');
+    reread.loadGroups();
+    reread.loadNotes();
+    QCOMPARE(notebook.notes().title(0), reread.notes().title(0));
+    // No temporary file stays behind.
+    const QStringList left = QDir(folder + QStringLiteral("/Default")).entryList(QDir::Files | QDir::Hidden);
+    for (const QString &name : left)
+        QVERIFY2(!name.contains(QStringLiteral(".~qb-")), qPrintable(name));
+}

@@ -4,6 +4,7 @@
 // temporary folder (TMP) and the socket is a named pipe of the user's; the
 // cases that plant files as another user or set POSIX modes are POSIX only.
 
+#include "activationtoken.h"
 #include "singleinstance.h"
 
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 #include <optional>
@@ -131,6 +133,13 @@ private slots:
     void secondStartHandsOver();
     void onlyTheMessageCounts_data();
     void onlyTheMessageCounts();
+    void readHandover_data();
+    void readHandover();
+    void handoverMessage_data();
+    void handoverMessage();
+    void olderRunningCopyTakesTheHandover();
+    void activationTokenScope_data();
+    void activationTokenScope();
     void killedFirstNeverBlocks();
     void simultaneousStartsLeaveOne();
     void runningCopyTakingNoHandover();
@@ -263,11 +272,16 @@ void TestSingleInstance::giveAway(const QString &path) const
 void TestSingleInstance::secondStartHandsOver_data()
 {
     QTest::addColumn<bool>("runtimeUsable");
+    QTest::addColumn<QByteArray>("token");    // the second start's XDG_ACTIVATION_TOKEN; null: unset
+    QTest::addColumn<QByteArray>("arrives"); // the token the running copy gets
 #ifdef Q_OS_UNIX
-    QTest::newRow("runtime folder") << true;
-    QTest::newRow("own folder in the temporary folder") << false;
+    QTest::newRow("runtime folder, with a token")
+        << true << QByteArray("kwin-4711-18_TIME1234") << QByteArray("kwin-4711-18_TIME1234");
+    QTest::newRow("own folder in the temporary folder, no token") << false << QByteArray() << QByteArray();
+    QTest::newRow("runtime folder, token too long")
+        << true << QByteArray(SingleInstance::MaxTokenLength + 1, 'x') << QByteArray();
 #else
-    QTest::newRow("the user's temporary folder") << false;
+    QTest::newRow("the user's temporary folder") << false << QByteArray("startup_TIME1") << QByteArray("startup_TIME1");
 #endif
 }
 
@@ -303,30 +317,67 @@ void TestSingleInstance::secondStartHandsOver()
 #endif
     QSignalSpy received(&first, &SingleInstance::handoverReceived);
 
-    QProcess *second = start(base + QStringLiteral("/second"), Environment::forChild(runtime, temp));
+    QFETCH(QByteArray, token);
+    QFETCH(QByteArray, arrives);
+    QProcessEnvironment childEnv = Environment::forChild(runtime, temp);
+    childEnv.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+    if (!token.isNull())
+        childEnv.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QString::fromLatin1(token));
+    QProcess *second = start(base + QStringLiteral("/second"), childEnv);
     QTRY_VERIFY_WITH_TIMEOUT(second->state() == QProcess::NotRunning, 10000 * Patience);
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
     QTRY_COMPARE(received.count(), 1);
+    QCOMPARE(received.at(0).at(0).toByteArray(), arrives);
     // The second start touched nothing.
     QCOMPARE(allBelow(base + QStringLiteral("/second")), QStringList{ProgramName});
 }
 
+// What the running copy takes from a connection, sent all at once or a few
+// bytes at a time, with the connection closed a moment after it, at once (as
+// a second start does), or held open: a message ended by an empty line
+// counts at once, one that is not ended counts when the connection ends, or
+// after two seconds.
 void TestSingleInstance::onlyTheMessageCounts_data()
 {
     QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<int>("chunk");     // bytes per write; 0: all at once
+    QTest::addColumn<QString>("end");   // "closes", "closes at once", "held open"
     QTest::addColumn<int>("handovers");
-    QTest::newRow("the message") << QByteArray("WM_APP\n") << 1;
-    QTest::newRow("other text") << QByteArray("hello there\n") << 0;
-    QTest::newRow("a prefix only") << QByteArray("WM_") << 0;
-    QTest::newRow("message and more") << QByteArray("WM_APP\nWM_APP\n") << 1;
-    QTest::newRow("binary") << QByteArray(4096, '\xff') << 0;
+    QTest::addColumn<QByteArray>("token");
+    const QByteArray withToken = "WM_APP\nXDG_ACTIVATION_TOKEN=abc_TIME1\n\n";
+    QTest::newRow("the first versions' message") << QByteArray("WM_APP\n") << 0 << "closes" << 1 << QByteArray();
+    QTest::newRow("the first versions' message, closed at once")
+        << QByteArray("WM_APP\n") << 0 << "closes at once" << 1 << QByteArray();
+    QTest::newRow("other text") << QByteArray("hello there\n") << 0 << "closes" << 0 << QByteArray();
+    QTest::newRow("a prefix only") << QByteArray("WM_") << 0 << "closes" << 0 << QByteArray();
+    QTest::newRow("message and more") << QByteArray("WM_APP\nWM_APP\n") << 0 << "closes" << 1 << QByteArray();
+    QTest::newRow("binary") << QByteArray(4096, '\xff') << 0 << "closes" << 0 << QByteArray();
+    QTest::newRow("binary after the first line")
+        << QByteArray("WM_APP\n") + QByteArray(4096, '\xff') << 0 << "closes" << 1 << QByteArray();
+    QTest::newRow("with a token") << withToken << 0 << "closes" << 1 << QByteArray("abc_TIME1");
+    QTest::newRow("with a token, closed at once") << withToken << 0 << "closes at once" << 1 << QByteArray("abc_TIME1");
+    QTest::newRow("with a token, not ended, closed at once")
+        << QByteArray("WM_APP\nXDG_ACTIVATION_TOKEN=abc_TIME1\n") << 0 << "closes at once" << 1
+        << QByteArray("abc_TIME1");
+    QTest::newRow("with a token, a byte at a time") << withToken << 1 << "closes" << 1 << QByteArray("abc_TIME1");
+    QTest::newRow("with a token, held open") << withToken << 3 << "held open" << 1 << QByteArray("abc_TIME1");
+    QTest::newRow("not ended, held open")
+        << QByteArray("WM_APP\nXDG_ACTIVATION_TOKEN=abc_TIME1\n") << 0 << "held open" << 1 << QByteArray("abc_TIME1");
+    QTest::newRow("a bad token") << QByteArray("WM_APP\nXDG_ACTIVATION_TOKEN=a\x1b[2Jb\n\n") << 0 << "closes" << 1
+                                 << QByteArray();
+    QTest::newRow("too much") << QByteArray("WM_APP\n") + QByteArray(SingleInstance::MaxMessageSize, 'a') + "\n"
+                                     + "XDG_ACTIVATION_TOKEN=late\n\n"
+                              << 0 << "held open" << 1 << QByteArray();
 }
 
 void TestSingleInstance::onlyTheMessageCounts()
 {
     QFETCH(QByteArray, sent);
+    QFETCH(int, chunk);
+    QFETCH(QString, end);
     QFETCH(int, handovers);
+    QFETCH(QByteArray, token);
     SingleInstance first;
     QCOMPARE(first.becomeFirst(1000), SingleInstance::Start::First);
     first.startListening();
@@ -334,12 +385,196 @@ void TestSingleInstance::onlyTheMessageCounts()
     QLocalSocket socket;
     socket.connectToServer(first.listeningPath());
     QVERIFY(socket.waitForConnected(2000));
-    socket.write(sent);
-    socket.waitForBytesWritten(2000);
-    QTest::qWait(200);
-    socket.disconnectFromServer();
-    QTest::qWait(50);
+    for (qsizetype at = 0; at < sent.size(); at += chunk ? chunk : sent.size()) {
+        socket.write(sent.mid(at, chunk ? chunk : sent.size()));
+        socket.waitForBytesWritten(2000);
+        if (chunk)
+            QTest::qWait(5);
+    }
+    if (end == u"closes at once") {
+        socket.disconnectFromServer();
+        QTRY_COMPARE_WITH_TIMEOUT(received.count(), handovers, 1000);
+        QTest::qWait(50);
+    } else if (end == u"held open") {
+        QTest::qWait(200);
+        // Counted at once when the message ended, or when it is too long;
+        // else after the wait.
+        const bool ended = sent.endsWith("\n\n") || sent.size() >= SingleInstance::MaxMessageSize;
+        QCOMPARE(received.count(), ended ? handovers : 0);
+        QTRY_COMPARE_WITH_TIMEOUT(received.count(), handovers, 3000);
+        // The running copy ends the connection.
+        QTRY_COMPARE(socket.state(), QLocalSocket::UnconnectedState);
+    } else {
+        QTest::qWait(200);
+        socket.disconnectFromServer();
+        QTest::qWait(50);
+    }
     QCOMPARE(received.count(), handovers);
+    if (handovers)
+        QCOMPARE(received.at(0).at(0).toByteArray(), token);
+}
+
+// The message as it is read: the first line decides, whole lines of the
+// token's name after it bring the token, an empty line or MaxMessageSize
+// bytes end it.
+void TestSingleInstance::readHandover_data()
+{
+    QTest::addColumn<QByteArray>("received");
+    QTest::addColumn<bool>("handover");
+    QTest::addColumn<QByteArray>("token");
+    const QByteArray head = "WM_APP\nXDG_ACTIVATION_TOKEN=";
+    const QByteArray longest(SingleInstance::MaxTokenLength, 'k');
+    QTest::newRow("the first versions' message") << QByteArray("WM_APP\n") << true << QByteArray();
+    QTest::newRow("no token") << QByteArray("WM_APP\n\n") << true << QByteArray();
+    QTest::newRow("a token") << head + "kwin-4711_TIME99\n\n" << true << QByteArray("kwin-4711_TIME99");
+    QTest::newRow("a token with spaces and signs")
+        << head + "gnome-shell/Text Editor/2345-0-host_TIME9 ~!\"=\n\n" << true
+        << QByteArray("gnome-shell/Text Editor/2345-0-host_TIME9 ~!\"=");
+    QTest::newRow("a token at the most length") << head + longest + "\n\n" << true << longest;
+    QTest::newRow("a token too long") << head + longest + "k\n\n" << true << QByteArray();
+    QTest::newRow("an empty token") << head + "\n\n" << true << QByteArray();
+    QTest::newRow("a token with a control character") << head + "ab\x01" "cd\n\n" << true << QByteArray();
+    QTest::newRow("a token ending in CR") << head + "abcd\r\n\r\n" << true << QByteArray();
+    QTest::newRow("a token with DEL") << head + "ab\x7f\n\n" << true << QByteArray();
+    QTest::newRow("a token not ASCII") << head + "ab\xc3\xa9\n\n" << true << QByteArray();
+    QTest::newRow("a token cut off") << head + "abcd" << true << QByteArray();
+    QTest::newRow("the token's name in lower case")
+        << QByteArray("WM_APP\nxdg_activation_token=abcd\n\n") << true << QByteArray();
+    QTest::newRow("lines of other names passed over")
+        << QByteArray("WM_APP\nFUTURE=1\nno equals sign\nXDG_ACTIVATION_TOKEN=t1\nLATER=2\n\n") << true
+        << QByteArray("t1");
+    QTest::newRow("nothing after the empty line")
+        << QByteArray("WM_APP\n\nXDG_ACTIVATION_TOKEN=late\n\n") << true << QByteArray();
+    QTest::newRow("nothing after the size limit")
+        << QByteArray("WM_APP\nFILL=") + QByteArray(SingleInstance::MaxMessageSize, 'f')
+               + "\nXDG_ACTIVATION_TOKEN=late\n\n"
+        << true << QByteArray();
+    QTest::newRow("a token that ends at the size limit")
+        << QByteArray("WM_APP\nFILL=") + QByteArray(SingleInstance::MaxMessageSize - 7 - 6 - 21 - 3, 'f')
+               + "\nXDG_ACTIVATION_TOKEN=ab\n"
+        << true << QByteArray("ab");
+    QTest::newRow("the first line twice") << QByteArray("WM_APP\nWM_APP\n") << true << QByteArray();
+    QTest::newRow("nothing") << QByteArray() << false << QByteArray();
+    QTest::newRow("the first line without its end") << QByteArray("WM_APP") << false << QByteArray();
+    QTest::newRow("other text") << QByteArray("hello\nXDG_ACTIVATION_TOKEN=abcd\n\n") << false << QByteArray();
+    QTest::newRow("the first line in CR LF") << QByteArray("WM_APP\r\n") << false << QByteArray();
+}
+
+void TestSingleInstance::readHandover()
+{
+    QFETCH(QByteArray, received);
+    QFETCH(bool, handover);
+    QFETCH(QByteArray, token);
+    const std::optional<SingleInstance::Handover> read = SingleInstance::readHandover(received);
+    QCOMPARE(read.has_value(), handover);
+    if (read)
+        QCOMPARE(read->activationToken, token);
+}
+
+// What a start sends: always the first versions' line first, a token only
+// when it keeps the rules, and it reads back as sent.
+void TestSingleInstance::handoverMessage_data()
+{
+    QTest::addColumn<QByteArray>("token");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("no token") << QByteArray() << QByteArray("WM_APP\n\n");
+    QTest::newRow("a token") << QByteArray("kwin-1_TIME2") << QByteArray("WM_APP\nXDG_ACTIVATION_TOKEN=kwin-1_TIME2\n\n");
+    QTest::newRow("a token with a line break") << QByteArray("ab\nXDG_ACTIVATION_TOKEN=cd") << QByteArray("WM_APP\n\n");
+    QTest::newRow("a token too long") << QByteArray(SingleInstance::MaxTokenLength + 1, 't') << QByteArray("WM_APP\n\n");
+    const QByteArray longest(SingleInstance::MaxTokenLength, '~');
+    QTest::newRow("a token at the most length")
+        << longest << QByteArray("WM_APP\nXDG_ACTIVATION_TOKEN=") + longest + "\n\n";
+}
+
+void TestSingleInstance::handoverMessage()
+{
+    QFETCH(QByteArray, token);
+    QFETCH(QByteArray, message);
+    const QByteArray sent = SingleInstance::handoverMessage(token);
+    QCOMPARE(sent, message);
+    QVERIFY(sent.size() <= SingleInstance::MaxMessageSize);
+    const std::optional<SingleInstance::Handover> read = SingleInstance::readHandover(sent);
+    QVERIFY(read);
+    QCOMPARE(read->activationToken, SingleInstance::isValidActivationToken(token) ? token : QByteArray());
+}
+
+// A running copy of the first versions reads the first line only and ends the
+// connection: a newer start with a token hands over to it, once.
+void TestSingleInstance::olderRunningCopyTakesTheHandover()
+{
+    const QString base = freshFolder(QStringLiteral("older"));
+    QLocalServer older;
+    QVERIFY(older.listen(base + QStringLiteral("/TQuillboxMF")));
+    int connections = 0, handovers = 0;
+    connect(&older, &QLocalServer::newConnection, this, [&] {
+        while (QLocalSocket *socket = older.nextPendingConnection()) {
+            ++connections;
+            auto got = std::make_shared<QByteArray>();
+            connect(socket, &QLocalSocket::readyRead, socket, [&handovers, socket, got] {
+                got->append(socket->read(SingleInstance::Message.size() - got->size()));
+                if (*got == SingleInstance::Message) {
+                    socket->disconnectFromServer();
+                    ++handovers;
+                }
+            });
+        }
+    });
+    // The second start blocks while it sends: it runs on a thread of its own.
+    bool delivered = false;
+    std::unique_ptr<QThread> second(QThread::create([&delivered, path = older.fullServerName()] {
+        delivered = sendHandover(path, 2000, QByteArray(SingleInstance::MaxTokenLength, 't'));
+    }));
+    second->start();
+    QTRY_VERIFY(second->isFinished());
+    QVERIFY(delivered);
+    QTRY_COMPARE(handovers, 1);
+    QCOMPARE(connections, 1);
+}
+
+// The token goes where Qt's Wayland platform reads it, for the time of the
+// handover only; elsewhere the environment stays as it was.
+void TestSingleInstance::activationTokenScope_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QByteArray>("earlier"); // XDG_ACTIVATION_TOKEN before; null: unset
+    QTest::addColumn<QByteArray>("token");
+    QTest::addColumn<bool>("takenInside");   // the platform takes the variable out, as it does when it activates
+    QTest::addColumn<bool>("lent");
+    QTest::newRow("wayland") << "wayland" << QByteArray() << QByteArray("t1") << false << true;
+    QTest::newRow("wayland, token taken") << "wayland" << QByteArray() << QByteArray("t1") << true << true;
+    QTest::newRow("wayland-egl") << "wayland-egl" << QByteArray() << QByteArray("t1") << false << true;
+    QTest::newRow("wayland, an earlier value") << "wayland" << QByteArray("old") << QByteArray("t1") << false << true;
+    QTest::newRow("wayland, an earlier value, token taken")
+        << "wayland" << QByteArray("old") << QByteArray("t1") << true << true;
+    QTest::newRow("wayland, no token") << "wayland" << QByteArray("old") << QByteArray() << false << false;
+    QTest::newRow("xcb") << "xcb" << QByteArray() << QByteArray("t1") << false << false;
+    QTest::newRow("xcb, an earlier value") << "xcb" << QByteArray("old") << QByteArray("t1") << false << false;
+    QTest::newRow("offscreen") << "offscreen" << QByteArray() << QByteArray("t1") << false << false;
+}
+
+void TestSingleInstance::activationTokenScope()
+{
+    QFETCH(QString, platform);
+    QFETCH(QByteArray, earlier);
+    QFETCH(QByteArray, token);
+    QFETCH(bool, takenInside);
+    QFETCH(bool, lent);
+    const char *name = "XDG_ACTIVATION_TOKEN";
+    const QByteArray saved = qgetenv(name);
+    const bool wasSet = qEnvironmentVariableIsSet(name);
+    earlier.isNull() ? qunsetenv(name) : qputenv(name, earlier);
+    {
+        const ActivationTokenScope scope(platform, token);
+        QCOMPARE(scope.lent(), lent);
+        QCOMPARE(qEnvironmentVariableIsSet(name), lent || !earlier.isNull());
+        QCOMPARE(qgetenv(name), lent ? token : earlier);
+        if (takenInside)
+            qunsetenv(name);
+    }
+    const bool after = qEnvironmentVariableIsSet(name), afterValue = qgetenv(name) == earlier;
+    wasSet ? qputenv(name, saved) : qunsetenv(name);
+    QCOMPARE(after, !earlier.isNull());
+    QVERIFY(afterValue);
 }
 
 void TestSingleInstance::killedFirstNeverBlocks()
