@@ -388,6 +388,8 @@ void TestI18n::germanWindow()
     for (const char *menu : {"&Datei", "&Einstellungen", "&Hilfe"})
         QVERIFY2(menus.contains(QString::fromUtf8(menu)), qPrintable(menus.join(u' ')));
     QCOMPARE(f.action("Exit1")->text(), QStringLiteral("&Beenden"));
+    QCOMPARE(f.action("ShowWindow1")->text(), QStringLiteral("Fenster anzeigen")); // the tray's menu
+    QCOMPARE(f.action("View1")->text(), QStringLiteral("Anzeigen\tEingabe"));    // the list's menu
     QCOMPARE(f.child<QWidget>("btn3Button")->property("text").toString(), QStringLiteral("Löschen"));
     QCOMPARE(f.searchBox()->accessibleName(), QStringLiteral("Suche"));
     // Stored texts stay as they are: the group's name in the status line.
