@@ -11,8 +11,8 @@
 #include "preferencesdialog.h"
 #include "prompter.h"
 #include "storewatcher.h"
-#include "textsearchcontrol.h"
 #include "textdirection.h"
+#include "textsearchcontrol.h"
 
 #include <QAction>
 #include <QCloseEvent>
