@@ -165,7 +165,7 @@ void TestLeftovers::temporaryFileNames()
     QCOMPARE(f.contents(), removed ? removing(before, {folder + name + "=partly written"}) : before);
     QCOMPARE(done.removed.size(), removed ? 1 : 0);
     if (removed)
-        QCOMPARE(nativePath(done.removed.front()), folder + name);
+        QCOMPARE(nativePath(done.removed.front()), nativePath(folder + name));
     QVERIFY(done.restored.isEmpty());
     QVERIFY(done.failures.isEmpty());
 }
@@ -216,8 +216,11 @@ void TestLeftovers::onlyFilesGo_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("folder") << "folder";
+    // QFile::link makes a shortcut (a .lnk file) on Windows, no link.
+#if !defined(Q_OS_WIN)
     QTest::newRow("link to a file") << "link";
     QTest::newRow("set-aside link") << "set-aside link";
+#endif
 }
 
 void TestLeftovers::onlyFilesGo()
@@ -262,7 +265,9 @@ void TestLeftovers::everyUsableGroupAndNothingElse()
     for (const QString &path : done.removed)
         removed << nativePath(path);
     removed.sort();
-    QStringList expected = gone;
+    QStringList expected;
+    for (const QString &name : gone)
+        expected << nativePath(name);
     expected.sort();
     QCOMPARE(removed, expected);
     QStringList goneLines;
