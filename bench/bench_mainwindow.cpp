@@ -1,7 +1,8 @@
 // The main window's note list under load, against baselines measured in the
 // same run: loading a large group, one search keystroke, memory, start-up (also
 // over 100,000 note files with the clean-up of leftovers), a million notes in
-// one group, and deleting or moving many rows. Prints a table of times and
+// one group, deleting or moving many rows, and the clean-up of leftovers over
+// a million note files (part 8, only when asked for: --part 8). Prints a table of times and
 // ratios; it never fails.
 //
 // Usage: bench_mainwindow            (runs everything, under offscreen unless
@@ -15,11 +16,13 @@
 #include "notelistmodel.h"
 #include "notetable.h"
 #include "prompter.h"
+#include "runmark.h"
 #include "store.h"
 #include "storeformats.h"
 #include "titlesearch.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,13 +31,17 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <dirent.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -696,6 +703,9 @@ void measureStartUpWithFiles(const QByteArray &largeIndex)
         bool right = true;
     };
     auto startOnce = [&](bool cleanUp, Start &best) {
+        // The start after an unclean end: the clean-up lists the folders.
+        if (cleanUp)
+            QFile::remove(folder.path(QStringLiteral("Notes/") + RunMark::ClosedName.toString()));
         YesPrompter prompter;
         QElapsedTimer t;
         t.start();
@@ -739,6 +749,211 @@ void measureStartUpWithFiles(const QByteArray &largeIndex)
              times(listing / load));
     if (!with.right || !without.right)
         infoLine(QStringLiteral("  !! list not painted, wrong row count, a message shown or no clean-up"), {});
+}
+
+// --- the clean-up of leftovers over a million note files -----------------------------------
+
+// The CPU time this thread has used.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// What `ls -f` does: every name of the folder, nothing else.
+qsizetype listNames(const QString &folder)
+{
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    qsizetype n = 0;
+    if (!dir)
+        return -1;
+    while (::readdir(dir))
+        ++n;
+    ::closedir(dir);
+    return n;
+}
+
+// How the clean-up listed a folder before: a QDirIterator over its files,
+// each name made into text and looked at.
+qsizetype listAsBefore(const QString &folder)
+{
+    QDirIterator it(folder, QDir::Files | QDir::NoSymLinks);
+    qsizetype n = 0;
+    while (it.hasNext()) {
+        it.next();
+        n += it.fileName().endsWith(u".deleted") || it.fileName().contains(u".~qb-");
+    }
+    return n;
+}
+
+struct Cost {
+    double wall = std::numeric_limits<double>::infinity();
+    double cpu = wall;
+};
+
+// Runs f on a thread of its own, as the window runs its listing; the best
+// wall time and the best CPU time of that thread over `reps` runs.
+template <class F>
+Cost onThread(int reps, F &&f, QThread::Priority priority = QThread::NormalPriority)
+{
+    Cost c;
+    for (int i = 0; i < reps; ++i) {
+        double wall = 0, cpu = 0;
+        QThread *t = QThread::create([&] {
+            const double cpu0 = threadCpuMs();
+            wall = millis(f);
+            cpu = threadCpuMs() - cpu0;
+        });
+        t->start(priority);
+        t->wait();
+        delete t;
+        c.wall = std::min(c.wall, wall);
+        c.cpu = std::min(c.cpu, cpu);
+    }
+    return c;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// A million note files in one group: the clean-up after an unclean end
+// against listing the folder, a search typed while it runs against a
+// settled one, and how soon a start is done after a clean end and after an
+// unclean one.
+void measureCleanUpAtMillion(const QStringList &titles)
+{
+    progress(QStringLiteral("8. writing 1,000,000 note files"));
+    const StoreFolder folder{noteIndexBytes(titles, Huge)};
+    {
+        std::vector<int> ids(Huge);
+        std::iota(ids.begin(), ids.end(), 1);
+        folder.writeNotes(DefaultGroup, ids);
+    }
+    folder.makeCurrent();
+    const QString groupFolder = folder.path(QStringLiteral("Notes/Default"));
+
+    progress(QStringLiteral("8. listing the folder, and the clean-up's search"));
+    Notebook notebook(QStringLiteral("Notes\\"));
+    notebook.loadGroups();
+    const auto search = notebook.leftoverSearch();
+    qsizetype names = 0, found = -1, before = 0;
+    const Cost listing = onThread(3, [&] { names = listNames(groupFolder); });
+    const Cost cleanUp = onThread(3, [&] {
+        found = 0;
+        for (const FoundLeftovers &f : search())
+            found += f.temporary.size() + f.setAsideIds.size() + f.removedGroups.size();
+    });
+    const Cost asBefore = onThread(3, [&] { before = listAsBefore(groupFolder); });
+    double lsF = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < 3; ++i) {
+        QProcess ls;
+        ls.setStandardOutputFile(QProcess::nullDevice());
+        lsF = std::min(lsF, millis([&] {
+                           ls.start(QStringLiteral("ls"), {QStringLiteral("-f"), groupFolder});
+                           ls.waitForFinished(-1);
+                       }));
+    }
+
+    progress(QStringLiteral("8. a search typed while the clean-up runs"));
+    std::vector<double> settled, during, duringNormal;
+    {
+        Session s(folder);
+        MainWindow &w = *s.window;
+        showAndPaint(w);
+        SearchBox *box = searchBox(w);
+        const QStringList keys{QStringLiteral("a"), QStringLiteral("ab"), QStringLiteral("abc")};
+        auto type = [&](std::vector<double> &out) {
+            for (int rep = 0; rep < 3; ++rep) {
+                box->setText(QString());
+                QApplication::processEvents();
+                for (const QString &k : keys) {
+                    out.push_back(millis([&] { box->setText(k); }));
+                    QApplication::processEvents();
+                }
+            }
+        };
+        // The listing again and again, on a thread as the window starts it.
+        auto typeWhileListing = [&](std::vector<double> &out, QThread::Priority priority) {
+            std::atomic<bool> stop{false};
+            QThread *t = QThread::create([&] {
+                while (!stop)
+                    g_sink = qsizetype(search().size());
+            });
+            t->start(priority);
+            QThread::msleep(50);
+            type(out);
+            stop = true;
+            t->wait();
+            delete t;
+        };
+        type(settled);
+        typeWhileListing(during, QThread::IdlePriority);
+        typeWhileListing(duringNormal, QThread::NormalPriority);
+        type(settled);
+    }
+    dropDeferredDeletes();
+
+    progress(QStringLiteral("8. start-up after a clean end and after an unclean one"));
+    // From new MainWindow to the clean-up done (leftoversCleanedUp), as the
+    // program starts: the store marked open, the clean-up begun.
+    auto startOnce = [&](bool unclean) {
+        if (unclean)
+            QFile::remove(folder.path(QStringLiteral("Notes/") + RunMark::ClosedName.toString()));
+        YesPrompter prompter;
+        double done = std::numeric_limits<double>::infinity();
+        bool needed = false;
+        QElapsedTimer t;
+        t.start();
+        {
+            MainWindow w(folder.settingsPath(), prompter);
+            bool cleaned = false;
+            QObject::connect(&w, &MainWindow::leftoversCleanedUp, [&] { cleaned = true; });
+            runUntilPainted(noteList(w)->viewport(), [&] {
+                w.showAtStart();
+                w.markStoreOpen();
+                w.cleanUpLeftovers();
+            });
+            needed = w.leftoverCleanUpNeeded();
+            while (!cleaned && t.elapsed() < 120'000)
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            done = double(t.nsecsElapsed()) / 1e6;
+        }
+        dropDeferredDeletes();
+        return std::pair{done, needed == unclean};
+    };
+    double afterClean = std::numeric_limits<double>::infinity(), afterUnclean = afterClean;
+    bool startsRight = true;
+    for (int i = 0; i < 3; ++i) {
+        const auto [u, uRight] = startOnce(true);
+        const auto [c, cRight] = startOnce(false);
+        afterUnclean = std::min(afterUnclean, u);
+        afterClean = std::min(afterClean, c);
+        startsRight &= uRight && cRight;
+    }
+
+    section(8, QStringLiteral("The clean-up of leftovers over 1,000,000 note files in one group"));
+    ratioLine(QStringLiteral("clean-up's search, thread CPU (baseline: readdir of every name, thread CPU)"), cleanUp.cpu,
+              listing.cpu, 1.2, found == 0 && names == Huge + 3);
+    infoLine(QStringLiteral("  the same, wall"), ms(cleanUp.wall), ms(listing.wall), times(cleanUp.wall / listing.wall));
+    infoLine(QStringLiteral("  `ls -f` of the folder, whole process, wall"), ms(lsF), ms(listing.wall),
+             times(lsF / listing.wall));
+    infoLine(QStringLiteral("  the clean-up's listing before (QDirIterator), thread CPU"), ms(asBefore.cpu),
+             ms(listing.cpu), times(asBefore.cpu / listing.cpu));
+    const double still = median(settled), busy = median(during), busyNormal = median(duringNormal);
+    ratioLine(QStringLiteral("search keystroke during the clean-up vs settled (median of 9)"), busy, still, 1.2);
+    infoLine(QStringLiteral("  the same with the listing at normal priority"), ms(busyNormal), ms(still),
+             times(busyNormal / still));
+    infoLine(QStringLiteral("  slowest keystroke: settled, during, during at normal priority"),
+             ms(*std::max_element(settled.begin(), settled.end())),
+             ms(*std::max_element(during.begin(), during.end())),
+             ms(*std::max_element(duringNormal.begin(), duringNormal.end())));
+    worksLine(QStringLiteral("new MainWindow..clean-up done, after an unclean end"), afterUnclean, {}, {}, startsRight);
+    worksLine(QStringLiteral("new MainWindow..clean-up done, after a clean end (nothing listed)"), afterClean,
+              ms(afterUnclean), times(afterClean / afterUnclean), startsRight);
 }
 
 void measureFillAndSearch(Session &s, const StoreFolder &folder)
@@ -1120,7 +1335,8 @@ int main(int argc, char *argv[])
     for (qsizetype i = 1; i + 1 < args.size(); ++i)
         if (args[i] == u"--part")
             parts << args[i + 1].toInt();
-    auto wanted = [&](int part) { return parts.isEmpty() || parts.contains(part); };
+    // Part 8 writes a million files: only when asked for.
+    auto wanted = [&](int part) { return parts.isEmpty() ? part != 8 : parts.contains(part); };
 
     const QString startDir = QDir::currentPath();
     std::printf("Quillbox main window bench (platform %s; best of several runs)\n",
@@ -1153,6 +1369,10 @@ int main(int argc, char *argv[])
     }
     if (wanted(7))
         measureStartUpWithFiles(largeIndex);
+    if (wanted(8)) {
+        measureCleanUpAtMillion(titles);
+        QDir::setCurrent(startDir);
+    }
 
     if (wanted(1) || wanted(2) || wanted(5) || wanted(6)) {
         const StoreFolder work{largeIndex};

@@ -112,6 +112,8 @@ QStringList allBelow(const QString &folder)
     const QFileInfoList items =
         root.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo &fi : items) {
+        if (fi.fileName().startsWith(u".quillbox-"))
+            continue; // a run's mark in the store (RunMark), which tst_leftovers looks at
         out << fi.fileName();
         if (fi.isDir() && !fi.isSymLink())
             for (const QString &inner : allBelow(fi.filePath()))
