@@ -46,6 +46,7 @@
 #include <limits>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -146,18 +147,28 @@ class StoreFolder {
 public:
     // In the system's temporary folder, or under `parent` when given.
     explicit StoreFolder(const QByteArray &defaultIndex, const QString &parent = {})
-        : m_dir(parent.isEmpty() ? QDir::tempPath() + QStringLiteral("/qb-bench-XXXXXX")
-                                 : parent + QStringLiteral("/qb-bench-XXXXXX"))
+        : m_dir(std::in_place, parent.isEmpty() ? QDir::tempPath() + QStringLiteral("/qb-bench-XXXXXX")
+                                                : parent + QStringLiteral("/qb-bench-XXXXXX")),
+          m_path(m_dir->path())
     {
-        QDir(m_dir.path()).mkpath(QStringLiteral("Notes/Default"));
-        QDir(m_dir.path()).mkpath(QStringLiteral("Notes/Other"));
+        create(defaultIndex);
+    }
+    // At a folder that stays after the run; one made there before is used
+    // as it is (ready() tells whether it holds a store).
+    struct Kept {};
+    StoreFolder(Kept, const QString &folder) : m_path(folder) {}
+    bool ready() const { return QFileInfo::exists(path(QStringLiteral("Notes/Index.txt"))); }
+    void create(const QByteArray &defaultIndex) const
+    {
+        QDir(m_path).mkpath(QStringLiteral("Notes/Default"));
+        QDir(m_path).mkpath(QStringLiteral("Notes/Other"));
         writeFile(path(QStringLiteral("Notes/Index.txt")), "Default\r\nOther\r\n");
         setDefaultIndex(defaultIndex);
     }
-    QString path(const QString &relative = {}) const { return m_dir.filePath(relative); }
+    QString path(const QString &relative = {}) const { return QDir(m_path).filePath(relative); }
     QString settingsPath() const { return path(QStringLiteral("Quillbox.ini")); }
     QString defaultIndexPath() const { return path(QStringLiteral("Notes/Default/Index.txt")); }
-    void makeCurrent() const { QDir::setCurrent(m_dir.path()); }
+    void makeCurrent() const { QDir::setCurrent(m_path); }
     void setDefaultIndex(const QByteArray &bytes) const { writeFile(defaultIndexPath(), bytes); }
     // A small note file for each id, in the given group.
     void writeNotes(const QString &group, const std::vector<int> &ids) const
@@ -172,11 +183,12 @@ public:
     {
         QDir other(path(QStringLiteral("Notes/Other")));
         other.removeRecursively();
-        QDir(m_dir.path()).mkpath(QStringLiteral("Notes/Other"));
+        QDir(m_path).mkpath(QStringLiteral("Notes/Other"));
     }
 
 private:
-    QTemporaryDir m_dir;
+    std::optional<QTemporaryDir> m_dir;
+    QString m_path;
 };
 
 // Notes when a widget got painted.
@@ -826,9 +838,16 @@ double median(std::vector<double> v)
 // unclean one.
 void measureCleanUpAtMillion(const QStringList &titles)
 {
-    progress(QStringLiteral("8. writing 1,000,000 note files"));
-    const StoreFolder folder{noteIndexBytes(titles, Huge)};
-    {
+    // Writing the files takes minutes and removing them longer: with
+    // QUILLBOX_BENCH_KEEP=<folder> they are written there once and kept.
+    const QString keep = qEnvironmentVariable("QUILLBOX_BENCH_KEEP");
+    const std::unique_ptr<StoreFolder> kept = keep.isEmpty()
+        ? std::make_unique<StoreFolder>(QByteArray())
+        : std::make_unique<StoreFolder>(StoreFolder::Kept{}, keep);
+    const StoreFolder &folder = *kept;
+    if (keep.isEmpty() || !folder.ready()) {
+        progress(QStringLiteral("8. writing 1,000,000 note files"));
+        folder.create(noteIndexBytes(titles, Huge));
         std::vector<int> ids(Huge);
         std::iota(ids.begin(), ids.end(), 1);
         folder.writeNotes(DefaultGroup, ids);
@@ -954,6 +973,7 @@ void measureCleanUpAtMillion(const QStringList &titles)
     worksLine(QStringLiteral("new MainWindow..clean-up done, after an unclean end"), afterUnclean, {}, {}, startsRight);
     worksLine(QStringLiteral("new MainWindow..clean-up done, after a clean end (nothing listed)"), afterClean,
               ms(afterUnclean), times(afterClean / afterUnclean), startsRight);
+    progress(QStringLiteral("8. done%1").arg(keep.isEmpty() ? QStringLiteral(", removing the files") : QString()));
 }
 
 void measureFillAndSearch(Session &s, const StoreFolder &folder)
