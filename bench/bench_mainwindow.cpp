@@ -885,36 +885,68 @@ void measureCleanUpAtMillion(const QStringList &titles)
         showAndPaint(w);
         SearchBox *box = searchBox(w);
         const QStringList keys{QStringLiteral("a"), QStringLiteral("ab"), QStringLiteral("abc")};
-        auto type = [&](std::vector<double> &out) {
-            for (int rep = 0; rep < 3; ++rep) {
-                box->setText(QString());
+        // One round: the box emptied, then "a", "ab", "abc" typed.
+        auto typeRound = [&](std::vector<double> &out) {
+            box->setText(QString());
+            QApplication::processEvents();
+            for (const QString &k : keys) {
+                out.push_back(millis([&] { box->setText(k); }));
                 QApplication::processEvents();
-                for (const QString &k : keys) {
-                    out.push_back(millis([&] { box->setText(k); }));
-                    QApplication::processEvents();
-                }
             }
         };
-        // The listing again and again, on a thread as the window starts it.
-        auto typeWhileListing = [&](std::vector<double> &out, QThread::Priority priority) {
-            std::atomic<bool> stop{false};
-            QThread *t = QThread::create([&] {
-                while (!stop)
-                    g_sink = qsizetype(search().size());
-            });
-            t->start(priority);
-            QThread::msleep(50);
-            type(out);
-            stop = true;
-            t->wait();
-            delete t;
+        // The clean-up's search again and again on a thread, as the window
+        // starts it, while `on`; between rounds it waits.
+        struct Lister {
+            std::atomic<bool> on{false}, stop{false}, busy{false};
+            QThread *thread = nullptr;
         };
-        type(settled);
-        typeWhileListing(during, QThread::IdlePriority);
-        typeWhileListing(duringNormal, QThread::NormalPriority);
-        type(settled);
+        auto startLister = [&](Lister &l, QThread::Priority priority) {
+            l.thread = QThread::create([&l, &search] {
+                while (!l.stop) {
+                    if (l.on) {
+                        l.busy = true;
+                        g_sink = qsizetype(search().size());
+                        l.busy = false;
+                    } else {
+                        QThread::msleep(2);
+                    }
+                }
+            });
+            l.thread->start(priority);
+        };
+        auto roundWith = [&](Lister &l, std::vector<double> &out) {
+            l.on = true;
+            QThread::msleep(20);
+            typeRound(out);
+            l.on = false;
+            while (l.busy)
+                QThread::msleep(1);
+        };
+        Lister idle, normal;
+        startLister(idle, QThread::IdlePriority);
+        startLister(normal, QThread::NormalPriority);
+        // Rounds in turn, so that the machine's other load falls on all three.
+        for (int rep = 0; rep < 7; ++rep) {
+            typeRound(settled);
+            roundWith(idle, during);
+            roundWith(normal, duringNormal);
+        }
+        for (Lister *l : {&idle, &normal}) {
+            l->stop = true;
+            l->thread->wait();
+            delete l->thread;
+        }
     }
     dropDeferredDeletes();
+
+    // What a start adds on the window's thread: the run's mark written and
+    // flushed into the store root, after a look at what is there.
+    std::vector<double> marking;
+    for (int i = 0; i < 7; ++i) {
+        RunMark mark;
+        marking.push_back(millis([&] { mark.open(QStringLiteral("Notes\\")); }));
+        QFile::remove(nativePath(mark.path()));
+    }
 
     progress(QStringLiteral("8. start-up after a clean end and after an unclean one"));
     // From new MainWindow to the clean-up done (leftoversCleanedUp), as the
@@ -963,13 +995,14 @@ void measureCleanUpAtMillion(const QStringList &titles)
     infoLine(QStringLiteral("  the clean-up's listing before (QDirIterator), thread CPU"), ms(asBefore.cpu),
              ms(listing.cpu), times(asBefore.cpu / listing.cpu));
     const double still = median(settled), busy = median(during), busyNormal = median(duringNormal);
-    ratioLine(QStringLiteral("search keystroke during the clean-up vs settled (median of 9)"), busy, still, 1.2);
+    ratioLine(QStringLiteral("search keystroke during the clean-up vs settled (median of 21)"), busy, still, 1.2);
     infoLine(QStringLiteral("  the same with the listing at normal priority"), ms(busyNormal), ms(still),
              times(busyNormal / still));
     infoLine(QStringLiteral("  slowest keystroke: settled, during, during at normal priority"),
              ms(*std::max_element(settled.begin(), settled.end())),
              ms(*std::max_element(during.begin(), during.end())),
              ms(*std::max_element(duringNormal.begin(), duringNormal.end())));
+    infoLine(QStringLiteral("RunMark::open, the mark written and flushed (median of 7)"), ms(median(marking)));
     worksLine(QStringLiteral("new MainWindow..clean-up done, after an unclean end"), afterUnclean, {}, {}, startsRight);
     worksLine(QStringLiteral("new MainWindow..clean-up done, after a clean end (nothing listed)"), afterClean,
               ms(afterUnclean), times(afterClean / afterUnclean), startsRight);

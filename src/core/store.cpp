@@ -350,7 +350,7 @@ bool mayBeLeftover(QByteArrayView name)
 {
     constexpr QByteArrayView Marker(".~qb-");
     constexpr QByteArrayView SetAside(".deleted");
-    return name.endsWith(SetAside) || QByteArrayView(name).indexOf(Marker) >= 0;
+    return name.endsWith(SetAside) || name.indexOf(Marker) >= 0;
 }
 
 // Calls f with the name of each regular file in the folder that may be a

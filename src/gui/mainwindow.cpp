@@ -87,6 +87,7 @@ MainWindow::MainWindow(Locations locations, Prompter &prompter, QWidget *parent)
     // The notes of the active group are read on another core while the
     // window is built.
     bool opened = guarded(m_prompter, this, [this] { openStore(); });
+    m_storeOpened = opened;
     createLayout();
     createActions();
     createTray();
@@ -442,7 +443,9 @@ void MainWindow::fitToFrame()
 
 void MainWindow::markStoreOpen(bool lastHolderDied)
 {
-    if (m_storeMarked)
+    // A store that did not open (its root may not even be known) gets no
+    // mark: the clean-up then looks everywhere, as nothing tells it not to.
+    if (m_storeMarked || !m_storeOpened)
         return;
     m_storeMarked = true;
     m_runMark.open(m_notebook.store().root(), lastHolderDied);

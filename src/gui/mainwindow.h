@@ -80,7 +80,8 @@ public:
     // Puts this run's mark into the store (see RunMark), once; the window's
     // end removes it again. `lastHolderDied`: the single-instance lock was
     // left behind by a copy that did not release it. Every copy of the
-    // program marks the store it opens; a failure goes to standard error.
+    // program marks the store it opens; a store that did not open is not
+    // marked. A failure goes to standard error.
     void markStoreOpen(bool lastHolderDied = false);
     // Cleans up what writes and deletes cut short (a crash, a kill) left in
     // the store: a move is finished or undone at once (see
@@ -230,6 +231,7 @@ private:
     StoreWatcher *m_storeWatcher = nullptr;
     QThread *m_leftoverSearch = nullptr;
     RunMark m_runMark;
+    bool m_storeOpened = false;
     bool m_storeMarked = false;
     bool m_cleanUpStarted = false;
     QAction *m_searchButton = nullptr;
