@@ -965,7 +965,6 @@ void measureCleanUpAtMillion(const QStringList &titles)
             QObject::connect(&w, &MainWindow::leftoversCleanedUp, [&] { cleaned = true; });
             runUntilPainted(noteList(w)->viewport(), [&] {
                 w.showAtStart();
-                w.markStoreOpen();
                 w.cleanUpLeftovers();
             });
             needed = w.leftoverCleanUpNeeded();

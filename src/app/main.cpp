@@ -104,15 +104,14 @@ int main(int argc, char *argv[])
     });
 #endif
     window.showAtStart();
-    // Every copy marks the store it opens; the window's end, after the event
-    // loop, is the clean end that unmarks it.
-    window.markStoreOpen(instance.holdsLock() && lockLeft);
     // What a crash or a kill left in the store is cleaned up by the one copy
     // that holds the lock, never beside another copy that may be writing,
-    // and only when an earlier run did not end cleanly.
+    // and only when an earlier run did not end cleanly. (Every copy marks
+    // the store it opens; the window's end, after the event loop, is the
+    // clean end that marks it closed.)
     // Drafts of unsaved text that an earlier run left are offered back by it too.
     if (instance.holdsLock()) {
-        window.cleanUpLeftovers();
+        window.cleanUpLeftovers(lockLeft);
         QTimer::singleShot(0, &window, &qb::MainWindow::offerDrafts);
     }
     return app.exec();

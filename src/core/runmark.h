@@ -52,6 +52,8 @@ public:
 
     // Whether a run before this one may have left something to clean up.
     bool cleanUpNeeded() const { return m_needed; }
+    // The same as open()'s lastHolderDied, told later.
+    void setLastHolderDied() { m_needed = true; }
 
     // The clean-up ran to its end with nothing left over: the marks of
     // earlier runs that it found open are removed, each only where their

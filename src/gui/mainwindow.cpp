@@ -87,7 +87,6 @@ MainWindow::MainWindow(Locations locations, Prompter &prompter, QWidget *parent)
     // The notes of the active group are read on another core while the
     // window is built.
     bool opened = guarded(m_prompter, this, [this] { openStore(); });
-    m_storeOpened = opened;
     createLayout();
     createActions();
     createTray();
@@ -370,6 +369,11 @@ void MainWindow::openStore()
 {
     readSettings();
     m_notebook.createStoreIfMissing();
+    // This run's mark, before the store is watched: the watch is for what
+    // other programs write.
+    m_runMark.open(m_notebook.store().root());
+    if (!m_runMark.error().isEmpty())
+        qWarning("%s", qPrintable(m_runMark.error()));
     m_notebook.loadGroups();
     // Watched before the notes are read: no change of another program
     // goes unseen.
@@ -441,24 +445,13 @@ void MainWindow::fitToFrame()
         centreOnScreen();
 }
 
-void MainWindow::markStoreOpen(bool lastHolderDied)
-{
-    // A store that did not open (its root may not even be known) gets no
-    // mark: the clean-up then looks everywhere, as nothing tells it not to.
-    if (m_storeMarked || !m_storeOpened)
-        return;
-    m_storeMarked = true;
-    m_runMark.open(m_notebook.store().root(), lastHolderDied);
-    if (!m_runMark.error().isEmpty())
-        qWarning("%s", qPrintable(m_runMark.error()));
-}
-
-void MainWindow::cleanUpLeftovers()
+void MainWindow::cleanUpLeftovers(bool lastHolderDied)
 {
     if (m_cleanUpStarted)
         return;
     m_cleanUpStarted = true;
-    markStoreOpen();
+    if (lastHolderDied)
+        m_runMark.setLastHolderDied();
     // A move cut short is finished or undone first, before anyone acts on
     // the notes it left listed twice or without their files. Its record is
     // looked for at every start: a look at one name.

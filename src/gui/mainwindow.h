@@ -77,26 +77,24 @@ public:
 
     // A second start handed over to this one.
     void handOver();
-    // Puts this run's mark into the store (see RunMark), once; the window's
-    // end removes it again. `lastHolderDied`: the single-instance lock was
-    // left behind by a copy that did not release it. Every copy of the
-    // program marks the store it opens; a store that did not open is not
-    // marked. A failure goes to standard error.
-    void markStoreOpen(bool lastHolderDied = false);
+    // The window marks the store it opens with this run's mark (see
+    // RunMark), and its end, the run's clean end, marks it closed.
+    //
     // Cleans up what writes and deletes cut short (a crash, a kill) left in
     // the store: a move is finished or undone at once (see
     // Notebook::finishInterruptedMove), at every start. What else is left
     // is looked for only when an earlier run did not end cleanly (the
-    // store's marks say so, see RunMark; the store is marked open first if
-    // it is not yet): it is found by Notebook::leftoverSearch, whose
+    // store's marks say so, or `lastHolderDied`: the single-instance lock
+    // was left behind by a copy that did not release it, see RunMark): it
+    // is found by Notebook::leftoverSearch, whose
     // folders are listed on a thread of their own that runs only while a
     // core is idle, so that neither a group of many notes nor a search
     // typed meanwhile waits for it; the files are removed here, between the
     // window's own writes. Only for the one copy of the program that writes
     // the store. Failures go to standard error: a leftover that stays is
     // harmless, and the next start looks again.
-    void cleanUpLeftovers();
-    // Whether cleanUpLeftovers() looks for leftovers (the store is marked).
+    void cleanUpLeftovers(bool lastHolderDied = false);
+    // Whether cleanUpLeftovers() looks for leftovers.
     bool leftoverCleanUpNeeded() const { return m_runMark.cleanUpNeeded(); }
     // The tray icon's click, and its menu.
     void trayIconClicked();
@@ -231,8 +229,6 @@ private:
     StoreWatcher *m_storeWatcher = nullptr;
     QThread *m_leftoverSearch = nullptr;
     RunMark m_runMark;
-    bool m_storeOpened = false;
-    bool m_storeMarked = false;
     bool m_cleanUpStarted = false;
     QAction *m_searchButton = nullptr;
     QIcon m_searchIcon; // the box is empty

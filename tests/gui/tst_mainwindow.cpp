@@ -7,6 +7,7 @@
 #include "preferencesdialog.h"
 #include "runmark.h"
 #include "store.h"
+#include "storewatcher.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -48,6 +49,7 @@ private slots:
     void leftoversCleanedUpAfterStart();
     void closingWhileLeftoversAreListed();
     void leftoversOnlyAfterUncleanEnd();
+    void markingTheStoreIsNoChange();
 };
 
 void TestMainWindow::firstStartCreatesStore()
@@ -420,8 +422,7 @@ void TestMainWindow::leftoversOnlyAfterUncleanEnd()
     auto start = [&](bool needed, int marksLeft = 0) {
         MainWindow &w = f.open();
         QSignalSpy done(&w, &MainWindow::leftoversCleanedUp);
-        w.markStoreOpen();
-        QCOMPARE(openMarks().size(), marksLeft + 1);
+        QCOMPARE(openMarks().size(), marksLeft + 1); // marked as it opened the store
         w.cleanUpLeftovers();
         QCOMPARE(w.leftoverCleanUpNeeded(), needed);
         QVERIFY(done.wait(10000));
@@ -457,6 +458,29 @@ void TestMainWindow::leftoversOnlyAfterUncleanEnd()
     start(true, 1);
     QVERIFY(!f.dir.exists(QStringLiteral("Notes/Default/Index.txt.~qb-abc123")));
     QCOMPARE(f.dir.read(QStringLiteral("Notes/Default/2")), QByteArray("\xEF\xBB\xBF" "body of two"));
+}
+
+// The run's mark is written before the store is watched: the window does
+// not take its own mark for a change another program made (which would
+// read the indexes again, and show again what their reading said).
+void TestMainWindow::markingTheStoreIsNoChange()
+{
+    MainWindowFixture f;
+    f.groups({"Default"});
+    f.notes(QStringLiteral("Default"), {"one"});
+    MainWindow &w = f.open();
+    auto *watcher = w.findChild<StoreWatcher *>();
+    QVERIFY(watcher);
+    QSignalSpy changes(watcher, &StoreWatcher::changed);
+    QCOMPARE(QDir(f.dir.path(QStringLiteral("Notes")))
+                 .entryList({QStringLiteral(".quillbox-open-*")}, QDir::Files | QDir::Hidden)
+                 .size(),
+             1);
+    QTest::qWait(StoreWatcher::QuietMs * 3);
+    QCOMPARE(changes.count(), 0);
+    // Another program's file in the store root is seen.
+    f.dir.write(QStringLiteral("Notes/other.txt"), "another program's");
+    QVERIFY(changes.wait(StoreWatcher::QuietMs * 8));
 }
 
 // A window that closes while the folders are listed does not wait for a

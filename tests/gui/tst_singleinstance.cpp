@@ -906,6 +906,9 @@ void TestSingleInstance::leftoversCleanedAfterAnUncleanEnd()
     QVERIFY(opensStore(first, folder));
     QTRY_COMPARE_WITH_TIMEOUT(marks().size(), 1, 10000 * Patience);
     QVERIFY(lockLeftBehind(lock)); // held
+    // Listening for a second start: the signals are taken a moment later.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(SingleInstance::serverPath(runtime)), 10000 * Patience);
+    QTest::qWait(500);
     ::kill(pid_t(first->processId()), end);
     QVERIFY(first->waitForFinished(10000 * Patience));
     QCOMPARE(first->exitStatus(), end == SIGTERM ? QProcess::NormalExit : QProcess::CrashExit);
@@ -928,6 +931,8 @@ void TestSingleInstance::leftoversCleanedAfterAnUncleanEnd()
         QVERIFY(QFileInfo::exists(leftover));
     }
     QCOMPARE(second->state(), QProcess::Running);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(SingleInstance::serverPath(runtime)), 10000 * Patience);
+    QTest::qWait(500);
     ::kill(pid_t(second->processId()), SIGTERM);
     QVERIFY(second->waitForFinished(10000 * Patience));
     // Its clean end leaves the store closed; a killed run's mark went with
