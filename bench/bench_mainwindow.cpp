@@ -1387,7 +1387,7 @@ int main(int argc, char *argv[])
     for (qsizetype i = 1; i + 1 < args.size(); ++i)
         if (args[i] == u"--part")
             parts << args[i + 1].toInt();
-    // Part 8 writes a million files: only when asked for.
+    // Measurement 8 writes a million files: only when asked for.
     auto wanted = [&](int part) { return parts.isEmpty() ? part != 8 : parts.contains(part); };
 
     const QString startDir = QDir::currentPath();
