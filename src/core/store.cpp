@@ -343,6 +343,7 @@ namespace {
 constexpr QStringView SetAsideSuffix = u".deleted";
 constexpr QStringView RemovedGroupSuffix = u".~qb-removed";
 
+#if defined(Q_OS_UNIX)
 // Whether a file name may be a leftover: only those are made into text,
 // which keeps the listing of a large folder close to what the system's own
 // listing costs.
@@ -352,6 +353,7 @@ bool mayBeLeftover(QByteArrayView name)
     constexpr QByteArrayView SetAside(".deleted");
     return name.endsWith(SetAside) || name.indexOf(Marker) >= 0;
 }
+#endif
 
 // Calls f with the name of each regular file in the folder that may be a
 // leftover; links are not followed or listed. A thread asked to stop
