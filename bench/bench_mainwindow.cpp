@@ -1,7 +1,8 @@
 // The main window's note list under load, against baselines measured in the
 // same run: loading a large group, one search keystroke, memory, start-up (also
 // over 100,000 note files with the clean-up of leftovers), a million notes in
-// one group, and deleting or moving many rows. Prints a table of times and
+// one group, deleting or moving many rows, and the clean-up of leftovers over
+// a million note files (part 8, only when asked for: --part 8). Prints a table of times and
 // ratios; it never fails.
 //
 // Usage: bench_mainwindow            (runs everything, under offscreen unless
@@ -15,11 +16,13 @@
 #include "notelistmodel.h"
 #include "notetable.h"
 #include "prompter.h"
+#include "runmark.h"
 #include "store.h"
 #include "storeformats.h"
 #include "titlesearch.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,17 +31,22 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <dirent.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -139,18 +147,28 @@ class StoreFolder {
 public:
     // In the system's temporary folder, or under `parent` when given.
     explicit StoreFolder(const QByteArray &defaultIndex, const QString &parent = {})
-        : m_dir(parent.isEmpty() ? QDir::tempPath() + QStringLiteral("/qb-bench-XXXXXX")
-                                 : parent + QStringLiteral("/qb-bench-XXXXXX"))
+        : m_dir(std::in_place, parent.isEmpty() ? QDir::tempPath() + QStringLiteral("/qb-bench-XXXXXX")
+                                                : parent + QStringLiteral("/qb-bench-XXXXXX")),
+          m_path(m_dir->path())
     {
-        QDir(m_dir.path()).mkpath(QStringLiteral("Notes/Default"));
-        QDir(m_dir.path()).mkpath(QStringLiteral("Notes/Other"));
+        create(defaultIndex);
+    }
+    // At a folder that stays after the run; one made there before is used
+    // as it is (ready() tells whether it holds a store).
+    struct Kept {};
+    StoreFolder(Kept, const QString &folder) : m_path(folder) {}
+    bool ready() const { return QFileInfo::exists(path(QStringLiteral("Notes/Index.txt"))); }
+    void create(const QByteArray &defaultIndex) const
+    {
+        QDir(m_path).mkpath(QStringLiteral("Notes/Default"));
+        QDir(m_path).mkpath(QStringLiteral("Notes/Other"));
         writeFile(path(QStringLiteral("Notes/Index.txt")), "Default\r\nOther\r\n");
         setDefaultIndex(defaultIndex);
     }
-    QString path(const QString &relative = {}) const { return m_dir.filePath(relative); }
+    QString path(const QString &relative = {}) const { return QDir(m_path).filePath(relative); }
     QString settingsPath() const { return path(QStringLiteral("Quillbox.ini")); }
     QString defaultIndexPath() const { return path(QStringLiteral("Notes/Default/Index.txt")); }
-    void makeCurrent() const { QDir::setCurrent(m_dir.path()); }
+    void makeCurrent() const { QDir::setCurrent(m_path); }
     void setDefaultIndex(const QByteArray &bytes) const { writeFile(defaultIndexPath(), bytes); }
     // A small note file for each id, in the given group.
     void writeNotes(const QString &group, const std::vector<int> &ids) const
@@ -165,11 +183,12 @@ public:
     {
         QDir other(path(QStringLiteral("Notes/Other")));
         other.removeRecursively();
-        QDir(m_dir.path()).mkpath(QStringLiteral("Notes/Other"));
+        QDir(m_path).mkpath(QStringLiteral("Notes/Other"));
     }
 
 private:
-    QTemporaryDir m_dir;
+    std::optional<QTemporaryDir> m_dir;
+    QString m_path;
 };
 
 // Notes when a widget got painted.
@@ -696,6 +715,9 @@ void measureStartUpWithFiles(const QByteArray &largeIndex)
         bool right = true;
     };
     auto startOnce = [&](bool cleanUp, Start &best) {
+        // The start after an unclean end: the clean-up lists the folders.
+        if (cleanUp)
+            QFile::remove(folder.path(QStringLiteral("Notes/") + RunMark::ClosedName.toString()));
         YesPrompter prompter;
         QElapsedTimer t;
         t.start();
@@ -739,6 +761,251 @@ void measureStartUpWithFiles(const QByteArray &largeIndex)
              times(listing / load));
     if (!with.right || !without.right)
         infoLine(QStringLiteral("  !! list not painted, wrong row count, a message shown or no clean-up"), {});
+}
+
+// --- the clean-up of leftovers over a million note files -----------------------------------
+
+// The CPU time this thread has used.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// What `ls -f` does: every name of the folder, nothing else.
+qsizetype listNames(const QString &folder)
+{
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    qsizetype n = 0;
+    if (!dir)
+        return -1;
+    while (::readdir(dir))
+        ++n;
+    ::closedir(dir);
+    return n;
+}
+
+// How the clean-up listed a folder before: a QDirIterator over its files,
+// each name made into text and looked at.
+qsizetype listAsBefore(const QString &folder)
+{
+    QDirIterator it(folder, QDir::Files | QDir::NoSymLinks);
+    qsizetype n = 0;
+    while (it.hasNext()) {
+        it.next();
+        n += it.fileName().endsWith(u".deleted") || it.fileName().contains(u".~qb-");
+    }
+    return n;
+}
+
+struct Cost {
+    double wall = std::numeric_limits<double>::infinity();
+    double cpu = wall;
+};
+
+// Runs f on a thread of its own, as the window runs its listing; the best
+// wall time and the best CPU time of that thread over `reps` runs.
+template <class F>
+Cost onThread(int reps, F &&f, QThread::Priority priority = QThread::NormalPriority)
+{
+    Cost c;
+    for (int i = 0; i < reps; ++i) {
+        double wall = 0, cpu = 0;
+        QThread *t = QThread::create([&] {
+            const double cpu0 = threadCpuMs();
+            wall = millis(f);
+            cpu = threadCpuMs() - cpu0;
+        });
+        t->start(priority);
+        t->wait();
+        delete t;
+        c.wall = std::min(c.wall, wall);
+        c.cpu = std::min(c.cpu, cpu);
+    }
+    return c;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// A million note files in one group: the clean-up after an unclean end
+// against listing the folder, a search typed while it runs against a
+// settled one, and how soon a start is done after a clean end and after an
+// unclean one.
+void measureCleanUpAtMillion(const QStringList &titles)
+{
+    // Writing the files takes minutes and removing them longer: with
+    // QUILLBOX_BENCH_KEEP=<folder> they are written there once and kept.
+    const QString keep = qEnvironmentVariable("QUILLBOX_BENCH_KEEP");
+    const std::unique_ptr<StoreFolder> kept = keep.isEmpty()
+        ? std::make_unique<StoreFolder>(QByteArray())
+        : std::make_unique<StoreFolder>(StoreFolder::Kept{}, keep);
+    const StoreFolder &folder = *kept;
+    if (keep.isEmpty() || !folder.ready()) {
+        progress(QStringLiteral("8. writing 1,000,000 note files"));
+        folder.create(noteIndexBytes(titles, Huge));
+        std::vector<int> ids(Huge);
+        std::iota(ids.begin(), ids.end(), 1);
+        folder.writeNotes(DefaultGroup, ids);
+    }
+    folder.makeCurrent();
+    const QString groupFolder = folder.path(QStringLiteral("Notes/Default"));
+
+    progress(QStringLiteral("8. listing the folder, and the clean-up's search"));
+    Notebook notebook(QStringLiteral("Notes\\"));
+    notebook.loadGroups();
+    const auto search = notebook.leftoverSearch();
+    qsizetype names = 0, found = -1, before = 0;
+    const Cost listing = onThread(3, [&] { names = listNames(groupFolder); });
+    const Cost cleanUp = onThread(3, [&] {
+        found = 0;
+        for (const FoundLeftovers &f : search())
+            found += f.temporary.size() + f.setAsideIds.size() + f.removedGroups.size();
+    });
+    const Cost asBefore = onThread(3, [&] { before = listAsBefore(groupFolder); });
+    double lsF = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < 3; ++i) {
+        QProcess ls;
+        ls.setStandardOutputFile(QProcess::nullDevice());
+        lsF = std::min(lsF, millis([&] {
+                           ls.start(QStringLiteral("ls"), {QStringLiteral("-f"), groupFolder});
+                           ls.waitForFinished(-1);
+                       }));
+    }
+
+    progress(QStringLiteral("8. a search typed while the clean-up runs"));
+    std::vector<double> settled, during, duringNormal;
+    {
+        Session s(folder);
+        MainWindow &w = *s.window;
+        showAndPaint(w);
+        SearchBox *box = searchBox(w);
+        const QStringList keys{QStringLiteral("a"), QStringLiteral("ab"), QStringLiteral("abc")};
+        // One round: the box emptied, then "a", "ab", "abc" typed.
+        auto typeRound = [&](std::vector<double> &out) {
+            box->setText(QString());
+            QApplication::processEvents();
+            for (const QString &k : keys) {
+                out.push_back(millis([&] { box->setText(k); }));
+                QApplication::processEvents();
+            }
+        };
+        // The clean-up's search again and again on a thread, as the window
+        // starts it, while `on`; between rounds it waits.
+        struct Lister {
+            std::atomic<bool> on{false}, stop{false}, busy{false};
+            QThread *thread = nullptr;
+        };
+        auto startLister = [&](Lister &l, QThread::Priority priority) {
+            l.thread = QThread::create([&l, &search] {
+                while (!l.stop) {
+                    if (l.on) {
+                        l.busy = true;
+                        g_sink = qsizetype(search().size());
+                        l.busy = false;
+                    } else {
+                        QThread::msleep(2);
+                    }
+                }
+            });
+            l.thread->start(priority);
+        };
+        auto roundWith = [&](Lister &l, std::vector<double> &out) {
+            l.on = true;
+            QThread::msleep(20);
+            typeRound(out);
+            l.on = false;
+            while (l.busy)
+                QThread::msleep(1);
+        };
+        Lister idle, normal;
+        startLister(idle, QThread::IdlePriority);
+        startLister(normal, QThread::NormalPriority);
+        // Rounds in turn, so that the machine's other load falls on all three.
+        for (int rep = 0; rep < 7; ++rep) {
+            typeRound(settled);
+            roundWith(idle, during);
+            roundWith(normal, duringNormal);
+        }
+        for (Lister *l : {&idle, &normal}) {
+            l->stop = true;
+            l->thread->wait();
+            delete l->thread;
+        }
+    }
+    dropDeferredDeletes();
+
+    // What a start adds on the window's thread: the run's mark written and
+    // flushed into the store root, after a look at what is there.
+    std::vector<double> marking;
+    for (int i = 0; i < 7; ++i) {
+        RunMark mark;
+        marking.push_back(millis([&] { mark.open(QStringLiteral("Notes\\")); }));
+        QFile::remove(nativePath(mark.path()));
+    }
+
+    progress(QStringLiteral("8. start-up after a clean end and after an unclean one"));
+    // From new MainWindow to the clean-up done (leftoversCleanedUp), as the
+    // program starts: the store marked open, the clean-up begun.
+    auto startOnce = [&](bool unclean) {
+        if (unclean)
+            QFile::remove(folder.path(QStringLiteral("Notes/") + RunMark::ClosedName.toString()));
+        YesPrompter prompter;
+        double done = std::numeric_limits<double>::infinity();
+        bool needed = false;
+        QElapsedTimer t;
+        t.start();
+        {
+            MainWindow w(folder.settingsPath(), prompter);
+            bool cleaned = false;
+            QObject::connect(&w, &MainWindow::leftoversCleanedUp, [&] { cleaned = true; });
+            runUntilPainted(noteList(w)->viewport(), [&] {
+                w.showAtStart();
+                w.cleanUpLeftovers();
+            });
+            needed = w.leftoverCleanUpNeeded();
+            while (!cleaned && t.elapsed() < 120'000)
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            done = double(t.nsecsElapsed()) / 1e6;
+        }
+        dropDeferredDeletes();
+        return std::pair{done, needed == unclean};
+    };
+    double afterClean = std::numeric_limits<double>::infinity(), afterUnclean = afterClean;
+    bool startsRight = true;
+    for (int i = 0; i < 3; ++i) {
+        const auto [u, uRight] = startOnce(true);
+        const auto [c, cRight] = startOnce(false);
+        afterUnclean = std::min(afterUnclean, u);
+        afterClean = std::min(afterClean, c);
+        startsRight &= uRight && cRight;
+    }
+
+    section(8, QStringLiteral("The clean-up of leftovers over 1,000,000 note files in one group"));
+    ratioLine(QStringLiteral("clean-up's search, thread CPU (baseline: readdir of every name, thread CPU)"), cleanUp.cpu,
+              listing.cpu, 1.2, found == 0 && names == Huge + 3);
+    infoLine(QStringLiteral("  the same, wall"), ms(cleanUp.wall), ms(listing.wall), times(cleanUp.wall / listing.wall));
+    infoLine(QStringLiteral("  `ls -f` of the folder, whole process, wall"), ms(lsF), ms(listing.wall),
+             times(lsF / listing.wall));
+    infoLine(QStringLiteral("  the clean-up's listing before (QDirIterator), thread CPU"), ms(asBefore.cpu),
+             ms(listing.cpu), times(asBefore.cpu / listing.cpu));
+    const double still = median(settled), busy = median(during), busyNormal = median(duringNormal);
+    ratioLine(QStringLiteral("search keystroke during the clean-up vs settled (median of 21)"), busy, still, 1.2);
+    infoLine(QStringLiteral("  the same with the listing at normal priority"), ms(busyNormal), ms(still),
+             times(busyNormal / still));
+    infoLine(QStringLiteral("  slowest keystroke: settled, during, during at normal priority"),
+             ms(*std::max_element(settled.begin(), settled.end())),
+             ms(*std::max_element(during.begin(), during.end())),
+             ms(*std::max_element(duringNormal.begin(), duringNormal.end())));
+    infoLine(QStringLiteral("RunMark::open, the mark written and flushed (median of 7)"), ms(median(marking)));
+    worksLine(QStringLiteral("new MainWindow..clean-up done, after an unclean end"), afterUnclean, {}, {}, startsRight);
+    worksLine(QStringLiteral("new MainWindow..clean-up done, after a clean end (nothing listed)"), afterClean,
+              ms(afterUnclean), times(afterClean / afterUnclean), startsRight);
+    progress(QStringLiteral("8. done%1").arg(keep.isEmpty() ? QStringLiteral(", removing the files") : QString()));
 }
 
 void measureFillAndSearch(Session &s, const StoreFolder &folder)
@@ -1120,7 +1387,8 @@ int main(int argc, char *argv[])
     for (qsizetype i = 1; i + 1 < args.size(); ++i)
         if (args[i] == u"--part")
             parts << args[i + 1].toInt();
-    auto wanted = [&](int part) { return parts.isEmpty() || parts.contains(part); };
+    // Measurement 8 writes a million files: only when asked for.
+    auto wanted = [&](int part) { return parts.isEmpty() ? part != 8 : parts.contains(part); };
 
     const QString startDir = QDir::currentPath();
     std::printf("Quillbox main window bench (platform %s; best of several runs)\n",
@@ -1153,6 +1421,10 @@ int main(int argc, char *argv[])
     }
     if (wanted(7))
         measureStartUpWithFiles(largeIndex);
+    if (wanted(8)) {
+        measureCleanUpAtMillion(titles);
+        QDir::setCurrent(startDir);
+    }
 
     if (wanted(1) || wanted(2) || wanted(5) || wanted(6)) {
         const StoreFolder work{largeIndex};

@@ -243,6 +243,13 @@ stage_zip() {
     done
   done
   rmdir "$stage/styles" 2>/dev/null || true
+  # Stripped as a release is: the debugging symbols of MinGW's and Qt's
+  # builds are most of their size.
+  find "$stage" -name '*.dll' -o -name '*.exe' | while read -r f; do
+    "$TRIPLE-strip" --strip-unneeded "$f"
+  done
+  # The licence travels with the program.
+  sed 's/$/\r/' "$SRC/LICENSE" > "$stage/LICENSE.txt"
   (cd "$BUILD/zip" && find "$name" -exec touch -d @"${SOURCE_DATE_EPOCH:-0}" {} + && \
      find "$name" -type f | LC_ALL=C sort | zip -q -X -D "$zip" -@)
   log "made $zip:"

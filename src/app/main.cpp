@@ -1,6 +1,7 @@
 #include "activationtoken.h"
 #include "appicon.h"
 #include "endsignals.h"
+#include "lastholder.h"
 #include "locations.h"
 #include "mainwindow.h"
 #include "prompter.h"
@@ -90,6 +91,11 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILLBOX_VERSION));
     answerHelpOrVersion(argc, argv);
 
+    // Whether the copy that held the lock before this one ended without
+    // releasing it: asked before this start takes a left lock over.
+    const QString lockFolder = qb::SingleInstance::privateFolder();
+    const bool lockLeft = !lockFolder.isEmpty() && qb::lockLeftBehind(qb::SingleInstance::lockPath(lockFolder));
+
     // A running copy takes over before anything else is touched.
     qb::SingleInstance instance;
     switch (instance.becomeFirst()) {
@@ -141,10 +147,13 @@ int main(int argc, char *argv[])
 #endif
     window.showAtStart();
     // What a crash or a kill left in the store is cleaned up by the one copy
-    // that holds the lock, never beside another copy that may be writing.
+    // that holds the lock, never beside another copy that may be writing,
+    // and only when an earlier run did not end cleanly. (Every copy marks
+    // the store it opens; the window's end, after the event loop, is the
+    // clean end that marks it closed.)
     // Drafts of unsaved text that an earlier run left are offered back by it too.
     if (instance.holdsLock()) {
-        window.cleanUpLeftovers();
+        window.cleanUpLeftovers(lockLeft);
         QTimer::singleShot(0, &window, &qb::MainWindow::offerDrafts);
     }
     return app.exec();

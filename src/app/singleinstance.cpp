@@ -272,6 +272,11 @@ SingleInstance::Start SingleInstance::becomeFirst(int waitMs)
     if (!removeIfForeign(lockPath(m_folder), S_IFREG, &problem)
         || !removeIfForeign(serverPath(m_folder), S_IFSOCK, &problem))
         return startAlone(problem);
+#else
+    // A folder where the lock file goes is no copy's lock, and no copy could
+    // ever take it: waiting for its holder would wait for nobody.
+    if (const QFileInfo lock(lockPath(m_folder)); lock.exists() && !lock.isFile())
+        return startAlone(QStringLiteral("\"%1\" is not a lock file").arg(QDir::toNativeSeparators(lockPath(m_folder))));
 #endif
     m_lock = std::make_unique<QLockFile>(lockPath(m_folder));
     // Stale only when its process is gone: a running copy keeps its lock.

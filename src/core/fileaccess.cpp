@@ -422,22 +422,27 @@ PendingWrite::PendingWrite(const QString &storePath, QByteArrayView bytes, Links
     if (!f.isOpen())
         raiseCreateError(m_native, f.errorString());
     m_temporary = f.fileName();
+    // Closed before it is removed: Windows removes no open file.
+    const auto failOpen = [&](const QString &reason) {
+        f.close();
+        fail(reason);
+    };
     if (exists)
         (void)f.setPermissions(target.permissions()); // some file systems keep none: not a failure
     if (refused(FileOperation::WriteBytes, m_native, &reason))
-        fail(reason);
+        failOpen(reason);
     // A short write is no failure yet: the next one says why it stopped
     // (a full disk).
     for (qsizetype written = 0; written < bytes.size();) {
         const qint64 n = f.write(bytes.data() + written, bytes.size() - written);
         if (n <= 0)
-            fail(f.errorString());
+            failOpen(f.errorString());
         written += qsizetype(n);
     }
     if (refused(FileOperation::Flush, m_native, &reason))
-        fail(reason);
+        failOpen(reason);
     if (!flushToDisk(f))
-        fail(lastSystemError());
+        failOpen(lastSystemError());
     f.close();
     if (f.error() != QFileDevice::NoError)
         fail(f.errorString());

@@ -2,6 +2,7 @@
 
 #include "fileaccess.h"
 #include "noteids.h"
+#include "runmark.h"
 #include "storeformats.h"
 
 #include <QDir>
@@ -14,6 +15,12 @@
 
 #include <algorithm>
 #include <future>
+
+#if defined(Q_OS_UNIX)
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 
 namespace qb {
 
@@ -336,19 +343,60 @@ namespace {
 constexpr QStringView SetAsideSuffix = u".deleted";
 constexpr QStringView RemovedGroupSuffix = u".~qb-removed";
 
-// Calls f with the name of each regular file in the folder; links are not
-// followed or listed.
-template <class F>
-void forEachFile(const QString &folder, F &&f)
+#if defined(Q_OS_UNIX)
+// Whether a file name may be a leftover: only those are made into text,
+// which keeps the listing of a large folder close to what the system's own
+// listing costs.
+bool mayBeLeftover(QByteArrayView name)
 {
-    QDirIterator it(folder.isEmpty() ? QStringLiteral(".") : nativePath(folder), QDir::Files | QDir::NoSymLinks);
+    constexpr QByteArrayView Marker(".~qb-");
+    constexpr QByteArrayView SetAside(".deleted");
+    return name.endsWith(SetAside) || name.indexOf(Marker) >= 0;
+}
+#endif
+
+// Calls f with the name of each regular file in the folder that may be a
+// leftover; links are not followed or listed. A thread asked to stop
+// (QThread::requestInterruption) stops listing.
+template <class F>
+void forEachLeftoverName(const QString &folder, F &&f)
+{
     QThread *thread = QThread::currentThread();
+#if defined(Q_OS_UNIX)
+    // The names as the system lists them, without a look at each file: a
+    // note's file is never made into text, a folder of a million notes
+    // costs its listing and little more.
+    const QByteArray native = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : nativePath(folder));
+    DIR *dir = ::opendir(native.constData());
+    if (!dir)
+        return;
+    int seen = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (++seen % 4096 == 0 && thread->isInterruptionRequested())
+            break;
+        const QByteArrayView name(entry->d_name);
+        if (!mayBeLeftover(name))
+            continue;
+        bool plainFile = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN) { // some file systems do not say
+            struct stat st {};
+            plainFile = ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+        }
+        if (plainFile)
+            f(QFile::decodeName(entry->d_name));
+    }
+    ::closedir(dir);
+#else
+    QDirIterator it(folder.isEmpty() ? QStringLiteral(".") : nativePath(folder), QDir::Files | QDir::NoSymLinks);
     for (int seen = 1; it.hasNext(); ++seen) {
         it.next();
-        f(it.fileName());
+        const QString name = it.fileName();
+        if (name.endsWith(u".deleted") || name.contains(TemporaryMarker))
+            f(name);
         if (seen % 4096 == 0 && thread->isInterruptionRequested())
             break;
     }
+#endif
 }
 
 // Whether the path names a file that is no link.
@@ -384,7 +432,8 @@ bool isTemporaryFileName(QStringView name, bool inGroupFolder)
     if (!lettersOrDigits)
         return false;
     const QStringView target = name.first(markerAt);
-    return target == u"Index.txt" || (inGroupFolder ? isNoteId(target) : target == u"Moving.txt");
+    return target == u"Index.txt"
+        || (inGroupFolder ? isNoteId(target) : target == u"Moving.txt" || isRunMarkName(target));
 }
 
 QString setAsidePath(const QString &notePath)
@@ -410,7 +459,7 @@ FoundLeftovers Store::findLeftovers(const QString &group) const
                 found.removedGroups << name.chopped(RemovedGroupSuffix.size());
         }
     }
-    forEachFile(inGroup ? groupFolder(group) : m_root, [&](const QString &name) {
+    forEachLeftoverName(inGroup ? groupFolder(group) : m_root, [&](const QString &name) {
         if (isTemporaryFileName(name, inGroup)) {
             found.temporary << name;
         } else if (inGroup && name.endsWith(SetAsideSuffix)) {

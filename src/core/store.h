@@ -140,8 +140,9 @@ struct Leftovers {
 void cleanUpLeftovers(const FoundLeftovers &found, Leftovers &done);
 
 // Whether a file name is one of the temporary files of this program's
-// whole-file writes: the name of a file it writes ("Index.txt", and in a
-// group folder a note id) followed by the marker ".~qb-" and six lower case
+// whole-file writes: the name of a file it writes ("Index.txt"; in a group
+// folder a note id; in the store root "Moving.txt" and a run's mark, see
+// RunMark) followed by the marker ".~qb-" and six lower case
 // letters or digits, as PendingWrite names them. A copy a person made
 // ("Index.txt.backup", "1.keepMe") is never one.
 bool isTemporaryFileName(QStringView name, bool inGroupFolder);

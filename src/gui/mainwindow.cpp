@@ -109,6 +109,9 @@ MainWindow::~MainWindow()
         m_leftoverSearch->requestInterruption();
         m_leftoverSearch->wait();
     }
+    // The window's end is the run's clean end: every write of the store is
+    // done. A clean-up that did not finish keeps the mark open.
+    m_runMark.close();
 }
 
 template <class F>
@@ -377,6 +380,11 @@ void MainWindow::openStore()
 {
     readSettings();
     m_notebook.createStoreIfMissing();
+    // This run's mark, before the store is watched: the watch is for what
+    // other programs write.
+    m_runMark.open(m_notebook.store().root());
+    if (!m_runMark.error().isEmpty())
+        qWarning("%s", qPrintable(m_runMark.error()));
     m_notebook.loadGroups();
     // Watched before the notes are read: no change of another program
     // goes unseen.
@@ -448,28 +456,41 @@ void MainWindow::fitToFrame()
         centreOnScreen();
 }
 
-void MainWindow::cleanUpLeftovers()
+void MainWindow::cleanUpLeftovers(bool lastHolderDied)
 {
-    if (m_leftoverSearch)
+    if (m_cleanUpStarted)
         return;
+    m_cleanUpStarted = true;
+    if (lastHolderDied)
+        m_runMark.setLastHolderDied();
     // A move cut short is finished or undone first, before anyone acts on
-    // the notes it left listed twice or without their files.
+    // the notes it left listed twice or without their files. Its record is
+    // looked for at every start: a look at one name.
     const CommandResult moved = m_notebook.finishInterruptedMove();
     if (moved.changed)
         refreshNoteList(false); // the notebook read the notes again
     report(moved);
+    if (!m_runMark.cleanUpNeeded()) {
+        QMetaObject::invokeMethod(this, &MainWindow::leftoversCleanedUp, Qt::QueuedConnection);
+        return;
+    }
     auto found = std::make_shared<std::vector<FoundLeftovers>>();
     m_leftoverSearch = QThread::create([search = m_notebook.leftoverSearch(), found] { *found = search(); });
     m_leftoverSearch->setParent(this);
+    // One signal when the whole store is listed; the files found are few.
     connect(m_leftoverSearch, &QThread::finished, this, [this, found] {
         Leftovers done;
         for (const FoundLeftovers &folder : *found)
             qb::cleanUpLeftovers(folder, done);
         for (const QString &failure : std::as_const(done.failures))
             qWarning("%s", qPrintable(failure));
+        if (done.failures.isEmpty())
+            m_runMark.cleanedUp();
         emit leftoversCleanedUp();
     });
-    m_leftoverSearch->start(QThread::LowPriority);
+    // Only while a core is idle (Linux: SCHED_IDLE): the window's thread,
+    // a search and the window system go first.
+    m_leftoverSearch->start(QThread::IdlePriority);
 }
 
 // --- settings ------------------------------------------------------------------------------

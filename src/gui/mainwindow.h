@@ -7,6 +7,7 @@
 #include "drafts.h"
 #include "locations.h"
 #include "notebook.h"
+#include "runmark.h"
 #include "settings.h"
 #include "undodelete.h"
 
@@ -76,15 +77,25 @@ public:
 
     // A second start handed over to this one.
     void handOver();
+    // The window marks the store it opens with this run's mark (see
+    // RunMark), and its end, the run's clean end, marks it closed.
+    //
     // Cleans up what writes and deletes cut short (a crash, a kill) left in
     // the store: a move is finished or undone at once (see
-    // Notebook::finishInterruptedMove), and what else is left is found by
-    // Notebook::leftoverSearch. The folders are listed on a
-    // thread of their own, so that a group of many notes holds nothing up;
-    // the files are removed here, between the window's own writes. Only for
-    // the one copy of the program that writes the store. Failures go to
-    // standard error: a leftover that stays is harmless.
-    void cleanUpLeftovers();
+    // Notebook::finishInterruptedMove), at every start. What else is left
+    // is looked for only when an earlier run did not end cleanly (the
+    // store's marks say so, or `lastHolderDied`: the single-instance lock
+    // was left behind by a copy that did not release it, see RunMark): it
+    // is found by Notebook::leftoverSearch, whose
+    // folders are listed on a thread of their own that runs only while a
+    // core is idle, so that neither a group of many notes nor a search
+    // typed meanwhile waits for it; the files are removed here, between the
+    // window's own writes. Only for the one copy of the program that writes
+    // the store. Failures go to standard error: a leftover that stays is
+    // harmless, and the next start looks again.
+    void cleanUpLeftovers(bool lastHolderDied = false);
+    // Whether cleanUpLeftovers() looks for leftovers.
+    bool leftoverCleanUpNeeded() const { return m_runMark.cleanUpNeeded(); }
     // The tray icon's click, and its menu.
     void trayIconClicked();
     void showWindowFromTray();
@@ -115,7 +126,7 @@ signals:
     // The program is to end now: the exit commands, or a close that does not
     // go to the tray. The program's entry ends every event loop on it.
     void endProgram();
-    // cleanUpLeftovers() is done.
+    // cleanUpLeftovers() is done, also when it had nothing to look for.
     void leftoversCleanedUp();
 
 protected:
@@ -217,6 +228,8 @@ private:
     NoteEditor *m_editor = nullptr;
     StoreWatcher *m_storeWatcher = nullptr;
     QThread *m_leftoverSearch = nullptr;
+    RunMark m_runMark;
+    bool m_cleanUpStarted = false;
     QAction *m_searchButton = nullptr;
     QIcon m_searchIcon; // the box is empty
     QIcon m_clearIcon;  // the box holds text

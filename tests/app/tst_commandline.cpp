@@ -107,7 +107,10 @@ void TestCommandLine::printsAndEnds()
     QVERIFY(p->waitForFinished(10000));
     QCOMPARE(p->exitStatus(), QProcess::NormalExit);
     QCOMPARE(p->exitCode(), 0);
-    const QString out = QString::fromLocal8Bit(p->readAllStandardOutput());
+    QString out = QString::fromLocal8Bit(p->readAllStandardOutput());
+#if defined(Q_OS_WIN)
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); // text lines end so there
+#endif
     QCOMPARE(QString::fromLocal8Bit(p->readAllStandardError()), QString());
     if (help) {
         QVERIFY2(out.startsWith(QStringLiteral("Usage: ")), qPrintable(out));

@@ -3,12 +3,15 @@
 // ends itself, with no clean-up, right before step N, for N = 1, 2, ...
 // until the command completes. After each, the store is opened as the next
 // start opens it (an unfinished move finished or undone, leftovers cleaned
-// up) and must keep the rule of every command: each note is listed in
-// exactly one group with its whole file, no file is left unlisted, and a
-// note the command touched is either as it was or as the command left it.
+// up when the store's marks say that the last run did not end cleanly) and
+// must keep the rule of every command: each note is listed in exactly one
+// group with its whole file, no file is left unlisted, and a note the
+// command touched is either as it was or as the command left it. A run that
+// completed its command ended cleanly and leaves nothing to clean up.
 
 #include "crashsteps.h"
 #include "notebook.h"
+#include "runmark.h"
 #include "store.h"
 #include "tempstore.h"
 
@@ -29,18 +32,45 @@ struct Listed {
     QString group, id, title;
 };
 
-// The store as the next start finds it, after its repairs; problems found
-// on the way go to `problems`. Notes are keyed by their text.
-QMultiMap<QString, Listed> openAsNextStart(const TempStore &dir, QStringList &groups, QStringList &problems)
+// The store of writeStore(), as a run that ended cleanly leaves it: marked
+// closed.
+void writeClosedStore()
 {
+    writeStore(Store(TempStore::defaultDir()));
+    RunMark earlier;
+    earlier.open(TempStore::defaultDir());
+    earlier.cleanedUp();
+    earlier.close();
+    QVERIFY(!earlier.isOpen());
+}
+
+// The store as the next start finds it, after its repairs, which end
+// cleanly; problems found on the way go to `problems`, and whether the
+// leftovers were looked for to `cleanedUp`. Notes are keyed by their text.
+QMultiMap<QString, Listed> openAsNextStart(const TempStore &dir, QStringList &groups, QStringList &problems,
+                                           bool *cleanedUp = nullptr)
+{
+    RunMark mark;
+    mark.open(TempStore::defaultDir());
+    if (!mark.error().isEmpty())
+        problems << QStringLiteral("marking the store: ") + mark.error();
     Notebook notebook(TempStore::defaultDir());
     notebook.loadGroups();
     const CommandResult finished = notebook.finishInterruptedMove();
     if (!finished.error.isEmpty())
         problems << QStringLiteral("finishing a move: ") + finished.error;
-    const Leftovers done = notebook.cleanUpLeftovers();
-    if (!done.failures.isEmpty())
-        problems << QStringLiteral("cleaning up: ") + done.failures.join(u"; ");
+    if (cleanedUp)
+        *cleanedUp = mark.cleanUpNeeded();
+    if (mark.cleanUpNeeded()) {
+        const Leftovers done = notebook.cleanUpLeftovers();
+        if (!done.failures.isEmpty())
+            problems << QStringLiteral("cleaning up: ") + done.failures.join(u"; ");
+        else
+            mark.cleanedUp();
+    }
+    mark.close();
+    if (mark.isOpen())
+        problems << QStringLiteral("the next start's mark stays open");
 
     const Store &store = notebook.store();
     groups = store.readGroupIndex();
@@ -61,10 +91,12 @@ QMultiMap<QString, Listed> openAsNextStart(const TempStore &dir, QStringList &gr
             if (!names.contains(name))
                 problems << QStringLiteral("%1/%2 is not listed").arg(group, name);
     }
-    // In the store root: the group index and the groups' folders; an empty
-    // folder of a group whose adding was cut short is harmless.
+    // In the store root: the group index, the groups' folders and the mark
+    // of the last clean end (the killed run's is gone with its clean-up); an
+    // empty folder of a group whose adding was cut short is harmless.
     for (const QFileInfo &fi : QDir(dir.path(QStringLiteral("Notes"))).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
-        const bool known = fi.fileName() == u"Index.txt" || groups.contains(fi.fileName());
+        const bool known = fi.fileName() == u"Index.txt" || fi.fileName() == RunMark::ClosedName
+            || groups.contains(fi.fileName());
         const bool empty = fi.isDir() && QDir(fi.filePath()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
         if (!known && !empty)
             problems << QStringLiteral("%1 in the store root").arg(fi.fileName());
@@ -86,6 +118,8 @@ private slots:
     void initTestCase();
     void everyStepOfEveryCommand_data();
     void everyStepOfEveryCommand();
+    void killedOrEndedRun_data();
+    void killedOrEndedRun();
 
 private:
     QString m_driver;
@@ -117,7 +151,7 @@ void TestCrashSteps::everyStepOfEveryCommand()
     int step = 1;
     for (; !completed && step < 200; ++step) {
         TempStore dir;
-        writeStore(Store(TempStore::defaultDir()));
+        writeClosedStore();
 
         QProcess driver;
         driver.setWorkingDirectory(dir.path());
@@ -129,9 +163,13 @@ void TestCrashSteps::everyStepOfEveryCommand()
         QVERIFY2(completed || driver.exitCode() == Killed, said.constData());
 
         QStringList groups, problems;
-        const QMultiMap<QString, Listed> notes = openAsNextStart(dir, groups, problems);
+        bool cleanedUp = false;
+        const QMultiMap<QString, Listed> notes = openAsNextStart(dir, groups, problems, &cleanedUp);
         const QString at = QStringLiteral("%1, %2 step %3: ").arg(command, completed ? "completed after" : "ended before").arg(step);
         QVERIFY2(problems.isEmpty(), qPrintable(at + problems.join(QStringLiteral("; "))));
+        // A killed run is cleaned up after; a run that ended cleanly is not
+        // (and the checks above show it left nothing behind).
+        QVERIFY2(cleanedUp == !completed, qPrintable(at + (cleanedUp ? "cleaned up" : "not cleaned up")));
 
         // Every note listed once, as the command leaves it or as it was.
         for (auto it = notes.cbegin(); it != notes.cend(); ++it)
@@ -176,6 +214,58 @@ void TestCrashSteps::everyStepOfEveryCommand()
     }
     QVERIFY2(completed, "the command never completed");
     qInfo("%s: %d write steps", qPrintable(command), step - 2);
+}
+
+// A run killed by SIGKILL in the middle of a write, or ended cleanly at
+// the same point: the next start cleans up after the one and has nothing to
+// look for after the other; either way it leaves the store tidy, with no
+// run's mark left open.
+void TestCrashSteps::killedOrEndedRun_data()
+{
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("killed") << true;
+    QTest::newRow("ended cleanly") << false;
+}
+
+void TestCrashSteps::killedOrEndedRun()
+{
+    QFETCH(bool, killed);
+    TempStore dir;
+    writeClosedStore();
+
+    QProcess driver;
+    driver.setWorkingDirectory(dir.path());
+    driver.start(m_driver, {QStringLiteral("hold")});
+    QVERIFY(driver.waitForStarted(30'000));
+    QByteArray said;
+    while (!said.contains("ready\n") && driver.waitForReadyRead(30'000))
+        said += driver.readAllStandardOutput();
+    QVERIFY2(said.contains("ready\n"), said.constData());
+    const QStringList writing = QDir(dir.path(QStringLiteral("Notes"))).entryList({QStringLiteral("Index.txt.~qb-*")}, QDir::Files);
+    QCOMPARE(writing.size(), 1);
+    if (killed) {
+        driver.kill(); // SIGKILL
+    } else {
+        driver.write("end\n");
+        driver.closeWriteChannel();
+    }
+    QVERIFY(driver.waitForFinished(30'000));
+    QCOMPARE(driver.exitStatus(), killed ? QProcess::CrashExit : QProcess::NormalExit);
+    QCOMPARE(dir.exists(QStringLiteral("Notes/") + writing.front()), killed);
+
+    QStringList groups, problems;
+    bool cleanedUp = false;
+    const QMultiMap<QString, Listed> notes = openAsNextStart(dir, groups, problems, &cleanedUp);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
+    QCOMPARE(cleanedUp, killed);
+    QVERIFY(!dir.exists(QStringLiteral("Notes/") + writing.front()));
+    QCOMPARE(groups, (QStringList{QStringLiteral("Default"), QStringLiteral("Other")}));
+    QCOMPARE(notes.size(), 6);
+    // And the start after that one has nothing to look for.
+    RunMark third;
+    third.open(TempStore::defaultDir());
+    QVERIFY(!third.cleanUpNeeded());
+    third.close();
 }
 
 QTEST_GUILESS_MAIN(TestCrashSteps)

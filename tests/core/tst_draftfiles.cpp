@@ -66,8 +66,9 @@ void TestDraftFiles::folderBesideSettingsOrInDataFolder()
     QTemporaryDir home;
     QCoreApplication::setApplicationName(QStringLiteral("Quillbox"));
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
-    const Locations portable = decideLocations(QStringLiteral("/media/stick/qb"), true, QString(), QString());
-    QCOMPARE(draftsFolder(portable), QDir::toNativeSeparators(QStringLiteral("/media/stick/qb/Drafts")));
+    const QString stick = home.filePath(QStringLiteral("stick/qb"));
+    const Locations portable = decideLocations(stick, true, QString(), QString());
+    QCOMPARE(draftsFolder(portable), QDir::toNativeSeparators(stick + QStringLiteral("/Drafts")));
     const Locations installed = decideLocations(QStringLiteral("/usr/bin"), false, home.filePath(QStringLiteral("config")),
                                                 home.filePath(QStringLiteral("data/Quillbox")));
     QCOMPARE(draftsFolder(installed), QDir::toNativeSeparators(home.filePath(QStringLiteral("data/Quillbox/Drafts"))));

@@ -382,7 +382,12 @@ void TestIniFile::failedSave_data()
     QTest::addColumn<QString>("cause");
     QTest::addColumn<QString>("reason"); // what the message says after the path
     QTest::newRow("refused write") << "refused" << FailingFiles::reason();
+    // The system's own words for it.
+#if defined(Q_OS_WIN)
+    QTest::newRow("missing folder") << "missing folder" << "Path not found.";
+#else
     QTest::newRow("missing folder") << "missing folder" << "No such file or directory";
+#endif
     QTest::newRow("a folder in its place") << "folder" << "Filename refers to a directory";
 }
 

@@ -4,14 +4,20 @@
 
 #include "failingfiles.h"
 #include "notebook.h"
+#include "runmark.h"
 #include "store.h"
 #include "tempstore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSysInfo>
 #include <QTest>
 #include <QThread>
+
+#include <utility>
+#include <vector>
 
 using namespace qb;
 using qb::test::FailingFiles;
@@ -99,6 +105,10 @@ private slots:
     void refusedOperations();
     void foundOnAnotherThreadCleanedLater();
     void stoppedSearchFindsNothingMore();
+    void runMarks_data();
+    void runMarks();
+    void runMarkThatCannotBeWritten();
+    void cleanUpThatDidNotFinish();
 };
 
 // A file of each name is put into a group folder or the store root; the
@@ -121,6 +131,8 @@ void TestLeftovers::temporaryFileNames_data()
     QTest::newRow("largest note id") << group << "999999999999999999.~qb-abc123" << true;
     QTest::newRow("a group that is not active") << work << "2.~qb-qwerty" << true;
     QTest::newRow("group index") << root << "Index.txt.~qb-abc123" << true;
+    QTest::newRow("move record") << root << "Moving.txt.~qb-abc123" << true;
+    QTest::newRow("a run's mark") << root << ".quillbox-open-abcd1234.~qb-abc123" << true;
     // Kept: anything else, also a copy a person named, and a leftover of
     // an older version's writes, which cannot be told from such a copy.
     QTest::newRow("a person's keepMe") << group << "1.keepMe" << false;
@@ -146,6 +158,10 @@ void TestLeftovers::temporaryFileNames_data()
     QTest::newRow("a note without an entry") << group << "7" << false;
     QTest::newRow("other") << group << "other" << false;
     QTest::newRow("note file in the store root") << root << "12.~qb-abc123" << false;
+    QTest::newRow("a run's mark in a group folder") << group << ".quillbox-open-abcd1234.~qb-abc123" << false;
+    QTest::newRow("a run's mark, name too short") << root << ".quillbox-open-abcd123.~qb-abc123" << false;
+    QTest::newRow("a run's mark, upper case") << root << ".quillbox-open-ABCD1234.~qb-abc123" << false;
+    QTest::newRow("the closed mark") << root << ".quillbox-closed.~qb-abc123" << false;
     QTest::newRow("settings beside the store") << QString() << "Quillbox.ini.~qb-abc123" << false;
     QTest::newRow("group index outside the store") << QString() << "Index.txt.~qb-abc123" << false;
 }
@@ -165,7 +181,7 @@ void TestLeftovers::temporaryFileNames()
     QCOMPARE(f.contents(), removed ? removing(before, {folder + name + "=partly written"}) : before);
     QCOMPARE(done.removed.size(), removed ? 1 : 0);
     if (removed)
-        QCOMPARE(nativePath(done.removed.front()), folder + name);
+        QCOMPARE(nativePath(done.removed.front()), nativePath(folder + name));
     QVERIFY(done.restored.isEmpty());
     QVERIFY(done.failures.isEmpty());
 }
@@ -216,8 +232,11 @@ void TestLeftovers::onlyFilesGo_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("folder") << "folder";
+    // QFile::link makes a shortcut (a .lnk file) on Windows, no link.
+#if !defined(Q_OS_WIN)
     QTest::newRow("link to a file") << "link";
     QTest::newRow("set-aside link") << "set-aside link";
+#endif
 }
 
 void TestLeftovers::onlyFilesGo()
@@ -262,7 +281,9 @@ void TestLeftovers::everyUsableGroupAndNothingElse()
     for (const QString &path : done.removed)
         removed << nativePath(path);
     removed.sort();
-    QStringList expected = gone;
+    QStringList expected;
+    for (const QString &name : gone)
+        expected << nativePath(name);
     expected.sort();
     QCOMPARE(removed, expected);
     QStringList goneLines;
@@ -461,6 +482,189 @@ void TestLeftovers::stoppedSearchFindsNothingMore()
     QVERIFY2(inStore >= 0 && inStore < 10000, qPrintable(QString::number(inStore)));
     // Not asked to stop, the same search finds every one.
     QCOMPARE(notebook.store().findLeftovers(QStringLiteral("Work")).temporary.size(), 10000);
+}
+
+namespace {
+
+// The open marks in the store root.
+QStringList openMarks(const TempStore &dir)
+{
+    return QDir(dir.path(QStringLiteral("Notes"))).entryList({QStringLiteral(".quillbox-open-*")},
+                                                              QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
+// A run's mark as this process would write it, with some lines changed.
+QByteArray markWith(const std::vector<std::pair<QByteArray, QByteArray>> &changes)
+{
+    TempStore dir;
+    dir.write("Notes/Index.txt", "Default\r\n");
+    RunMark probe;
+    probe.open(TempStore::defaultDir());
+    QByteArray text = dir.read(nativePath(probe.path()));
+    for (const auto &[key, value] : changes) {
+        const QByteArray head = "\n" + key + ": ";
+        const qsizetype at = text.indexOf(head);
+        if (at < 0)
+            return "no line " + key;
+        const qsizetype from = at + head.size();
+        text.replace(from, text.indexOf('\r', from) - from, value);
+    }
+    return text;
+}
+
+// The id of a process that has ended.
+QByteArray endedProcess()
+{
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-functions")});
+    if (!p.waitForStarted())
+        return "0";
+    const qint64 pid = p.processId();
+    p.waitForFinished();
+    return QByteArray::number(pid);
+}
+
+#ifdef Q_OS_WIN
+constexpr const char *RunningProcess = "4"; // System
+#else
+constexpr const char *RunningProcess = "1"; // init
+#endif
+
+} // namespace
+
+// What earlier runs left in the store root decides whether a start cleans
+// up: a store no run of this version closed, a lock its holder left, or any
+// run's open mark. After the clean-up only the marks of runs that surely
+// ended go; the rest keep the next start cleaning up, as before.
+void TestLeftovers::runMarks_data()
+{
+    QTest::addColumn<bool>("closedBefore");  // a run of this version ended cleanly
+    QTest::addColumn<QString>("otherName");  // another run's open mark, if any
+    QTest::addColumn<QByteArray>("otherText");
+    QTest::addColumn<bool>("lastHolderDied");
+    QTest::addColumn<bool>("needed");
+    QTest::addColumn<bool>("otherStays"); // after the clean-up
+
+    const QString mark = QStringLiteral(".quillbox-open-abcd1234");
+    const QByteArray ended = endedProcess();
+    QTest::newRow("a store no run of this version closed") << false << QString() << QByteArray() << false << true << false;
+    QTest::newRow("the last run ended cleanly") << true << QString() << QByteArray() << false << false << false;
+    QTest::newRow("the lock's last holder died") << true << QString() << QByteArray() << true << true << false;
+    QTest::newRow("a run of this machine whose process ended")
+        << true << mark << markWith({{"process", ended}}) << false << true << false;
+    QTest::newRow("a run of this machine in an earlier boot")
+        << true << mark << markWith({{"boot", "an-earlier-boot"}, {"process", RunningProcess}}) << false << true
+        << QSysInfo::bootUniqueId().isEmpty();
+    QTest::newRow("a run of another machine")
+        << true << mark << markWith({{"machine", "another-machine"}, {"process", ended}}) << false << true << true;
+    QTest::newRow("another host name, the same machine id")
+        << true << mark << markWith({{"host", "another-host"}, {"process", ended}}) << false << true << true;
+    QTest::newRow("a process that still runs")
+        << true << mark << markWith({{"process", RunningProcess}}) << false << true << true;
+    QTest::newRow("this very process")
+        << true << mark << markWith({{"process", QByteArray::number(QCoreApplication::applicationPid())}}) << false
+        << true << true;
+    QTest::newRow("another space of process ids")
+        << true << mark << markWith({{"processes", "pid:[1]"}, {"process", ended}}) << false << true << true;
+    QTest::newRow("a mark that says nothing") << true << mark << QByteArray("?") << false << true << true;
+    QTest::newRow("a mark whose writing was cut short")
+        << true << mark + ".~qb-abc123" << markWith({{"process", ended}}) << false << true << true;
+}
+
+void TestLeftovers::runMarks()
+{
+    QFETCH(bool, closedBefore);
+    QFETCH(QString, otherName);
+    QFETCH(QByteArray, otherText);
+    QFETCH(bool, lastHolderDied);
+    QFETCH(bool, needed);
+    QFETCH(bool, otherStays);
+
+    Fixture f;
+    if (closedBefore) {
+        RunMark earlier;
+        earlier.open(TempStore::defaultDir());
+        earlier.cleanedUp();
+        earlier.close();
+        QVERIFY(!earlier.isOpen());
+        QCOMPARE(openMarks(f.dir), QStringList());
+    }
+    if (!otherName.isEmpty())
+        f.dir.write(QStringLiteral("Notes/") + otherName, otherText);
+    const QStringList before = f.contents();
+
+    RunMark mark;
+    mark.open(TempStore::defaultDir(), lastHolderDied);
+    QVERIFY2(mark.isOpen() && mark.error().isEmpty(), qPrintable(mark.error()));
+    QCOMPARE(mark.cleanUpNeeded(), needed);
+    // The mark is all it wrote: named so that no person takes it for a note,
+    // and it says whose it is.
+    const QString own = nativePath(mark.path());
+    QVERIFY2(isRunMarkName(QFileInfo(own).fileName()), qPrintable(own));
+    QVERIFY(f.dir.read(own).contains("process: " + QByteArray::number(QCoreApplication::applicationPid()) + "\r\n"));
+    QCOMPARE(removing(f.contents(), {own + u'=' + QString::fromLatin1(f.dir.read(own))}), before);
+
+    if (needed)
+        mark.cleanedUp();
+    QCOMPARE(f.dir.exists(QStringLiteral("Notes/") + otherName), otherName.isEmpty() || otherStays);
+    mark.close();
+    QVERIFY(!mark.isOpen());
+    QVERIFY(!f.dir.exists(own));
+    QVERIFY(f.dir.read("Notes/.quillbox-closed").contains("process: " + QByteArray::number(QCoreApplication::applicationPid())));
+
+    // The next start cleans up only while another run's mark stays open.
+    RunMark next;
+    next.open(TempStore::defaultDir());
+    QCOMPARE(next.cleanUpNeeded(), !otherName.isEmpty() && otherStays);
+}
+
+// A store root where the mark cannot be written: no mark, and the clean-up
+// runs, as nothing tells that the last run ended cleanly.
+void TestLeftovers::runMarkThatCannotBeWritten()
+{
+    Fixture f;
+    {
+        RunMark earlier;
+        earlier.open(TempStore::defaultDir());
+        earlier.cleanedUp();
+        earlier.close();
+    }
+    const QStringList before = f.contents();
+    FailingFiles faults;
+    faults.fail(Op::Write, QString());
+    RunMark mark;
+    mark.open(TempStore::defaultDir());
+    QVERIFY(!mark.isOpen());
+    QVERIFY2(mark.error().contains(FailingFiles::reason()), qPrintable(mark.error()));
+    QVERIFY(mark.cleanUpNeeded());
+    mark.cleanedUp();
+    mark.close();
+    QCOMPARE(f.contents(), before);
+}
+
+// A run that needed a clean-up and ended before it finished (or a copy that
+// does not clean up) keeps its mark open: the next start cleans up.
+void TestLeftovers::cleanUpThatDidNotFinish()
+{
+    Fixture f;
+    RunMark first;
+    first.open(TempStore::defaultDir(), true);
+    QVERIFY(first.cleanUpNeeded());
+    first.close();
+    QVERIFY(first.isOpen());
+    QCOMPARE(openMarks(f.dir).size(), 1);
+    QVERIFY(!f.dir.exists("Notes/.quillbox-closed"));
+
+    RunMark second;
+    second.open(TempStore::defaultDir());
+    QVERIFY(second.cleanUpNeeded());
+    QCOMPARE(openMarks(f.dir).size(), 2);
+    second.cleanedUp();
+    second.close();
+    QVERIFY(!second.isOpen());
+    // The first mark names this process, which still runs: it stays.
+    QCOMPARE(openMarks(f.dir), QStringList{QFileInfo(nativePath(first.path())).fileName()});
+    QVERIFY(f.dir.exists("Notes/.quillbox-closed"));
 }
 
 QTEST_GUILESS_MAIN(TestLeftovers)

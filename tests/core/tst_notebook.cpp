@@ -803,7 +803,7 @@ void TestNotebook::anotherWriterIsKept()
     };
     bool renamed = false;
     FileFaults::setRule([&](FileOperation operation, const QString &path) -> std::optional<QString> {
-        const bool index = path.endsWith(QStringLiteral("Default/Index.txt"));
+        const bool index = QDir::fromNativeSeparators(path).endsWith(QStringLiteral("Default/Index.txt"));
         if (done)
             return std::nullopt;
         if (when == u"while writing" && operation == FileOperation::Flush && index)
@@ -1304,6 +1304,10 @@ void TestNotebook::removeGroupThatSharesAFolder()
     f.groups({"Default", first, "Work", second});
     f.notes(first, 2);
     f.notes(second, 1);
+    // Where the file system ignores case too (Windows), the two lines name
+    // one folder: the second's note 1 went into the first's.
+    const bool oneFolder = f.files(second).size() == 3;
+    const QStringList secondFiles = oneFolder ? QStringList({"1", "2", "Index.txt"}) : QStringList({"1", "Index.txt"});
     Notebook notebook = f.open();
     QVERIFY(!notebook.isUsableGroup(3));
     QCOMPARE(notebook.groupsToRemove(second), std::vector<int>{3}); // typed names match as before
@@ -1315,7 +1319,7 @@ void TestNotebook::removeGroupThatSharesAFolder()
     QVERIFY(removed.changed);
     QCOMPARE(notebook.groups(), QStringList({"Default", first, "Work"}));
     QCOMPARE(f.files(first), QStringList({"1", "2", "Index.txt"}));
-    QCOMPARE(f.files(second), QStringList({"1", "Index.txt"}));
+    QCOMPARE(f.files(second), secondFiles);
     QCOMPARE(notebook.unusableGroupsMessage(), QString());
     VERIFY_MATCHES_DISK(notebook);
 
@@ -1327,7 +1331,8 @@ void TestNotebook::removeGroupThatSharesAFolder()
     QCOMPARE(notebook.groups(), QStringList({"Default", "Work", second}));
     QVERIFY(notebook.isUsableGroup(2));
     QVERIFY(!f.dir.exists("Notes/" + first));
-    QCOMPARE(f.files(second), QStringList({"1", "Index.txt"}));
+    // There the folder was the first group's alone, and went with it.
+    QCOMPARE(f.files(second), oneFolder ? QStringList() : secondFiles);
 }
 
 void TestNotebook::removeGroup_data()

@@ -251,9 +251,8 @@ QTEST_GUILESS_MAIN(TestWindowsFiles)
 #include "tst_windowsfiles.moc"
 
 // Saving a note whose file or index another program holds open: a holder
-// that shares deletion never stands in the way; one that does not is waited
-// for a moment, and when it keeps the file the save fails naming the file,
-// with the files and the list as they were.
+// that lets go within a moment is waited for; one that keeps the file fails
+// the save, naming the file, with the files and the list as they were.
 void TestWindowsFiles::heldFiles_data()
 {
     QTest::addColumn<QString>("held");
@@ -311,21 +310,25 @@ void TestWindowsFiles::heldFiles()
         delete releaser;
     }
 
-    const bool blocked = HolderBlocksReplace && !sharesDelete && releasedAfterMs < 0;
+    // Where a holder keeps the file from being replaced, the save fails;
+    // whether one that shares deletion does depends on the version of
+    // Windows (newer ones replace the name at once). Either way nothing is
+    // lost and the list says what the files say.
+    const bool blocked = !saved.succeeded();
+    if (!HolderBlocksReplace || releasedAfterMs >= 0)
+        QVERIFY2(!blocked, qPrintable(saved.error));
+    else if (!sharesDelete)
+        QVERIFY(blocked);
     if (!blocked) {
-        QVERIFY2(saved.succeeded(), qPrintable(saved.error));
         QCOMPARE(readAll(folder + QStringLiteral("/Default/1")), QByteArray("\xEF\xBB\xBFsecond"));
         QCOMPARE(readAll(folder + QStringLiteral("/Default/Index.txt")), QByteArray("1:one, again\r\n"));
         QCOMPARE(notebook.notes().title(0), QStringLiteral("one, again"));
         return;
     }
-    QVERIFY(!saved.succeeded());
     QVERIFY2(saved.error.contains(QDir::toNativeSeparators(held)), qPrintable(saved.error));
     holder.release();
-    // What the held file blocked was not written; what the list shows is
-    // what the files say.
-    QCOMPARE(readAll(folder + QStringLiteral("/Default/Index.txt")),
-             held.endsWith(u"Index.txt") ? indexBefore : QByteArray("1:one, again\r\n"));
+    // What the held file blocked was not written, nor what comes after it.
+    QCOMPARE(readAll(folder + QStringLiteral("/Default/Index.txt")), indexBefore);
     if (held.endsWith(u"/1"))
         QCOMPARE(readAll(folder + QStringLiteral("/Default/1")), noteBefore);
     Notebook reread(folder + u'/');

@@ -5,7 +5,8 @@
 # a new note is saved (Ctrl+N, a body, a title, Ctrl+S, Escape) and the
 # program ends (File > Exit). A listing of the whole temporary tree with each
 # file's SHA-256, before and after, shows that only the normal group's folder
-# and the settings file were created or changed: nothing else was created,
+# and the settings file were created or changed (and the mark of the run's
+# clean end in the store root): nothing else was created,
 # changed or deleted, the group index included.
 #
 # Then files that would hang a reader: the group's note index as a named
@@ -68,9 +69,10 @@ kill -0 "$first" 2>/dev/null && fail "File > Exit did not end the program"
 wait "$first" || fail "the program ended with an error"
 
 listing > "$TMPDIR/after.txt"
-# What may differ: the normal group's folder and the settings file.
+# What may differ: the normal group's folder, the settings file and the
+# mark a run that ended cleanly leaves in the store root.
 changed=$(diff "$TMPDIR/before.txt" "$TMPDIR/after.txt" | grep '^[<>]' \
-  | grep -vE '^[<>] ([a-z] [0-7]+|[0-9a-f]{64}) +\./(app/Notes/Default(/.*)?|app/Quillbox\.ini)$' || true)
+  | grep -vE '^[<>] ([a-z] [0-7]+|[0-9a-f]{64}) +\./(app/Notes/Default(/.*)?|app/Notes/\.quillbox-closed|app/Quillbox\.ini)$' || true)
 [ -z "$changed" ] || { echo "$changed"; fail "files outside the normal group's folder were created, changed or deleted"; }
 
 # The note is in the normal group.

@@ -5,12 +5,16 @@
 #include "accesskeys.h"
 #include "failingfiles.h"
 #include "preferencesdialog.h"
+#include "runmark.h"
+#include "store.h"
+#include "storewatcher.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -44,6 +48,8 @@ private slots:
     void unreadableNoteIndexAtStartShowsError();
     void leftoversCleanedUpAfterStart();
     void closingWhileLeftoversAreListed();
+    void leftoversOnlyAfterUncleanEnd();
+    void markingTheStoreIsNoChange();
 };
 
 void TestMainWindow::firstStartCreatesStore()
@@ -398,6 +404,83 @@ void TestMainWindow::leftoversCleanedUpAfterStart()
     // Asked again, it does nothing more.
     w.cleanUpLeftovers();
     QVERIFY(!done.wait(300));
+}
+
+// The folders are listed only when the last run did not end cleanly: after
+// a window's clean end a leftover planted meanwhile stays, while a move cut
+// short is finished all the same; a run's mark left open (a kill) brings the
+// clean-up back.
+void TestMainWindow::leftoversOnlyAfterUncleanEnd()
+{
+    MainWindowFixture f;
+    f.groups({"Default", "Work"});
+    f.notes(QStringLiteral("Default"), {"one", "two"});
+    auto openMarks = [&] {
+        return QDir(f.dir.path(QStringLiteral("Notes")))
+            .entryList({QStringLiteral(".quillbox-open-*")}, QDir::AllEntries | QDir::Hidden | QDir::System);
+    };
+    auto start = [&](bool needed, int marksLeft = 0) {
+        MainWindow &w = f.open();
+        QSignalSpy done(&w, &MainWindow::leftoversCleanedUp);
+        QCOMPARE(openMarks().size(), marksLeft + 1); // marked as it opened the store
+        w.cleanUpLeftovers();
+        QCOMPARE(w.leftoverCleanUpNeeded(), needed);
+        QVERIFY(done.wait(10000));
+        QVERIFY(f.prompter.shown.isEmpty());
+        f.window.reset(); // the clean end
+        QCOMPARE(openMarks(), QStringList());
+        QVERIFY(f.dir.exists(QStringLiteral("Notes/.quillbox-closed")));
+    };
+    // The first run over a store that no run of this version closed.
+    start(true);
+
+    f.dir.write(QStringLiteral("Notes/Default/Index.txt.~qb-abc123"), "partly written");
+    Store(TempStore::defaultDir()).writeMoveRecord({QStringLiteral("Default"), QStringLiteral("Work"),
+                                                    {{QStringLiteral("2"), QStringLiteral("1")}}});
+    start(false);
+    QVERIFY(!f.dir.exists(QStringLiteral("Notes/Moving.txt")));
+    QVERIFY(f.dir.exists(QStringLiteral("Notes/Default/Index.txt.~qb-abc123")));
+
+    {
+        // Never closed, as a kill leaves it, by a process that has ended.
+        RunMark killed;
+        killed.open(TempStore::defaultDir());
+        QProcess process;
+        process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-functions")});
+        QVERIFY(process.waitForStarted());
+        const QByteArray pid = QByteArray::number(process.processId());
+        QVERIFY(process.waitForFinished());
+        const QString path = nativePath(killed.path());
+        f.dir.write(path, f.dir.read(path).replace(
+                              "process: " + QByteArray::number(QCoreApplication::applicationPid()) + "\r\n",
+                              "process: " + pid + "\r\n"));
+    }
+    start(true, 1);
+    QVERIFY(!f.dir.exists(QStringLiteral("Notes/Default/Index.txt.~qb-abc123")));
+    QCOMPARE(f.dir.read(QStringLiteral("Notes/Default/2")), QByteArray("\xEF\xBB\xBF" "body of two"));
+}
+
+// The run's mark is written before the store is watched: the window does
+// not take its own mark for a change another program made (which would
+// read the indexes again, and show again what their reading said).
+void TestMainWindow::markingTheStoreIsNoChange()
+{
+    MainWindowFixture f;
+    f.groups({"Default"});
+    f.notes(QStringLiteral("Default"), {"one"});
+    MainWindow &w = f.open();
+    auto *watcher = w.findChild<StoreWatcher *>();
+    QVERIFY(watcher);
+    QSignalSpy changes(watcher, &StoreWatcher::changed);
+    QCOMPARE(QDir(f.dir.path(QStringLiteral("Notes")))
+                 .entryList({QStringLiteral(".quillbox-open-*")}, QDir::Files | QDir::Hidden)
+                 .size(),
+             1);
+    QTest::qWait(StoreWatcher::QuietMs * 3);
+    QCOMPARE(changes.count(), 0);
+    // Another program's file in the store root is seen.
+    f.dir.write(QStringLiteral("Notes/other.txt"), "another program's");
+    QVERIFY(changes.wait(StoreWatcher::QuietMs * 8));
 }
 
 // A window that closes while the folders are listed does not wait for a

@@ -5,6 +5,7 @@
 // cases that plant files as another user or set POSIX modes are POSIX only.
 
 #include "activationtoken.h"
+#include "lastholder.h"
 #include "singleinstance.h"
 
 #include <QElapsedTimer>
@@ -20,6 +21,7 @@
 #include <optional>
 
 #ifdef Q_OS_UNIX
+#include <csignal>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,6 +116,8 @@ QStringList allBelow(const QString &folder)
     const QFileInfoList items =
         root.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo &fi : items) {
+        if (fi.fileName().startsWith(u".quillbox-"))
+            continue; // a run's mark in the store (RunMark), which tst_leftovers looks at
         out << fi.fileName();
         if (fi.isDir() && !fi.isSymLink())
             for (const QString &inner : allBelow(fi.filePath()))
@@ -152,6 +156,10 @@ private slots:
     void plantedByAnotherUser();
     void leftoversCleanedOnlyUnderTheLock_data();
     void leftoversCleanedOnlyUnderTheLock();
+#ifdef Q_OS_UNIX
+    void leftoversCleanedAfterAnUncleanEnd_data();
+    void leftoversCleanedAfterAnUncleanEnd();
+#endif
 
 private:
     // A copy of the program in its own folder, so that its settings file
@@ -913,6 +921,7 @@ void TestSingleInstance::plantedByAnotherUser()
 
     const QString folder = base + QStringLiteral("/app");
     QProcess *first = start(folder, env);
+    QVERIFY(first->waitForStarted());
     QVERIFY(opensStore(first, folder));
     if (handover) {
         QProcess *second = start(base + QStringLiteral("/second"), env);
@@ -1086,6 +1095,88 @@ void TestSingleInstance::leftoversCleanedOnlyUnderTheLock()
     QCOMPARE(p->state(), QProcess::Running);
     stop(p);
 }
+
+#ifdef Q_OS_UNIX
+// The program looks for leftovers only when its last run over the store did
+// not end cleanly: after a run that SIGTERM ended, a leftover planted
+// meanwhile stays; after one that SIGKILL ended, its mark in the store, or
+// the lock it left when its mark is gone, makes the next start clean up.
+void TestSingleInstance::leftoversCleanedAfterAnUncleanEnd_data()
+{
+    QTest::addColumn<int>("end");
+    QTest::addColumn<bool>("dropMark"); // the killed run's mark removed: only the lock tells
+    QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+    QTest::newRow("SIGKILL") << int(SIGKILL) << false;
+    QTest::newRow("SIGKILL, only the lock left") << int(SIGKILL) << true;
+}
+
+void TestSingleInstance::leftoversCleanedAfterAnUncleanEnd()
+{
+    QFETCH(int, end);
+    QFETCH(bool, dropMark);
+    const QString base = freshFolder(QStringLiteral("unclean"));
+    const QString folder = base + QStringLiteral("/app");
+    const QString runtime = base + QStringLiteral("/run");
+    QDir().mkpath(folder + QStringLiteral("/Notes/Default"));
+    QDir().mkpath(runtime);
+    ::chmod(QFile::encodeName(runtime).constData(), 0700);
+    auto write = [&](const QString &relative, const QByteArray &bytes) {
+        QFile f(folder + u'/' + relative);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    auto marks = [&] {
+        return QDir(folder + QStringLiteral("/Notes"))
+            .entryList({QStringLiteral(".quillbox-open-*")}, QDir::Files | QDir::Hidden);
+    };
+    write(QStringLiteral("Notes/Index.txt"), "Default\r\n");
+    write(QStringLiteral("Notes/Default/Index.txt"), "1:One\r\n");
+    write(QStringLiteral("Notes/Default/1"), "\xEF\xBB\xBF" "one");
+    write(QStringLiteral("Notes/.quillbox-closed"), "as a run that ended cleanly leaves it");
+    const QString lock = SingleInstance::lockPath(runtime);
+    const QProcessEnvironment env = Environment::forChild(runtime, runtime);
+
+    QProcess *first = start(folder, env);
+    QVERIFY(first->waitForStarted());
+    QVERIFY(opensStore(first, folder));
+    QTRY_COMPARE_WITH_TIMEOUT(marks().size(), 1, 10000 * Patience);
+    QVERIFY(lockLeftBehind(lock)); // held
+    // Listening for a second start: the signals are taken a moment later.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(SingleInstance::serverPath(runtime)), 10000 * Patience);
+    QTest::qWait(500);
+    ::kill(pid_t(first->processId()), end);
+    QVERIFY(first->waitForFinished(10000 * Patience));
+    QCOMPARE(first->exitStatus(), end == SIGTERM ? QProcess::NormalExit : QProcess::CrashExit);
+    const bool unclean = end != SIGTERM;
+    QCOMPARE(marks().size(), unclean ? 1 : 0);
+    QCOMPARE(lockLeftBehind(lock), unclean);
+    if (dropMark)
+        QVERIFY(QFile::remove(folder + QStringLiteral("/Notes/") + marks().front()));
+
+    const QString leftover = folder + QStringLiteral("/Notes/Default/Index.txt.~qb-abc123");
+    write(QStringLiteral("Notes/Default/Index.txt.~qb-abc123"), "partly written");
+    QProcess *second = start(folder, env);
+    QVERIFY(second->waitForStarted());
+    QVERIFY(opensStore(second, folder));
+    if (unclean) {
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(leftover), 10000 * Patience);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(marks().size(), 1, 10000 * Patience);
+        QTest::qWait(1000);
+        QVERIFY(QFileInfo::exists(leftover));
+    }
+    QCOMPARE(second->state(), QProcess::Running);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(SingleInstance::serverPath(runtime)), 10000 * Patience);
+    QTest::qWait(500);
+    ::kill(pid_t(second->processId()), SIGTERM);
+    QVERIFY(second->waitForFinished(10000 * Patience));
+    // Its clean end leaves the store closed; a killed run's mark went with
+    // its clean-up.
+    QCOMPARE(marks(), QStringList());
+    QVERIFY(QFileInfo::exists(folder + QStringLiteral("/Notes/.quillbox-closed")));
+    QVERIFY(!lockLeftBehind(lock));
+}
+#endif
 
 QTEST_MAIN(TestSingleInstance)
 #include "tst_singleinstance.moc"
