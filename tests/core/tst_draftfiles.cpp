@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace qb;
@@ -71,7 +72,14 @@ void TestDraftFiles::folderBesideSettingsOrInDataFolder()
     QCOMPARE(draftsFolder(portable), QDir::toNativeSeparators(stick + QStringLiteral("/Drafts")));
     const Locations installed = decideLocations(QStringLiteral("/usr/bin"), false, home.filePath(QStringLiteral("config")),
                                                 home.filePath(QStringLiteral("data/Quillbox")));
-    QCOMPARE(draftsFolder(installed), QDir::toNativeSeparators(home.filePath(QStringLiteral("data/Quillbox/Drafts"))));
+#if defined(Q_OS_WIN)
+    // The user's application data folder (%APPDATA%\Quillbox), which no
+    // variable moves.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+#else
+    const QString data = home.filePath(QStringLiteral("data/Quillbox"));
+#endif
+    QCOMPARE(draftsFolder(installed), QDir::toNativeSeparators(data + QStringLiteral("/Drafts")));
 }
 
 void TestDraftFiles::bytesAndBack_data()

@@ -181,7 +181,7 @@ void TestLeftovers::temporaryFileNames()
     QCOMPARE(f.contents(), removed ? removing(before, {folder + name + "=partly written"}) : before);
     QCOMPARE(done.removed.size(), removed ? 1 : 0);
     if (removed)
-        QCOMPARE(nativePath(done.removed.front()), nativePath(folder + name));
+        QCOMPARE(nativePath(done.removed.front()), QDir::toNativeSeparators(folder + name));
     QVERIFY(done.restored.isEmpty());
     QVERIFY(done.failures.isEmpty());
 }
@@ -283,7 +283,7 @@ void TestLeftovers::everyUsableGroupAndNothingElse()
     removed.sort();
     QStringList expected;
     for (const QString &name : gone)
-        expected << nativePath(name);
+        expected << QDir::toNativeSeparators(name);
     expected.sort();
     QCOMPARE(removed, expected);
     QStringList goneLines;
@@ -602,7 +602,8 @@ void TestLeftovers::runMarks()
     const QString own = nativePath(mark.path());
     QVERIFY2(isRunMarkName(QFileInfo(own).fileName()), qPrintable(own));
     QVERIFY(f.dir.read(own).contains("process: " + QByteArray::number(QCoreApplication::applicationPid()) + "\r\n"));
-    QCOMPARE(removing(f.contents(), {own + u'=' + QString::fromLatin1(f.dir.read(own))}), before);
+    QCOMPARE(removing(f.contents(), {QDir::fromNativeSeparators(own) + u'=' + QString::fromLatin1(f.dir.read(own))}),
+             before);
 
     if (needed)
         mark.cleanedUp();
