@@ -213,6 +213,20 @@ void NoteEditor::createWidgets()
     connect(m_findButton, &QToolButton::clicked, this, &NoteEditor::openFind);
     connect(m_findDialog, &FindDialog::findNext, this, &NoteEditor::findNext);
 
+    // F3 and Shift+F3 find the find text again, down and up, from the
+    // editor and from the find dialog; without a find text they open find.
+    auto findAgain = [this](const char *name, const QKeySequence &key, bool down) {
+        auto *a = new QAction(this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+        m_findDialog->addAction(a);
+        connect(a, &QAction::triggered, this, [this, down] { findAgainFromKey(down); });
+    };
+    findAgain("FindNextKey1", QKeySequence(Qt::Key_F3), true);
+    findAgain("FindPreviousKey1", QKeySequence(Qt::SHIFT | Qt::Key_F3), false);
+
     m_title->installEventFilter(this);
     m_body->installEventFilter(this);
     m_body->viewport()->installEventFilter(this);
@@ -764,18 +778,38 @@ void NoteEditor::openFind()
 
 void NoteEditor::findNext()
 {
+    findWith(m_findDialog->options());
+}
+
+void NoteEditor::findAgainFromKey(bool down)
+{
+    if (m_findDialog->findText().isEmpty()) {
+        openFind();
+        return;
+    }
+    FindOptions options = m_findDialog->options();
+    options.down = down;
+    findWith(options);
+}
+
+void NoteEditor::findWith(const FindOptions &options)
+{
     const QString what = m_findDialog->findText();
     const QString text = bodyText();
     const QTextCursor current = m_body->textCursor();
     // Positions of the text: the body may show a long line in parts.
     const qsizetype start = m_body->textPosition(current.selectionStart());
     const qsizetype match =
-        findInText(text, what, start, m_body->textPosition(current.selectionEnd()) - start, m_findDialog->options());
+        findInText(text, what, start, m_body->textPosition(current.selectionEnd()) - start, options);
     if (match < 0) {
         m_prompter.beep();
         return;
     }
-    activateWindow();
+    // The body becomes the editor's focus, with the match selected; the
+    // find dialog stays the active window while it is, so that the next
+    // Enter finds again there instead of typing over the match.
+    if (!m_findDialog->isActiveWindow())
+        activateWindow();
     m_body->setFocus();
     QTextCursor found(m_body->document());
     found.setPosition(int(m_body->bodyPosition(match, true)));

@@ -5,6 +5,7 @@
 
 #include "drafts.h"
 #include "fileaccess.h"
+#include "textfind.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -116,6 +117,9 @@ private:
     void deleteSelection();
     void clearText();
     void openFind();
+    // F3 (down) and Shift+F3 (up).
+    void findAgainFromKey(bool down);
+    void findWith(const FindOptions &options);
     void requestClose();
     // The remembered outer size, applied once the window frame is known.
     void applyRememberedGeometry();
