@@ -204,13 +204,8 @@ void MainWindow::createLayout()
 
     connect(m_noteTable, &NoteTable::deletePressed, this, [this] { run([this] { deleteSelectedNotes(); }); });
     connect(m_noteTable, &NoteTable::viewPressed, this, [this] { run([this] { viewNote(); }); });
-    connect(m_noteTable, &NoteTable::rightPressed, this, [this](const QPoint &at) {
-        // Without a selected row the menu is there only to undo a delete.
-        if (!m_noteTable->selectionModel()->hasSelection() && !canUndoDelete())
-            return;
-        prepareListMenu();
-        m_listMenu->popup(at);
-    });
+    connect(m_noteTable, &NoteTable::rightPressed, this, &MainWindow::showListMenu);
+    connect(m_noteTable, &NoteTable::menuKeyPressed, this, &MainWindow::showListMenu);
     connect(m_noteTable->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { fitTitleColumn(); });
     connect(m_noteTable, &NoteTable::resized, this, [this] { fitTitleColumn(); });
 }
@@ -234,7 +229,7 @@ void MainWindow::createActions()
     command(addNote, &MainWindow::addNote);
     QAction *viewNote = item(file, "Viewnote1", QStringLiteral("View note"));
     viewNote->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
-    command(viewNote, &MainWindow::viewNote);
+    command(viewNote, &MainWindow::viewNoteOrTopHit);
     QAction *deleteNote = item(file, "Deletenote1", QStringLiteral("Delete note"));
     deleteNote->setShortcut(QKeySequence(Qt::Key_Delete));
     command(deleteNote, &MainWindow::deleteSelectedNotes);
@@ -251,6 +246,31 @@ void MainWindow::createActions()
     file->addSeparator();
     QAction *exit = item(file, "Exit1", QStringLiteral("E&xit"));
     connect(exit, &QAction::triggered, this, &MainWindow::exitProgram);
+
+    // The groups again, for the keyboard: the toolbar's buttons take no
+    // focus. The same items as the toolbar's menu (rebuildGroupMenu), and
+    // the steps to the next and the previous group.
+    m_groupBarMenu = menuBar()->addMenu(tr("&Groups"));
+    m_groupBarMenu->setObjectName(QStringLiteral("Groups1"));
+    m_groupStepsSeparator = m_groupBarMenu->addSeparator();
+    QAction *nextGroup = item(m_groupBarMenu, "NextGroup1", tr("&Next Group"));
+    nextGroup->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
+    connect(nextGroup, &QAction::triggered, this, [this] { run([this] { stepGroup(1); }); });
+    QAction *previousGroup = item(m_groupBarMenu, "PreviousGroup1", tr("&Previous Group"));
+    previousGroup->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
+    connect(previousGroup, &QAction::triggered, this, [this] { run([this] { stepGroup(-1); }); });
+
+    // Ctrl+F and Ctrl+L, as in browsers and file managers: to the search
+    // box, its text selected.
+    auto *focusSearch = new QAction(this);
+    focusSearch->setObjectName(QStringLiteral("FocusSearch1"));
+    focusSearch->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::CTRL | Qt::Key_L)});
+    focusSearch->setShortcutContext(Qt::WindowShortcut);
+    addAction(focusSearch);
+    connect(focusSearch, &QAction::triggered, this, [this] {
+        m_searchBox->setFocus(Qt::ShortcutFocusReason);
+        m_searchBox->selectAll();
+    });
 
     QMenu *settings = menuBar()->addMenu(QStringLiteral("&Settings"));
     settings->setObjectName(QStringLiteral("Settings1"));
@@ -500,14 +520,13 @@ void MainWindow::writeSettings()
     IniFile ini(m_locations.settingsPath);
     m_prefs.activeGroup = m_notebook.activeGroup();
     writeGeneralPreferences(ini, m_prefs);
-    QRect outer = frameGeometry();
-    if (isMinimized() && !m_inTray) {
-        const QMargins frame(geometry().left() - outer.left(), geometry().top() - outer.top(),
-                             outer.right() - geometry().right(), outer.bottom() - geometry().bottom());
-        outer = normalGeometry().marginsAdded(frame);
-    }
-    writePosition(ini, MainWindowGeometry, outer.topLeft());
     const bool away = m_inTray || isMinimized();
+    // Away from the desktop (in the tray, minimized) the window keeps the
+    // outer rectangle it had in the normal state: a hidden window's frame
+    // is no longer known, and a maximized one's rectangle is the screen's.
+    QRect outer = away ? normalOuterRect() : frameGeometry();
+    outer.setWidth(std::max(outer.width(), MinimumWidth));
+    writePosition(ini, MainWindowGeometry, outer.topLeft());
     writeSize(ini, MainWindowGeometry, outer.size(), away ? m_wasMaximized : isMaximized());
     writeEditorPreferences(ini, m_prefs);
     ini.save();
@@ -517,8 +536,11 @@ void MainWindow::showPreferences()
 {
     // Modal to the main window only: the tray icon and its menu go on working.
     PreferencesDialog dialog(m_prefs, this);
+    dialog.setTrayAvailable(m_trayAvailable);
     dialog.setWindowModality(Qt::WindowModal);
+    const bool onDesktop = isVisible() && !m_inTray && !isMinimized();
     dialog.exec();
+    comeBackAfterDialog(onDesktop);
 }
 
 // --- note list and search ----------------------------------------------------------------
@@ -737,12 +759,14 @@ void MainWindow::tellUnusableGroups()
 void MainWindow::rebuildGroupMenu()
 {
     const QStringList &groups = m_notebook.groups();
-    m_groupMenu->clear();
+    // The menu bar's Groups menu shows the same items: one item, one mark.
+    qDeleteAll(m_groupMenu->actions());
     for (int i = 0; i < groups.size(); ++i) {
         QAction *a = m_groupMenu->addAction(groupCaption(i));
         markActiveGroup(a, i == m_notebook.activeGroup());
         a->setEnabled(m_notebook.isUsableGroup(i));
         connect(a, &QAction::triggered, this, [this, i] { run([this, i] { selectGroup(i); }); });
+        m_groupBarMenu->insertAction(m_groupStepsSeparator, a);
     }
     updateStatusLine();
 }
@@ -782,6 +806,24 @@ void MainWindow::selectGroup(int position)
     m_notebook.setActiveGroup(position);
     updateStatusLine();
     reloadNoteList(true);
+}
+
+void MainWindow::stepGroup(int step)
+{
+    const int count = int(m_notebook.groups().size());
+    if (count == 0)
+        return;
+    // Round the list, past the groups that cannot be used.
+    const int from = m_notebook.hasActiveGroup() ? m_notebook.activeGroup() : (step > 0 ? -1 : count);
+    for (int n = 1; n <= count; ++n) {
+        const int i = ((from + step * n) % count + count) % count;
+        if (i == from)
+            return;
+        if (m_notebook.isUsableGroup(i)) {
+            selectGroup(i);
+            return;
+        }
+    }
 }
 
 void MainWindow::addGroup()
@@ -831,7 +873,26 @@ void MainWindow::openEditor(NoteEditor &editor)
     // Modal to the main window only: the tray icon, its menu and a second
     // start go on working while the editor is open.
     editor.setWindowModality(Qt::WindowModal);
+    const bool onDesktop = isVisible() && !m_inTray && !isMinimized();
     editor.exec();
+    comeBackAfterDialog(onDesktop);
+}
+
+void MainWindow::comeBackAfterDialog(bool wasOnDesktop)
+{
+    if (m_ending || !wasOnDesktop)
+        return; // opened from the tray: the window stays there
+    // Window managers minimize a window with its dialogs: a dialog
+    // minimized from its title bar took the main window along (to the tray,
+    // or minimized). It comes back with the dialog's end.
+    if (m_inTray || isMinimized())
+        restoreFromTray();
+    // The dialog's window went away, and the window manager need not give
+    // the activation back: the keys go to the main window again.
+    if (isVisible()) {
+        raise();
+        activateWindow();
+    }
 }
 
 void MainWindow::addNote()
@@ -855,6 +916,15 @@ void MainWindow::viewNote()
     request.body = m_notebook.readNoteBody(request.position, &request.file);
     NoteEditor editor(request, m_notebook, m_prefs, m_locations.settingsPath, m_prompter, this);
     openEditor(editor);
+}
+
+void MainWindow::viewNoteOrTopHit()
+{
+    // Enter in the search box with no row selected opens the top row: what
+    // was typed is the search, the top row its best hit.
+    if (m_searchBox->hasFocus() && !m_noteTable->selectionModel()->hasSelection() && m_model->rowCount() > 0)
+        m_noteTable->setCurrentIndex(m_model->index(0, 0));
+    viewNote();
 }
 
 void MainWindow::deleteSelectedNotes()
@@ -901,6 +971,17 @@ void MainWindow::undoDelete()
         refreshNoteList(false);
     }
     report(result);
+}
+
+void MainWindow::showListMenu(const QPoint &at)
+{
+    // Without a selected row the menu is there only to undo a delete. A key
+    // that asks for the menu while it is open (X11 follows the Menu key
+    // with a request of its own) leaves it where it is.
+    if (m_listMenu->isVisible() || (!m_noteTable->selectionModel()->hasSelection() && !canUndoDelete()))
+        return;
+    prepareListMenu();
+    m_listMenu->popup(at);
 }
 
 void MainWindow::prepareListMenu()
@@ -1134,6 +1215,13 @@ void MainWindow::closeEvent(QCloseEvent *e)
         m_trayIcon->show();
         return;
     }
+    if (m_prefs.minimizeToTray) {
+        // No tray on this desktop: the window the user chose to keep
+        // running is minimized instead, where the desktop shows it.
+        e->ignore();
+        showMinimized();
+        return;
+    }
     e->accept();
     emit endProgram();
 }
@@ -1149,6 +1237,7 @@ void MainWindow::resizeEvent(QResizeEvent *e)
 {
     QMainWindow::resizeEvent(e);
     fitToFrame();
+    trackNormalRect();
     windowStateChanged();
 }
 
@@ -1156,6 +1245,24 @@ void MainWindow::moveEvent(QMoveEvent *e)
 {
     QMainWindow::moveEvent(e);
     fitToFrame();
+    trackNormalRect();
+}
+
+void MainWindow::trackNormalRect()
+{
+    const QMargins frame = frameMarginsNow();
+    if (!frame.isNull())
+        m_knownFrame = frame;
+    if (isVisible() && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+        m_normalGeometry = geometry();
+}
+
+QRect MainWindow::normalOuterRect() const
+{
+    const QMargins frame = frameMarginsNow().isNull() ? m_knownFrame : frameMarginsNow();
+    // Never shown in the normal state: the rectangle it would be restored to.
+    const QRect inner = m_normalGeometry.isValid() ? m_normalGeometry : normalGeometry();
+    return inner.marginsAdded(frame);
 }
 
 void MainWindow::showEvent(QShowEvent *e)

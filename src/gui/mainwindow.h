@@ -71,6 +71,8 @@ public:
     void addGroup();
     void removeGroup();
     void selectGroup(int position);
+    // To the next (1) or the previous (-1) group that can be used, round the list.
+    void stepGroup(int step);
     void readSettings();
     void writeSettings();
 
@@ -142,6 +144,10 @@ private:
     // the minimum outer width.
     void fitToFrame();
     void centreOnScreen();
+    // Keeps the outer rectangle of the window in the normal state, and the
+    // frame last known, for the settings of a window away from the desktop.
+    void trackNormalRect();
+    QRect normalOuterRect() const;
     void windowStateChanged();
     void searchTextChanged(const QString &text);
     void clearSearch();
@@ -161,8 +167,15 @@ private:
     void updateSearchIcon();
     void fitTitleColumn();
     void prepareListMenu();
+    void showListMenu(const QPoint &at);
+    // View note, from the keyboard: in the search box with no row selected,
+    // the top row.
+    void viewNoteOrTopHit();
     void restoreFromTray();
     void openEditor(NoteEditor &editor);
+    // After an editor or a dialog opened over the window: the window is
+    // back on the desktop, if it was there when the dialog opened, and active.
+    void comeBackAfterDialog(bool wasOnDesktop);
     // Where a draft's text belongs now.
     struct DraftPlace {
         int group = -1;      // the draft's group, when it can be used
@@ -209,7 +222,9 @@ private:
     SearchBox *m_searchBox = nullptr;
     TextSearchControl *m_textSearch = nullptr;
     QLabel *m_statusLine = nullptr;
-    QMenu *m_groupMenu = nullptr;
+    QMenu *m_groupMenu = nullptr;    // the toolbar's
+    QMenu *m_groupBarMenu = nullptr; // the menu bar's: the same items, and the steps
+    QAction *m_groupStepsSeparator = nullptr;
     QMenu *m_trayMenu = nullptr;
     QMenu *m_listMenu = nullptr;
     QMenu *m_moveMenu = nullptr;
@@ -227,6 +242,8 @@ private:
     QSize m_wantedOuterSize;         // remembered outer size, applied once the frame is known
     QSize m_sizeBeforeFrame;         // the size shown before the frame was known
     bool m_awaitingFrame = false;
+    QMargins m_knownFrame;           // the frame last reported
+    QRect m_normalGeometry;          // the window's own rectangle last shown in the normal state
     bool m_startMaximized = false;
     bool m_centre = false;
     bool m_inTray = false;
