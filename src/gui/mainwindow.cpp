@@ -4,6 +4,7 @@
 #include "appicon.h"
 #include "fileaccess.h"
 #include "inifile.h"
+#include "listselection.h"
 #include "noteeditor.h"
 #include "notelistmodel.h"
 #include "notetable.h"
@@ -11,6 +12,7 @@
 #include "prompter.h"
 #include "storewatcher.h"
 #include "textsearchcontrol.h"
+#include "trayicon.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -77,7 +79,7 @@ MainWindow::MainWindow(QString settingsPath, Prompter &prompter, QWidget *parent
 
 MainWindow::MainWindow(Locations locations, Prompter &prompter, QWidget *parent)
     : QMainWindow(parent), m_locations(std::move(locations)), m_prompter(prompter),
-      m_drafts(draftsFolder(m_locations))
+      m_drafts(draftsFolder(m_locations)), m_frame(this)
 {
     setObjectName(QStringLiteral("QuillboxMF"));
     setWindowTitle(QStringLiteral("Quillbox v1.3"));
@@ -101,8 +103,6 @@ MainWindow::MainWindow(Locations locations, Prompter &prompter, QWidget *parent)
 
 MainWindow::~MainWindow()
 {
-    m_trayIcon->setContextMenu(nullptr);
-    delete m_trayMenu;
     if (m_leftoverSearch) {
         m_leftoverSearch->requestInterruption();
         m_leftoverSearch->wait();
@@ -152,10 +152,7 @@ void MainWindow::createLayout()
     m_noteTable->verticalHeader()->hide();
     m_model = new NoteListModel(m_notebook, this);
     m_noteTable->setModel(m_model);
-    connect(m_noteTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &MainWindow::keepSelection);
-    connect(m_noteTable->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &MainWindow::keepSelection);
+    m_selection = new ListSelection(m_notebook, m_model, m_noteTable, this);
     m_noteTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_noteTable->verticalHeader()->setDefaultSectionSize(m_noteTable->fontMetrics().height() + 6);
     m_noteTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -348,36 +345,12 @@ void MainWindow::createActions()
 
 void MainWindow::createTray()
 {
-    // A window of its own, not the main window's child: an open editor or
-    // dialog blocks the main window only, and the tray's menu still opens.
-    m_trayMenu = new QMenu;
-    m_trayMenu->setObjectName(QStringLiteral("pm2"));
-    QAction *show = m_trayMenu->addAction(QStringLiteral("Show Window"));
-    show->setObjectName(QStringLiteral("ShowWindow1"));
-    QFont bold = show->font();
-    bold.setBold(true);
-    show->setFont(bold);
-    connect(show, &QAction::triggered, this, &MainWindow::showWindowFromTray);
-    m_trayMenu->addSeparator();
-    QAction *add = m_trayMenu->addAction(QStringLiteral("Add Note"));
-    add->setObjectName(QStringLiteral("AddNote2"));
-    connect(add, &QAction::triggered, this, &MainWindow::addNoteFromTray);
-    QAction *clip = m_trayMenu->addAction(QStringLiteral("Add from Clipboard"));
-    clip->setObjectName(QStringLiteral("AddfromClipboardd1"));
-    connect(clip, &QAction::triggered, this, &MainWindow::addNoteFromClipboard);
-    m_trayMenu->addSeparator();
-    QAction *exit = m_trayMenu->addAction(QStringLiteral("Exit"));
-    exit->setObjectName(QStringLiteral("Exit2"));
-    connect(exit, &QAction::triggered, this, &MainWindow::exitProgram);
-
-    m_trayIcon = new QSystemTrayIcon(this);
-    m_trayIcon->setObjectName(QStringLiteral("trycn1"));
-    m_trayIcon->setIcon(applicationIcon());
-    m_trayIcon->setContextMenu(m_trayMenu);
-    connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
-            trayIconClicked();
-    });
+    m_trayIcon = new TrayIcon(this);
+    connect(m_trayIcon, &TrayIcon::clicked, this, &MainWindow::trayIconClicked);
+    connect(m_trayIcon, &TrayIcon::showWindowChosen, this, &MainWindow::showWindowFromTray);
+    connect(m_trayIcon, &TrayIcon::addNoteChosen, this, &MainWindow::addNoteFromTray);
+    connect(m_trayIcon, &TrayIcon::addFromClipboardChosen, this, &MainWindow::addNoteFromClipboard);
+    connect(m_trayIcon, &TrayIcon::exitChosen, this, &MainWindow::exitProgram);
 }
 
 // The start-up steps, in order; a failing step shows its error and skips the
@@ -406,55 +379,14 @@ void MainWindow::showStore()
 void MainWindow::showAtStart()
 {
     if (m_centre)
-        centreOnScreen();
+        m_frame.centreIn(screen()->availableGeometry());
     if (m_startMaximized)
         showMaximized();
     else
         show();
     // The window manager tells the frame once the window is on screen: the
     // remembered outer size, the centring and the minimum width wait for it.
-    // A window manager that draws no frame leaves the window as it is.
-    m_awaitingFrame = true;
-    m_sizeBeforeFrame = size();
-    fitToFrame();
-    QTimer::singleShot(FrameWaitMs, this, [this] {
-        m_awaitingFrame = false;
-        m_wantedOuterSize = QSize();
-    });
-}
-
-QMargins MainWindow::frameMarginsNow() const
-{
-    const QWindow *handle = windowHandle();
-    return handle && handle->handle() ? handle->frameMargins() : QMargins();
-}
-
-void MainWindow::centreOnScreen()
-{
-    const QRect desktop = screen()->availableGeometry();
-    const QSize outer = size().grownBy(frameMarginsNow());
-    move(desktop.x() + (desktop.width() - outer.width()) / 2, desktop.y() + (desktop.height() - outer.height()) / 2);
-}
-
-void MainWindow::fitToFrame()
-{
-    if (!m_awaitingFrame)
-        return;
-    const QMargins frame = frameMarginsNow();
-    if (frame.isNull())
-        return;
-    m_awaitingFrame = false;
-    // The minimum is the outer width.
-    setMinimumWidth(std::max(MinimumWidth - frame.left() - frame.right(), 0));
-    if (isMaximized() || isMinimized() || size() != m_sizeBeforeFrame) {
-        m_wantedOuterSize = QSize(); // a size the user or the window manager chose stays
-        return;
-    }
-    if (m_wantedOuterSize.isValid())
-        resize(m_wantedOuterSize.shrunkBy(frame));
-    m_wantedOuterSize = QSize();
-    if (m_centre)
-        centreOnScreen();
+    m_frame.awaitFrame(MinimumWidth, m_centre, FrameWaitMs);
 }
 
 void MainWindow::cleanUpLeftovers()
@@ -500,11 +432,10 @@ void MainWindow::applyStoredGeometry()
     if (m_prefs.rememberMainSize) {
         // The stored size is the outer one; before the window is on screen
         // its frame is not known, and the client area takes the whole size
-        // until fitToFrame() takes the frame off.
+        // until the frame is known and taken off (WindowFrame::awaitFrame).
         const QSize outer = frameGeometry().size();
-        m_wantedOuterSize = QSize(std::max(stored.width.value_or(outer.width()), MinimumWidth),
-                                  stored.height.value_or(outer.height()));
-        resize(m_wantedOuterSize.shrunkBy(frameMarginsNow()));
+        m_frame.setWantedOuterSize(QSize(std::max(stored.width.value_or(outer.width()), MinimumWidth),
+                                         stored.height.value_or(outer.height())));
         m_startMaximized = stored.maximized;
     }
     if (m_prefs.rememberMainPosition) {
@@ -524,7 +455,7 @@ void MainWindow::writeSettings()
     // Away from the desktop (in the tray, minimized) the window keeps the
     // outer rectangle it had in the normal state: a hidden window's frame
     // is no longer known, and a maximized one's rectangle is the screen's.
-    QRect outer = away ? normalOuterRect() : frameGeometry();
+    QRect outer = away ? m_frame.normalOuterRect() : frameGeometry();
     outer.setWidth(std::max(outer.width(), MinimumWidth));
     writePosition(ini, MainWindowGeometry, outer.topLeft());
     writeSize(ini, MainWindowGeometry, outer.size(), away ? m_wasMaximized : isMaximized());
@@ -578,14 +509,6 @@ void MainWindow::watchStore()
     m_storeWatcher->watch(paths);
 }
 
-QStringList MainWindow::selectedIds() const
-{
-    QStringList ids;
-    for (const qsizetype p : selectedPositions())
-        ids << m_notebook.notes().id(p);
-    return ids;
-}
-
 void MainWindow::refreshNoteList(bool resetSearch)
 {
     if (resetSearch) {
@@ -593,7 +516,7 @@ void MainWindow::refreshNoteList(bool resetSearch)
         m_notebook.showWholeGroup();
     }
     m_model->refresh();
-    restoreSelection();
+    m_selection->restore();
     fitTitleColumn();
     watchStore();
     m_textSearch->listShown();
@@ -605,7 +528,7 @@ void MainWindow::searchTextChanged(const QString &text)
     m_notebook.search(text);
     updateSearchIcon();
     m_model->refresh();
-    restoreSelection();
+    m_selection->restore();
     fitTitleColumn();
 }
 
@@ -628,106 +551,9 @@ void MainWindow::fitTitleColumn()
     m_noteTable->setColumnWidth(1, std::max(w, 0));
 }
 
-std::vector<int> MainWindow::selectedRows() const
-{
-    std::vector<int> rows;
-    const QItemSelection selection = m_noteTable->selectionModel()->selection();
-    for (const QItemSelectionRange &range : selection)
-        for (int r = range.top(); r <= range.bottom(); ++r)
-            rows.push_back(r);
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    return rows;
-}
-
-std::vector<qsizetype> MainWindow::selectedPositions() const
-{
-    std::vector<qsizetype> positions;
-    for (const int row : selectedRows()) {
-        const int number = m_model->displayNumber(row);
-        if (number >= 1 && number <= m_notebook.shownCount())
-            positions.push_back(m_notebook.positionOf(number));
-    }
-    return positions;
-}
-
-void MainWindow::selectNotes(const QStringList &ids)
-{
-    std::vector<int> rows;
-    if (!ids.isEmpty()) {
-        QList<QByteArray> utf8Ids;
-        for (const QString &id : ids)
-            utf8Ids << utf8OfText(id);
-        const QSet<QByteArrayView> wanted(utf8Ids.begin(), utf8Ids.end());
-        const NoteIndex &notes = m_notebook.notes();
-        for (qsizetype p = 0; p < notes.size(); ++p) {
-            if (!wanted.contains(notes.idUtf8(p)))
-                continue;
-            const qsizetype number = m_notebook.shown().displayNumberOf(p);
-            if (number >= 1 && number <= m_model->rowCount())
-                rows.push_back(m_model->rowOfDisplayNumber(int(number)));
-        }
-    }
-    // Neighbouring rows go in as one range.
-    std::sort(rows.begin(), rows.end());
-    QItemSelection selection;
-    const int lastColumn = m_model->columnCount() - 1;
-    for (size_t i = 0; i < rows.size();) {
-        size_t j = i;
-        while (j + 1 < rows.size() && rows[j + 1] <= rows[j] + 1)
-            ++j;
-        selection.select(m_model->index(rows[i], 0), m_model->index(rows[j], lastColumn));
-        i = j + 1;
-    }
-    m_noteTable->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-}
-
 QString MainWindow::shownGroupName() const
 {
     return m_notebook.hasActiveGroup() ? m_notebook.activeGroupName() : QString();
-}
-
-int MainWindow::rowOfNote(const QString &id) const
-{
-    if (id.isEmpty())
-        return -1;
-    const qsizetype position = m_notebook.notes().positionOfId(id);
-    if (position < 0)
-        return -1;
-    const qsizetype number = m_notebook.shown().displayNumberOf(position);
-    return number >= 1 && number <= m_model->rowCount() ? m_model->rowOfDisplayNumber(int(number)) : -1;
-}
-
-void MainWindow::keepSelection()
-{
-    if (m_restoringSelection)
-        return;
-    m_kept.group = shownGroupName();
-    m_kept.ids = selectedIds();
-    m_kept.currentId.clear();
-    const QModelIndex current = m_noteTable->currentIndex();
-    if (current.isValid()) {
-        const int number = m_model->displayNumber(current.row());
-        if (number >= 1 && number <= m_notebook.shownCount())
-            m_kept.currentId = m_notebook.notes().id(m_notebook.positionOf(number));
-    }
-    m_kept.currentPlaced = m_noteTable->cursorPlaced();
-}
-
-void MainWindow::restoreSelection()
-{
-    {
-        m_restoringSelection = true;
-        const auto done = qScopeGuard([this] { m_restoringSelection = false; });
-        // Another group shows other notes, even where their ids are the same.
-        if (m_kept.group == shownGroupName()) {
-            selectNotes(m_kept.ids);
-            if (const int row = rowOfNote(m_kept.currentId); row >= 0)
-                m_noteTable->restoreCurrentRow(row, m_kept.currentPlaced);
-        }
-    }
-    // What is shown now: notes that went out of sight are no longer selected.
-    keepSelection();
 }
 
 void MainWindow::report(const CommandResult &result)
@@ -903,7 +729,7 @@ void MainWindow::addNote()
 
 void MainWindow::viewNote()
 {
-    const std::vector<int> rows = selectedRows();
+    const std::vector<int> rows = m_selection->selectedRows();
     if (rows.size() != 1)
         return;
     const int number = m_model->displayNumber(rows.front());
@@ -936,13 +762,13 @@ void MainWindow::deleteSelectedNotes()
         != QMessageBox::Yes)
         return;
     // The refresh keeps the notes that were not deleted selected.
-    const std::vector<qsizetype> positions = selectedPositions();
+    const std::vector<qsizetype> positions = m_selection->selectedPositions();
     // Read before the delete, for Undo Delete: the files' bytes stay in
     // memory, whatever becomes of the files.
     DeletedNotes deleted = DeletedNotes::capture(m_notebook, positions);
     const CommandResult result = m_notebook.deleteNotes(positions);
     if (result.changed) {
-        m_kept.ids = result.keptIds; // of the chosen notes, those still here
+        m_selection->keepIds(result.keptIds); // of the chosen notes, those still here
         deleted.keepRemoved(m_notebook);
         if (!deleted.isEmpty()) {
             m_lastDelete = std::move(deleted);
@@ -966,8 +792,7 @@ void MainWindow::undoDelete()
         m_undoDeleteAction->setEnabled(false);
         if (group != m_notebook.activeGroup())
             selectGroup(group);
-        m_kept.group = shownGroupName();
-        m_kept.ids = ids;
+        m_selection->keepIds(ids);
         refreshNoteList(false);
     }
     report(result);
@@ -986,7 +811,7 @@ void MainWindow::showListMenu(const QPoint &at)
 
 void MainWindow::prepareListMenu()
 {
-    m_viewAction->setEnabled(selectedRows().size() == 1);
+    m_viewAction->setEnabled(m_selection->selectedRows().size() == 1);
     m_moveMenu->clear();
     const QStringList &groups = m_notebook.groups();
     const QString active = m_notebook.hasActiveGroup() ? m_notebook.activeGroupName() : QString();
@@ -1003,9 +828,9 @@ void MainWindow::moveSelectedNotes(int targetGroup)
     if (!m_noteTable->selectionModel()->hasSelection())
         return;
     // The refresh keeps the notes that stayed in this group selected.
-    const CommandResult result = m_notebook.moveNotes(selectedPositions(), targetGroup);
+    const CommandResult result = m_notebook.moveNotes(m_selection->selectedPositions(), targetGroup);
     if (result.changed)
-        m_kept.ids = result.keptIds; // of the chosen notes, those still here
+        m_selection->keepIds(result.keptIds); // of the chosen notes, those still here
     refreshNoteList(false);
     report(result);
 }
@@ -1190,8 +1015,8 @@ void MainWindow::saveDraftAsNew(const Draft &draft)
     const SaveResult result = m_notebook.saveNote(note);
     if (!result.id.isEmpty()) {
         refreshNoteList(true);
-        selectNotes({result.id});
-        keepSelection();
+        m_selection->select({result.id});
+        m_selection->keep();
         // The text is stored: the draft has done its work.
         QString reason;
         if (!m_drafts.remove(draft.fileName, &reason))
@@ -1212,7 +1037,7 @@ void MainWindow::closeEvent(QCloseEvent *e)
         e->ignore();
         hide();
         m_inTray = true;
-        m_trayIcon->show();
+        m_trayIcon->setVisible(true);
         return;
     }
     if (m_prefs.minimizeToTray) {
@@ -1236,33 +1061,14 @@ void MainWindow::changeEvent(QEvent *e)
 void MainWindow::resizeEvent(QResizeEvent *e)
 {
     QMainWindow::resizeEvent(e);
-    fitToFrame();
-    trackNormalRect();
+    m_frame.windowMovedOrResized();
     windowStateChanged();
 }
 
 void MainWindow::moveEvent(QMoveEvent *e)
 {
     QMainWindow::moveEvent(e);
-    fitToFrame();
-    trackNormalRect();
-}
-
-void MainWindow::trackNormalRect()
-{
-    const QMargins frame = frameMarginsNow();
-    if (!frame.isNull())
-        m_knownFrame = frame;
-    if (isVisible() && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
-        m_normalGeometry = geometry();
-}
-
-QRect MainWindow::normalOuterRect() const
-{
-    const QMargins frame = frameMarginsNow().isNull() ? m_knownFrame : frameMarginsNow();
-    // Never shown in the normal state: the rectangle it would be restored to.
-    const QRect inner = m_normalGeometry.isValid() ? m_normalGeometry : normalGeometry();
-    return inner.marginsAdded(frame);
+    m_frame.windowMovedOrResized();
 }
 
 void MainWindow::showEvent(QShowEvent *e)
@@ -1280,7 +1086,7 @@ void MainWindow::windowStateChanged()
         m_wasMaximized = false;
     if (isMinimized() && m_trayAvailable && !m_inTray && isVisible()) {
         m_inTray = true;
-        m_trayIcon->show();
+        m_trayIcon->setVisible(true);
         QTimer::singleShot(0, this, [this] {
             if (m_inTray)
                 hide();
@@ -1290,7 +1096,7 @@ void MainWindow::windowStateChanged()
 
 void MainWindow::restoreFromTray()
 {
-    m_trayIcon->hide();
+    m_trayIcon->setVisible(false);
     m_inTray = false;
     if (m_wasMaximized)
         showMaximized();

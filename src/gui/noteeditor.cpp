@@ -95,12 +95,6 @@ private:
     bool &m_quitting;
 };
 
-QMargins frameMarginsOf(const QWidget *window)
-{
-    const QWindow *handle = window->windowHandle();
-    return handle && handle->handle() ? handle->frameMargins() : QMargins();
-}
-
 } // namespace
 
 NoteEditor::NoteEditor(const EditorRequest &request, Notebook &notebook, const Preferences &prefs,
@@ -110,7 +104,8 @@ NoteEditor::NoteEditor(const EditorRequest &request, Notebook &notebook, const P
       m_notebook(notebook), m_prefs(prefs), m_settingsPath(std::move(settingsPath)), m_prompter(prompter),
       m_noteId(request.noteId), m_position(request.position), m_file(request.file),
       m_existing(!request.noteId.isEmpty()),
-      m_pasteClipboard(request.pasteClipboard), m_unsaved(request.unsaved), m_draftFile(request.draftFile)
+      m_pasteClipboard(request.pasteClipboard), m_unsaved(request.unsaved), m_draftFile(request.draftFile),
+      m_frame(this)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Edit - Quillbox"));
@@ -305,7 +300,7 @@ void NoteEditor::applyRememberedGeometry()
     // The stored size is the outer one; the frame's share of it is taken
     // off with the margins known now, so that the size stays the same from
     // one editor to the next.
-    const QMargins m = frameMarginsOf(this);
+    const QMargins m = m_frame.margins();
     const int width = m_outerWidth ? *m_outerWidth - m.left() - m.right() : DesignedClientSize.width();
     const int height = m_outerHeight ? *m_outerHeight - m.top() - m.bottom() : DesignedClientSize.height();
     resize(width, height);
@@ -319,12 +314,8 @@ void NoteEditor::showEvent(QShowEvent *e)
         return;
     m_shown = true;
     applyRememberedGeometry();
-    if (m_centre) {
-        const QMargins m = frameMarginsOf(this);
-        const QSize outer = size().grownBy(m);
-        const QRect desktop = QGuiApplication::primaryScreen()->geometry();
-        move(desktop.x() + (desktop.width() - outer.width()) / 2, desktop.y() + (desktop.height() - outer.height()) / 2);
-    }
+    if (m_centre)
+        m_frame.centreIn(QGuiApplication::primaryScreen()->geometry());
     firstShow();
 }
 

@@ -6,6 +6,7 @@
 #include "drafts.h"
 #include "fileaccess.h"
 #include "textfind.h"
+#include "windowframe.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -187,6 +188,7 @@ private:
     FileStamp m_draftBaseOf;
     bool m_draftBaseKnown = false; // m_draftBase is worked out for m_draftBaseOf
 
+    WindowFrame m_frame;
     std::optional<int> m_outerWidth;
     std::optional<int> m_outerHeight;
     QSize m_appliedSize;
