@@ -5,9 +5,11 @@
 #include "accesskeys.h"
 #include "failingfiles.h"
 #include "preferencesdialog.h"
+#include "prompter.h"
 
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
@@ -59,6 +61,8 @@ private slots:
     void shortcutsAreUnique();
     void mainWindowActiveAfterDialogs_data();
     void mainWindowActiveAfterDialogs();
+    void promptsGiveActivationBack_data();
+    void promptsGiveActivationBack();
 };
 
 namespace {
@@ -765,6 +769,63 @@ void TestMainWindow::mainWindowActiveAfterDialogs()
     });
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
     QVERIFY(opened);
+}
+
+// The real message boxes and input box give the activation back to the
+// window they were shown over once they close: the main window, or the
+// editor (a dialog itself) for the editor's questions.
+void TestMainWindow::promptsGiveActivationBack_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("overDialog");
+    for (const char *kind : {"question", "information", "error", "input"}) {
+        QTest::newRow(kind) << QString::fromLatin1(kind) << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1, over a dialog").arg(QLatin1String(kind))))
+            << QString::fromLatin1(kind) << true;
+    }
+}
+
+void TestMainWindow::promptsGiveActivationBack()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, overDialog);
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QDialog dialog(&window);
+    dialog.setWindowModality(Qt::WindowModal);
+    QWidget *parent = &window;
+    if (overDialog) {
+        dialog.show();
+        dialog.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &dialog);
+        parent = &dialog;
+    }
+    bool boxActive = false;
+    QTimer::singleShot(0, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (!box || box == &dialog)
+            return;
+        box->activateWindow();
+        boxActive = QTest::qWaitForWindowActive(box);
+        QTRY_COMPARE(QApplication::activeWindow(), box);
+        if (auto *d = qobject_cast<QDialog *>(box))
+            d->reject();
+    });
+    DialogPrompter prompter;
+    if (kind == u"question")
+        prompter.question(parent, QStringLiteral("?"), QStringLiteral("Confirm"), QMessageBox::Yes | QMessageBox::No,
+                          QMessageBox::No);
+    else if (kind == u"information")
+        prompter.information(parent, QStringLiteral("i"), QStringLiteral("Info"));
+    else if (kind == u"error")
+        prompter.error(parent, QStringLiteral("e"));
+    else
+        prompter.inputBox(parent, QStringLiteral("Group+"), QStringLiteral("Enter group name."), QString());
+    QVERIFY(boxActive);
+    QTRY_COMPARE(QApplication::activeWindow(), parent);
 }
 
 QTEST_MAIN(TestMainWindow)
