@@ -64,18 +64,21 @@ void WindowFrame::fitToFrame()
 void WindowFrame::windowMovedOrResized()
 {
     fitToFrame();
-    const QMargins frame = margins();
-    if (!frame.isNull())
-        m_knownFrame = frame;
-    if (m_window->isVisible()
-        && !(m_window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
-        m_normalGeometry = m_window->geometry();
+    if (!m_window->isVisible()
+        || (m_window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    m_normalGeometry = m_window->geometry();
+    // The frame of the normal state: a maximized window's frame may be
+    // thinner (openbox draws no side borders then).
+    if (const QMargins frame = margins(); !frame.isNull())
+        m_normalFrame = frame;
 }
 
 QRect WindowFrame::normalOuterRect() const
 {
-    // A hidden window's frame may be reported as none: the one last known.
-    const QMargins frame = margins().isNull() ? m_knownFrame : margins();
+    // A hidden window's frame may be reported as none, and a maximized
+    // one's differs: the one last known in the normal state.
+    const QMargins frame = m_normalFrame.isNull() ? margins() : m_normalFrame;
     // Never shown in the normal state: the rectangle it would be restored to.
     const QRect inner = m_normalGeometry.isValid() ? m_normalGeometry : m_window->normalGeometry();
     return inner.marginsAdded(frame);

@@ -49,8 +49,8 @@ private:
     bool m_awaitingFrame = false;
     bool m_centre = false;
     int m_minimumOuterWidth = 0;
-    QMargins m_knownFrame;    // the frame last reported
     QRect m_normalGeometry;   // the window's own rectangle last shown in the normal state
+    QMargins m_normalFrame;   // and its frame then, once known
 };
 
 } // namespace qb
