@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A whole session from the keyboard alone, no mouse event: search, open the
 # top hit, edit and save, find (Ctrl+F, Enter, F3), move the note to another
-# group through the list's menu (Shift+F10), switch groups (Ctrl+Page Down),
+# group through the list's menu (the Menu key), switch groups (Ctrl+Page Down),
 # delete, undo the delete, the preferences dialog, and File > Exit. After
 # every window that closes, the keys must reach the window below it without
 # help: the script activates the main window once, at the start.
@@ -90,13 +90,15 @@ wait_gone "Edit - Quillbox" 10 || fail "Escape did not close the editor"
 expect_active "Quillbox v1.3" "closing the editor"
 
 # Escape empties the search box; Tab goes on to the list, where the opened
-# note is still selected; Shift+F10, Down three times to Move to Group,
-# Right opens it on Work (the active group cannot be chosen), Enter moves.
+# note is still selected; the Menu key (X11 follows it with a menu request
+# of its own: one menu opens, at the row), Down three times to Move to
+# Group, Right opens it on Work (the active group cannot be chosen), Enter
+# moves. Shift+F10 opens the same menu (the widget tests).
 xdotool key Escape
 sleep 0.3
 xdotool key Tab
 sleep 0.2
-xdotool key shift+F10
+xdotool key Menu
 sleep 0.5
 xdotool key Down Down Down Right
 sleep 0.5
