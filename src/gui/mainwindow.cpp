@@ -83,7 +83,6 @@ MainWindow::MainWindow(Locations locations, Prompter &prompter, QWidget *parent)
 {
     setObjectName(QStringLiteral("QuillboxMF"));
     setWindowTitle(QStringLiteral("Quillbox v1.3"));
-    m_trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     m_storeWatcher = new StoreWatcher(this);
     connect(m_storeWatcher, &StoreWatcher::changed, this, &MainWindow::followStore);
     // The notes of the active group are read on another core while the
@@ -467,7 +466,7 @@ void MainWindow::showPreferences()
 {
     // Modal to the main window only: the tray icon and its menu go on working.
     PreferencesDialog dialog(m_prefs, this);
-    dialog.setTrayAvailable(m_trayAvailable);
+    dialog.setTrayAvailable(trayAvailable());
     dialog.setWindowModality(Qt::WindowModal);
     const bool onDesktop = isVisible() && !m_inTray && !isMinimized();
     dialog.exec();
@@ -1033,7 +1032,7 @@ void MainWindow::closeEvent(QCloseEvent *e)
     // The settings first, on every close. A failed write is shown, and the
     // close goes on: to the tray, or to the end of the program.
     run([this] { writeSettings(); });
-    if (m_prefs.minimizeToTray && m_trayAvailable) {
+    if (m_prefs.minimizeToTray && trayAvailable()) {
         e->ignore();
         hide();
         m_inTray = true;
@@ -1084,7 +1083,7 @@ void MainWindow::windowStateChanged()
         m_wasMaximized = true;
     else if (!isMinimized())
         m_wasMaximized = false;
-    if (isMinimized() && m_trayAvailable && !m_inTray && isVisible()) {
+    if (isMinimized() && !m_inTray && isVisible() && trayAvailable()) {
         m_inTray = true;
         m_trayIcon->setVisible(true);
         QTimer::singleShot(0, this, [this] {
@@ -1110,6 +1109,13 @@ void MainWindow::restoreFromTray()
         front->setWindowState(front->windowState() & ~Qt::WindowMinimized);
     front->raise();
     front->activateWindow();
+}
+
+bool MainWindow::trayAvailable() const
+{
+    // Asked when it matters: a desktop's panel, and its tray, may start
+    // after the program.
+    return m_trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable());
 }
 
 void MainWindow::handOver()

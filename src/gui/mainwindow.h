@@ -14,6 +14,7 @@
 #include <QIcon>
 #include <QMainWindow>
 
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -112,8 +113,9 @@ public:
 
     bool isInTray() const { return m_inTray; }
     // Whether hiding in the tray is possible on this desktop.
+    // The desktop's answer unless set here (the tests set it).
     void setTrayAvailable(bool available) { m_trayAvailable = available; }
-    bool trayAvailable() const { return m_trayAvailable; }
+    bool trayAvailable() const;
 
 signals:
     // The program is to end now: the exit commands, or a close that does not
@@ -221,7 +223,7 @@ private:
     bool m_startMaximized = false;
     bool m_centre = false;
     bool m_inTray = false;
-    bool m_trayAvailable = false;
+    std::optional<bool> m_trayAvailable; // set: the desktop is not asked
     bool m_wasMaximized = false;
     QString m_toldUnusableGroups; // the message about unusable groups last shown
     // Where the toolbar's icons came from, for the About box.

@@ -678,7 +678,8 @@ void TestMainWindow::enterInSearchBoxOpensTopRow()
         f.selectNumbers({selected});
     target->setFocus();
     QString title;
-    QTimer::singleShot(0, [&] {
+    // Cancelled with the window where no editor opens to run it.
+    QTimer::singleShot(0, &w, [&] {
         if (w.editor()) {
             title = f.editorTitle()->text();
             w.editor()->close();
@@ -732,7 +733,7 @@ void TestMainWindow::mainWindowActiveAfterDialogs()
     f.notes(QStringLiteral("Default"), {"n1"});
     MainWindow &w = openActive(f);
     bool dialogActive = false;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, &w, [&] {
         QWidget *dialog = QApplication::activeModalWidget();
         if (!dialog)
             return;
@@ -762,7 +763,7 @@ void TestMainWindow::mainWindowActiveAfterDialogs()
         QCOMPARE(f.prompter.shown.size(), 1);
     // The keys reach the window again: Ctrl+N opens an editor.
     bool opened = false;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, &w, [&] {
         opened = w.editor() != nullptr;
         if (w.editor())
             w.editor()->close();
@@ -804,7 +805,7 @@ void TestMainWindow::promptsGiveActivationBack()
         parent = &dialog;
     }
     bool boxActive = false;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, &window, [&] {
         QWidget *box = QApplication::activeModalWidget();
         if (!box || box == &dialog)
             return;

@@ -277,7 +277,7 @@ void TestTray::minimizedEditorLeavesNoWindowInTray()
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     bool wentAway = false;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, &w, [&] {
         NoteEditor *editor = w.editor();
         QVERIFY(editor);
         editor->showMinimized();
