@@ -1,6 +1,8 @@
 #include "accesskeys.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QSet>
 
@@ -24,6 +26,27 @@ qsizetype ownAccessKey(const QString &caption)
 bool canBeAccessKey(QChar c)
 {
     return c.isLetterOrNumber();
+}
+
+// The controls whose captions show an access key, in the order in which
+// they were made: buttons of every kind, and labels that name a control.
+QList<QWidget *> captionedControls(const QWidget *window)
+{
+    QList<QWidget *> out;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (qobject_cast<QAbstractButton *>(w))
+            out << w;
+        else if (auto *label = qobject_cast<QLabel *>(w); label && label->buddy())
+            out << w;
+    }
+    return out;
+}
+
+QString captionOf(const QWidget *w)
+{
+    if (auto *b = qobject_cast<const QAbstractButton *>(w))
+        return b->text();
+    return static_cast<const QLabel *>(w)->text();
 }
 
 } // namespace
@@ -58,6 +81,32 @@ QStringList withAccessKeys(const QStringList &captions)
         out << marked;
     }
     return out;
+}
+
+void assignAccessKeys(QWidget *dialog)
+{
+    const QList<QWidget *> controls = captionedControls(dialog);
+    QStringList captions;
+    for (const QWidget *w : controls)
+        captions << captionOf(w);
+    const QStringList marked = withAccessKeys(captions);
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        if (auto *b = qobject_cast<QAbstractButton *>(controls[i]))
+            b->setText(marked[i]);
+        else
+            static_cast<QLabel *>(controls[i])->setText(marked[i]);
+    }
+}
+
+QStringList accessKeysOf(const QWidget *window)
+{
+    QStringList keys;
+    for (const QWidget *w : captionedControls(window)) {
+        const QString caption = captionOf(w);
+        if (const qsizetype at = ownAccessKey(caption); at >= 0)
+            keys << QString(caption[at]).toCaseFolded();
+    }
+    return keys;
 }
 
 void assignAccessKeys(QMenu *menu)

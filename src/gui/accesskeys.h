@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class QMenu;
+class QWidget;
 
 namespace qb {
 
@@ -22,5 +23,15 @@ QStringList withAccessKeys(const QStringList &captions);
 
 // Gives the items of this menu (separators aside) their access keys.
 void assignAccessKeys(QMenu *menu);
+
+// Gives the buttons, check boxes, radio buttons and the labels of the
+// controls beside them (a label with a buddy) in this dialog their access
+// keys by the same rule, in the order in which they were made. A caption
+// that has its own '&' keeps it.
+void assignAccessKeys(QWidget *dialog);
+
+// The access keys that the captions of such controls in this window show,
+// case-folded, one per caption that has one: a key found twice clashes.
+QStringList accessKeysOf(const QWidget *window);
 
 } // namespace qb

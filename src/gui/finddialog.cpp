@@ -1,5 +1,7 @@
 #include "finddialog.h"
 
+#include "accesskeys.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -56,6 +58,9 @@ FindDialog::FindDialog(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Custo
     grid->addLayout(options, 1, 0, 1, 2);
     grid->addWidget(direction, 1, 2);
     grid->setColumnStretch(1, 1);
+
+    // Every control can be reached from the keyboard: Alt and a letter.
+    assignAccessKeys(this);
 
     connect(m_findText, &QLineEdit::textChanged, this,
             [this](const QString &text) { m_findNext->setEnabled(!text.isEmpty()); });

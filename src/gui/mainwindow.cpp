@@ -5,6 +5,7 @@
 #include "designscale.h"
 #include "fileaccess.h"
 #include "inifile.h"
+#include "listselection.h"
 #include "noteeditor.h"
 #include "notelistmodel.h"
 #include "notetable.h"
@@ -13,6 +14,7 @@
 #include "storewatcher.h"
 #include "textdirection.h"
 #include "textsearchcontrol.h"
+#include "trayicon.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -79,11 +81,10 @@ MainWindow::MainWindow(QString settingsPath, Prompter &prompter, QWidget *parent
 
 MainWindow::MainWindow(Locations locations, Prompter &prompter, QWidget *parent)
     : QMainWindow(parent), m_locations(std::move(locations)), m_prompter(prompter),
-      m_drafts(draftsFolder(m_locations))
+      m_drafts(draftsFolder(m_locations)), m_frame(this)
 {
     setObjectName(QStringLiteral("QuillboxMF"));
     setWindowTitle(QStringLiteral("Quillbox v1.3"));
-    m_trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     m_storeWatcher = new StoreWatcher(this);
     connect(m_storeWatcher, &StoreWatcher::changed, this, &MainWindow::followStore);
     // The notes of the active group are read on another core while the
@@ -103,8 +104,6 @@ MainWindow::MainWindow(Locations locations, Prompter &prompter, QWidget *parent)
 
 MainWindow::~MainWindow()
 {
-    m_trayIcon->setContextMenu(nullptr);
-    delete m_trayMenu;
     if (m_leftoverSearch) {
         m_leftoverSearch->requestInterruption();
         m_leftoverSearch->wait();
@@ -162,10 +161,7 @@ void MainWindow::createLayout()
     m_noteTable->verticalHeader()->hide();
     m_model = new NoteListModel(m_notebook, this);
     m_noteTable->setModel(m_model);
-    connect(m_noteTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &MainWindow::keepSelection);
-    connect(m_noteTable->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &MainWindow::keepSelection);
+    m_selection = new ListSelection(m_notebook, m_model, m_noteTable, this);
     m_noteTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_noteTable->verticalHeader()->setDefaultSectionSize(m_noteTable->fontMetrics().height() + 6);
     m_noteTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -217,13 +213,8 @@ void MainWindow::createLayout()
 
     connect(m_noteTable, &NoteTable::deletePressed, this, [this] { run([this] { deleteSelectedNotes(); }); });
     connect(m_noteTable, &NoteTable::viewPressed, this, [this] { run([this] { viewNote(); }); });
-    connect(m_noteTable, &NoteTable::rightPressed, this, [this](const QPoint &at) {
-        // Without a selected row the menu is there only to undo a delete.
-        if (!m_noteTable->selectionModel()->hasSelection() && !canUndoDelete())
-            return;
-        prepareListMenu();
-        m_listMenu->popup(at);
-    });
+    connect(m_noteTable, &NoteTable::rightPressed, this, &MainWindow::showListMenu);
+    connect(m_noteTable, &NoteTable::menuKeyPressed, this, &MainWindow::showListMenu);
     connect(m_noteTable->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { fitTitleColumn(); });
     connect(m_noteTable, &NoteTable::resized, this, [this] { fitTitleColumn(); });
 }
@@ -247,7 +238,7 @@ void MainWindow::createActions()
     command(addNote, &MainWindow::addNote);
     QAction *viewNote = item(file, "Viewnote1", tr("View note"));
     viewNote->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
-    command(viewNote, &MainWindow::viewNote);
+    command(viewNote, &MainWindow::viewNoteOrTopHit);
     QAction *deleteNote = item(file, "Deletenote1", tr("Delete note"));
     deleteNote->setShortcut(QKeySequence(Qt::Key_Delete));
     command(deleteNote, &MainWindow::deleteSelectedNotes);
@@ -264,6 +255,31 @@ void MainWindow::createActions()
     file->addSeparator();
     QAction *exit = item(file, "Exit1", tr("E&xit"));
     connect(exit, &QAction::triggered, this, &MainWindow::exitProgram);
+
+    // The groups again, for the keyboard: the toolbar's buttons take no
+    // focus. The same items as the toolbar's menu (rebuildGroupMenu), and
+    // the steps to the next and the previous group.
+    m_groupBarMenu = menuBar()->addMenu(tr("&Groups"));
+    m_groupBarMenu->setObjectName(QStringLiteral("Groups1"));
+    m_groupStepsSeparator = m_groupBarMenu->addSeparator();
+    QAction *nextGroup = item(m_groupBarMenu, "NextGroup1", tr("&Next Group"));
+    nextGroup->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
+    connect(nextGroup, &QAction::triggered, this, [this] { run([this] { stepGroup(1); }); });
+    QAction *previousGroup = item(m_groupBarMenu, "PreviousGroup1", tr("&Previous Group"));
+    previousGroup->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
+    connect(previousGroup, &QAction::triggered, this, [this] { run([this] { stepGroup(-1); }); });
+
+    // Ctrl+F and Ctrl+L, as in browsers and file managers: to the search
+    // box, its text selected.
+    auto *focusSearch = new QAction(this);
+    focusSearch->setObjectName(QStringLiteral("FocusSearch1"));
+    focusSearch->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::CTRL | Qt::Key_L)});
+    focusSearch->setShortcutContext(Qt::WindowShortcut);
+    addAction(focusSearch);
+    connect(focusSearch, &QAction::triggered, this, [this] {
+        m_searchBox->setFocus(Qt::ShortcutFocusReason);
+        m_searchBox->selectAll();
+    });
 
     QMenu *settings = menuBar()->addMenu(tr("&Settings"));
     settings->setObjectName(QStringLiteral("Settings1"));
@@ -342,36 +358,12 @@ void MainWindow::createActions()
 
 void MainWindow::createTray()
 {
-    // A window of its own, not the main window's child: an open editor or
-    // dialog blocks the main window only, and the tray's menu still opens.
-    m_trayMenu = new QMenu;
-    m_trayMenu->setObjectName(QStringLiteral("pm2"));
-    QAction *show = m_trayMenu->addAction(tr("Show Window"));
-    show->setObjectName(QStringLiteral("ShowWindow1"));
-    QFont bold = show->font();
-    bold.setBold(true);
-    show->setFont(bold);
-    connect(show, &QAction::triggered, this, &MainWindow::showWindowFromTray);
-    m_trayMenu->addSeparator();
-    QAction *add = m_trayMenu->addAction(tr("Add Note"));
-    add->setObjectName(QStringLiteral("AddNote2"));
-    connect(add, &QAction::triggered, this, &MainWindow::addNoteFromTray);
-    QAction *clip = m_trayMenu->addAction(tr("Add from Clipboard"));
-    clip->setObjectName(QStringLiteral("AddfromClipboardd1"));
-    connect(clip, &QAction::triggered, this, &MainWindow::addNoteFromClipboard);
-    m_trayMenu->addSeparator();
-    QAction *exit = m_trayMenu->addAction(tr("Exit"));
-    exit->setObjectName(QStringLiteral("Exit2"));
-    connect(exit, &QAction::triggered, this, &MainWindow::exitProgram);
-
-    m_trayIcon = new QSystemTrayIcon(this);
-    m_trayIcon->setObjectName(QStringLiteral("trycn1"));
-    m_trayIcon->setIcon(applicationIcon());
-    m_trayIcon->setContextMenu(m_trayMenu);
-    connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
-            trayIconClicked();
-    });
+    m_trayIcon = new TrayIcon(this);
+    connect(m_trayIcon, &TrayIcon::clicked, this, &MainWindow::trayIconClicked);
+    connect(m_trayIcon, &TrayIcon::showWindowChosen, this, &MainWindow::showWindowFromTray);
+    connect(m_trayIcon, &TrayIcon::addNoteChosen, this, &MainWindow::addNoteFromTray);
+    connect(m_trayIcon, &TrayIcon::addFromClipboardChosen, this, &MainWindow::addNoteFromClipboard);
+    connect(m_trayIcon, &TrayIcon::exitChosen, this, &MainWindow::exitProgram);
 }
 
 // The start-up steps, in order; a failing step shows its error and skips the
@@ -405,55 +397,14 @@ void MainWindow::showStore()
 void MainWindow::showAtStart()
 {
     if (m_centre)
-        centreOnScreen();
+        m_frame.centreIn(screen()->availableGeometry());
     if (m_startMaximized)
         showMaximized();
     else
         show();
     // The window manager tells the frame once the window is on screen: the
     // remembered outer size, the centring and the minimum width wait for it.
-    // A window manager that draws no frame leaves the window as it is.
-    m_awaitingFrame = true;
-    m_sizeBeforeFrame = size();
-    fitToFrame();
-    QTimer::singleShot(FrameWaitMs, this, [this] {
-        m_awaitingFrame = false;
-        m_wantedOuterSize = QSize();
-    });
-}
-
-QMargins MainWindow::frameMarginsNow() const
-{
-    const QWindow *handle = windowHandle();
-    return handle && handle->handle() ? handle->frameMargins() : QMargins();
-}
-
-void MainWindow::centreOnScreen()
-{
-    const QRect desktop = screen()->availableGeometry();
-    const QSize outer = size().grownBy(frameMarginsNow());
-    move(desktop.x() + (desktop.width() - outer.width()) / 2, desktop.y() + (desktop.height() - outer.height()) / 2);
-}
-
-void MainWindow::fitToFrame()
-{
-    if (!m_awaitingFrame)
-        return;
-    const QMargins frame = frameMarginsNow();
-    if (frame.isNull())
-        return;
-    m_awaitingFrame = false;
-    // The minimum is the outer width.
-    setMinimumWidth(std::max(MinimumWidth - frame.left() - frame.right(), 0));
-    if (isMaximized() || isMinimized() || size() != m_sizeBeforeFrame) {
-        m_wantedOuterSize = QSize(); // a size the user or the window manager chose stays
-        return;
-    }
-    if (m_wantedOuterSize.isValid())
-        resize(m_wantedOuterSize.shrunkBy(frame));
-    m_wantedOuterSize = QSize();
-    if (m_centre)
-        centreOnScreen();
+    m_frame.awaitFrame(MinimumWidth, m_centre, FrameWaitMs);
 }
 
 void MainWindow::cleanUpLeftovers(bool lastHolderDied)
@@ -512,11 +463,10 @@ void MainWindow::applyStoredGeometry()
     if (m_prefs.rememberMainSize) {
         // The stored size is the outer one; before the window is on screen
         // its frame is not known, and the client area takes the whole size
-        // until fitToFrame() takes the frame off.
+        // until the frame is known and taken off (WindowFrame::awaitFrame).
         const QSize outer = frameGeometry().size();
-        m_wantedOuterSize = QSize(std::max(stored.width.value_or(outer.width()), MinimumWidth),
-                                  stored.height.value_or(outer.height()));
-        resize(m_wantedOuterSize.shrunkBy(frameMarginsNow()));
+        m_frame.setWantedOuterSize(QSize(std::max(stored.width.value_or(outer.width()), MinimumWidth),
+                                         stored.height.value_or(outer.height())));
         m_startMaximized = stored.maximized;
     }
     if (m_prefs.rememberMainPosition) {
@@ -532,14 +482,13 @@ void MainWindow::writeSettings()
     IniFile ini(m_locations.settingsPath);
     m_prefs.activeGroup = m_notebook.activeGroup();
     writeGeneralPreferences(ini, m_prefs);
-    QRect outer = frameGeometry();
-    if (isMinimized() && !m_inTray) {
-        const QMargins frame(geometry().left() - outer.left(), geometry().top() - outer.top(),
-                             outer.right() - geometry().right(), outer.bottom() - geometry().bottom());
-        outer = normalGeometry().marginsAdded(frame);
-    }
-    writePosition(ini, MainWindowGeometry, outer.topLeft());
     const bool away = m_inTray || isMinimized();
+    // Away from the desktop (in the tray, minimized) the window keeps the
+    // outer rectangle it had in the normal state: a hidden window's frame
+    // is no longer known, and a maximized one's rectangle is the screen's.
+    QRect outer = away ? m_frame.normalOuterRect() : frameGeometry();
+    outer.setWidth(std::max(outer.width(), MinimumWidth));
+    writePosition(ini, MainWindowGeometry, outer.topLeft());
     writeSize(ini, MainWindowGeometry, outer.size(), away ? m_wasMaximized : isMaximized());
     writeEditorPreferences(ini, m_prefs);
     ini.save();
@@ -549,8 +498,11 @@ void MainWindow::showPreferences()
 {
     // Modal to the main window only: the tray icon and its menu go on working.
     PreferencesDialog dialog(m_prefs, this);
+    dialog.setTrayAvailable(trayAvailable());
     dialog.setWindowModality(Qt::WindowModal);
+    const bool onDesktop = isVisible() && !m_inTray && !isMinimized();
     dialog.exec();
+    comeBackAfterDialog(onDesktop);
 }
 
 // --- note list and search ----------------------------------------------------------------
@@ -588,14 +540,6 @@ void MainWindow::watchStore()
     m_storeWatcher->watch(paths);
 }
 
-QStringList MainWindow::selectedIds() const
-{
-    QStringList ids;
-    for (const qsizetype p : selectedPositions())
-        ids << m_notebook.notes().id(p);
-    return ids;
-}
-
 void MainWindow::refreshNoteList(bool resetSearch)
 {
     if (resetSearch) {
@@ -603,7 +547,7 @@ void MainWindow::refreshNoteList(bool resetSearch)
         m_notebook.showWholeGroup();
     }
     m_model->refresh();
-    restoreSelection();
+    m_selection->restore();
     fitTitleColumn();
     watchStore();
     m_textSearch->listShown();
@@ -615,7 +559,7 @@ void MainWindow::searchTextChanged(const QString &text)
     m_notebook.search(text);
     updateSearchIcon();
     m_model->refresh();
-    restoreSelection();
+    m_selection->restore();
     fitTitleColumn();
 }
 
@@ -638,106 +582,9 @@ void MainWindow::fitTitleColumn()
     m_noteTable->setColumnWidth(1, std::max(w, 0));
 }
 
-std::vector<int> MainWindow::selectedRows() const
-{
-    std::vector<int> rows;
-    const QItemSelection selection = m_noteTable->selectionModel()->selection();
-    for (const QItemSelectionRange &range : selection)
-        for (int r = range.top(); r <= range.bottom(); ++r)
-            rows.push_back(r);
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    return rows;
-}
-
-std::vector<qsizetype> MainWindow::selectedPositions() const
-{
-    std::vector<qsizetype> positions;
-    for (const int row : selectedRows()) {
-        const int number = m_model->displayNumber(row);
-        if (number >= 1 && number <= m_notebook.shownCount())
-            positions.push_back(m_notebook.positionOf(number));
-    }
-    return positions;
-}
-
-void MainWindow::selectNotes(const QStringList &ids)
-{
-    std::vector<int> rows;
-    if (!ids.isEmpty()) {
-        QList<QByteArray> utf8Ids;
-        for (const QString &id : ids)
-            utf8Ids << utf8OfText(id);
-        const QSet<QByteArrayView> wanted(utf8Ids.begin(), utf8Ids.end());
-        const NoteIndex &notes = m_notebook.notes();
-        for (qsizetype p = 0; p < notes.size(); ++p) {
-            if (!wanted.contains(notes.idUtf8(p)))
-                continue;
-            const qsizetype number = m_notebook.shown().displayNumberOf(p);
-            if (number >= 1 && number <= m_model->rowCount())
-                rows.push_back(m_model->rowOfDisplayNumber(int(number)));
-        }
-    }
-    // Neighbouring rows go in as one range.
-    std::sort(rows.begin(), rows.end());
-    QItemSelection selection;
-    const int lastColumn = m_model->columnCount() - 1;
-    for (size_t i = 0; i < rows.size();) {
-        size_t j = i;
-        while (j + 1 < rows.size() && rows[j + 1] <= rows[j] + 1)
-            ++j;
-        selection.select(m_model->index(rows[i], 0), m_model->index(rows[j], lastColumn));
-        i = j + 1;
-    }
-    m_noteTable->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-}
-
 QString MainWindow::shownGroupName() const
 {
     return m_notebook.hasActiveGroup() ? m_notebook.activeGroupName() : QString();
-}
-
-int MainWindow::rowOfNote(const QString &id) const
-{
-    if (id.isEmpty())
-        return -1;
-    const qsizetype position = m_notebook.notes().positionOfId(id);
-    if (position < 0)
-        return -1;
-    const qsizetype number = m_notebook.shown().displayNumberOf(position);
-    return number >= 1 && number <= m_model->rowCount() ? m_model->rowOfDisplayNumber(int(number)) : -1;
-}
-
-void MainWindow::keepSelection()
-{
-    if (m_restoringSelection)
-        return;
-    m_kept.group = shownGroupName();
-    m_kept.ids = selectedIds();
-    m_kept.currentId.clear();
-    const QModelIndex current = m_noteTable->currentIndex();
-    if (current.isValid()) {
-        const int number = m_model->displayNumber(current.row());
-        if (number >= 1 && number <= m_notebook.shownCount())
-            m_kept.currentId = m_notebook.notes().id(m_notebook.positionOf(number));
-    }
-    m_kept.currentPlaced = m_noteTable->cursorPlaced();
-}
-
-void MainWindow::restoreSelection()
-{
-    {
-        m_restoringSelection = true;
-        const auto done = qScopeGuard([this] { m_restoringSelection = false; });
-        // Another group shows other notes, even where their ids are the same.
-        if (m_kept.group == shownGroupName()) {
-            selectNotes(m_kept.ids);
-            if (const int row = rowOfNote(m_kept.currentId); row >= 0)
-                m_noteTable->restoreCurrentRow(row, m_kept.currentPlaced);
-        }
-    }
-    // What is shown now: notes that went out of sight are no longer selected.
-    keepSelection();
 }
 
 void MainWindow::report(const CommandResult &result)
@@ -769,12 +616,14 @@ void MainWindow::tellUnusableGroups()
 void MainWindow::rebuildGroupMenu()
 {
     const QStringList &groups = m_notebook.groups();
-    m_groupMenu->clear();
+    // The menu bar's Groups menu shows the same items: one item, one mark.
+    qDeleteAll(m_groupMenu->actions());
     for (int i = 0; i < groups.size(); ++i) {
         QAction *a = m_groupMenu->addAction(groupCaption(i));
         markActiveGroup(a, i == m_notebook.activeGroup());
         a->setEnabled(m_notebook.isUsableGroup(i));
         connect(a, &QAction::triggered, this, [this, i] { run([this, i] { selectGroup(i); }); });
+        m_groupBarMenu->insertAction(m_groupStepsSeparator, a);
     }
     updateStatusLine();
 }
@@ -814,6 +663,24 @@ void MainWindow::selectGroup(int position)
     m_notebook.setActiveGroup(position);
     updateStatusLine();
     reloadNoteList(true);
+}
+
+void MainWindow::stepGroup(int step)
+{
+    const int count = int(m_notebook.groups().size());
+    if (count == 0)
+        return;
+    // Round the list, past the groups that cannot be used.
+    const int from = m_notebook.hasActiveGroup() ? m_notebook.activeGroup() : (step > 0 ? -1 : count);
+    for (int n = 1; n <= count; ++n) {
+        const int i = ((from + step * n) % count + count) % count;
+        if (i == from)
+            return;
+        if (m_notebook.isUsableGroup(i)) {
+            selectGroup(i);
+            return;
+        }
+    }
 }
 
 void MainWindow::addGroup()
@@ -863,7 +730,26 @@ void MainWindow::openEditor(NoteEditor &editor)
     // Modal to the main window only: the tray icon, its menu and a second
     // start go on working while the editor is open.
     editor.setWindowModality(Qt::WindowModal);
+    const bool onDesktop = isVisible() && !m_inTray && !isMinimized();
     editor.exec();
+    comeBackAfterDialog(onDesktop);
+}
+
+void MainWindow::comeBackAfterDialog(bool wasOnDesktop)
+{
+    if (m_ending || !wasOnDesktop)
+        return; // opened from the tray: the window stays there
+    // Window managers minimize a window with its dialogs: a dialog
+    // minimized from its title bar took the main window along (to the tray,
+    // or minimized). It comes back with the dialog's end.
+    if (m_inTray || isMinimized())
+        restoreFromTray();
+    // The dialog's window went away, and the window manager need not give
+    // the activation back: the keys go to the main window again.
+    if (isVisible()) {
+        raise();
+        activateWindow();
+    }
 }
 
 void MainWindow::addNote()
@@ -874,7 +760,7 @@ void MainWindow::addNote()
 
 void MainWindow::viewNote()
 {
-    const std::vector<int> rows = selectedRows();
+    const std::vector<int> rows = m_selection->selectedRows();
     if (rows.size() != 1)
         return;
     const int number = m_model->displayNumber(rows.front());
@@ -889,6 +775,15 @@ void MainWindow::viewNote()
     openEditor(editor);
 }
 
+void MainWindow::viewNoteOrTopHit()
+{
+    // Enter in the search box with no row selected opens the top row: what
+    // was typed is the search, the top row its best hit.
+    if (m_searchBox->hasFocus() && !m_noteTable->selectionModel()->hasSelection() && m_model->rowCount() > 0)
+        m_noteTable->setCurrentIndex(m_model->index(0, 0));
+    viewNote();
+}
+
 void MainWindow::deleteSelectedNotes()
 {
     if (!m_noteTable->selectionModel()->hasSelection())
@@ -898,13 +793,13 @@ void MainWindow::deleteSelectedNotes()
         != QMessageBox::Yes)
         return;
     // The refresh keeps the notes that were not deleted selected.
-    const std::vector<qsizetype> positions = selectedPositions();
+    const std::vector<qsizetype> positions = m_selection->selectedPositions();
     // Read before the delete, for Undo Delete: the files' bytes stay in
     // memory, whatever becomes of the files.
     DeletedNotes deleted = DeletedNotes::capture(m_notebook, positions);
     const CommandResult result = m_notebook.deleteNotes(positions);
     if (result.changed) {
-        m_kept.ids = result.keptIds; // of the chosen notes, those still here
+        m_selection->keepIds(result.keptIds); // of the chosen notes, those still here
         deleted.keepRemoved(m_notebook);
         if (!deleted.isEmpty()) {
             m_lastDelete = std::move(deleted);
@@ -928,16 +823,26 @@ void MainWindow::undoDelete()
         m_undoDeleteAction->setEnabled(false);
         if (group != m_notebook.activeGroup())
             selectGroup(group);
-        m_kept.group = shownGroupName();
-        m_kept.ids = ids;
+        m_selection->keepIds(ids);
         refreshNoteList(false);
     }
     report(result);
 }
 
+void MainWindow::showListMenu(const QPoint &at)
+{
+    // Without a selected row the menu is there only to undo a delete. A key
+    // that asks for the menu while it is open (X11 follows the Menu key
+    // with a request of its own) leaves it where it is.
+    if (m_listMenu->isVisible() || (!m_noteTable->selectionModel()->hasSelection() && !canUndoDelete()))
+        return;
+    prepareListMenu();
+    m_listMenu->popup(at);
+}
+
 void MainWindow::prepareListMenu()
 {
-    m_viewAction->setEnabled(selectedRows().size() == 1);
+    m_viewAction->setEnabled(m_selection->selectedRows().size() == 1);
     m_moveMenu->clear();
     const QStringList &groups = m_notebook.groups();
     const QString active = m_notebook.hasActiveGroup() ? m_notebook.activeGroupName() : QString();
@@ -954,9 +859,9 @@ void MainWindow::moveSelectedNotes(int targetGroup)
     if (!m_noteTable->selectionModel()->hasSelection())
         return;
     // The refresh keeps the notes that stayed in this group selected.
-    const CommandResult result = m_notebook.moveNotes(selectedPositions(), targetGroup);
+    const CommandResult result = m_notebook.moveNotes(m_selection->selectedPositions(), targetGroup);
     if (result.changed)
-        m_kept.ids = result.keptIds; // of the chosen notes, those still here
+        m_selection->keepIds(result.keptIds); // of the chosen notes, those still here
     refreshNoteList(false);
     report(result);
 }
@@ -1141,8 +1046,8 @@ void MainWindow::saveDraftAsNew(const Draft &draft)
     const SaveResult result = m_notebook.saveNote(note);
     if (!result.id.isEmpty()) {
         refreshNoteList(true);
-        selectNotes({result.id});
-        keepSelection();
+        m_selection->select({result.id});
+        m_selection->keep();
         // The text is stored: the draft has done its work.
         QString reason;
         if (!m_drafts.remove(draft.fileName, &reason))
@@ -1159,11 +1064,18 @@ void MainWindow::closeEvent(QCloseEvent *e)
     // The settings first, on every close. A failed write is shown, and the
     // close goes on: to the tray, or to the end of the program.
     run([this] { writeSettings(); });
-    if (m_prefs.minimizeToTray && m_trayAvailable) {
+    if (m_prefs.minimizeToTray && trayAvailable()) {
         e->ignore();
         hide();
         m_inTray = true;
-        m_trayIcon->show();
+        m_trayIcon->setVisible(true);
+        return;
+    }
+    if (m_prefs.minimizeToTray) {
+        // No tray on this desktop: the window the user chose to keep
+        // running is minimized instead, where the desktop shows it.
+        e->ignore();
+        showMinimized();
         return;
     }
     e->accept();
@@ -1180,14 +1092,14 @@ void MainWindow::changeEvent(QEvent *e)
 void MainWindow::resizeEvent(QResizeEvent *e)
 {
     QMainWindow::resizeEvent(e);
-    fitToFrame();
+    m_frame.windowMovedOrResized();
     windowStateChanged();
 }
 
 void MainWindow::moveEvent(QMoveEvent *e)
 {
     QMainWindow::moveEvent(e);
-    fitToFrame();
+    m_frame.windowMovedOrResized();
 }
 
 void MainWindow::showEvent(QShowEvent *e)
@@ -1203,9 +1115,9 @@ void MainWindow::windowStateChanged()
         m_wasMaximized = true;
     else if (!isMinimized())
         m_wasMaximized = false;
-    if (isMinimized() && m_trayAvailable && !m_inTray && isVisible()) {
+    if (isMinimized() && !m_inTray && isVisible() && trayAvailable()) {
         m_inTray = true;
-        m_trayIcon->show();
+        m_trayIcon->setVisible(true);
         QTimer::singleShot(0, this, [this] {
             if (m_inTray)
                 hide();
@@ -1215,7 +1127,7 @@ void MainWindow::windowStateChanged()
 
 void MainWindow::restoreFromTray()
 {
-    m_trayIcon->hide();
+    m_trayIcon->setVisible(false);
     m_inTray = false;
     if (m_wasMaximized)
         showMaximized();
@@ -1229,6 +1141,13 @@ void MainWindow::restoreFromTray()
         front->setWindowState(front->windowState() & ~Qt::WindowMinimized);
     front->raise();
     front->activateWindow();
+}
+
+bool MainWindow::trayAvailable() const
+{
+    // Asked when it matters: a desktop's panel, and its tray, may start
+    // after the program.
+    return m_trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable());
 }
 
 void MainWindow::handOver()

@@ -10,16 +10,17 @@
 #include "runmark.h"
 #include "settings.h"
 #include "undodelete.h"
+#include "windowframe.h"
 
 #include <QIcon>
 #include <QMainWindow>
 
+#include <optional>
 #include <vector>
 
 class QAction;
 class QLabel;
 class QMenu;
-class QSystemTrayIcon;
 class QThread;
 
 namespace qb {
@@ -27,8 +28,10 @@ namespace qb {
 class Prompter;
 class NoteListModel;
 class NoteTable;
+class ListSelection;
 class SearchBox;
 class TextSearchControl;
+class TrayIcon;
 class NoteEditor;
 class StoreWatcher;
 struct CommandResult;
@@ -72,6 +75,8 @@ public:
     void addGroup();
     void removeGroup();
     void selectGroup(int position);
+    // To the next (1) or the previous (-1) group that can be used, round the list.
+    void stepGroup(int step);
     void readSettings();
     void writeSettings();
 
@@ -119,8 +124,9 @@ public:
 
     bool isInTray() const { return m_inTray; }
     // Whether hiding in the tray is possible on this desktop.
+    // The desktop's answer unless set here (the tests set it).
     void setTrayAvailable(bool available) { m_trayAvailable = available; }
-    bool trayAvailable() const { return m_trayAvailable; }
+    bool trayAvailable() const;
 
 signals:
     // The program is to end now: the exit commands, or a close that does not
@@ -147,12 +153,6 @@ private:
     void applyStoredGeometry();
     // The groups and the notes in the window, once it is built.
     void showStore();
-    // The frame the window manager draws around the window; empty until known.
-    QMargins frameMarginsNow() const;
-    // Once the frame is known: the remembered outer size, the centring and
-    // the minimum outer width.
-    void fitToFrame();
-    void centreOnScreen();
     void windowStateChanged();
     void searchTextChanged(const QString &text);
     void clearSearch();
@@ -160,7 +160,6 @@ private:
     // and the list, keeping the search and the selected notes.
     void followStore();
     void watchStore();
-    QStringList selectedIds() const;
     // Shows the notebook's groups in the Groups menu and the status line.
     void rebuildGroupMenu();
     // Names the lines of the group index that cannot name a group, once.
@@ -172,8 +171,15 @@ private:
     void updateSearchIcon();
     void fitTitleColumn();
     void prepareListMenu();
+    void showListMenu(const QPoint &at);
+    // View note, from the keyboard: in the search box with no row selected,
+    // the top row.
+    void viewNoteOrTopHit();
     void restoreFromTray();
     void openEditor(NoteEditor &editor);
+    // After an editor or a dialog opened over the window: the window is
+    // back on the desktop, if it was there when the dialog opened, and active.
+    void comeBackAfterDialog(bool wasOnDesktop);
     // Where a draft's text belongs now.
     struct DraftPlace {
         int group = -1;      // the draft's group, when it can be used
@@ -189,21 +195,8 @@ private:
     void refreshNoteList(bool resetSearch);
     // Shows a command's refusal or failure.
     void report(const CommandResult &result);
-    std::vector<int> selectedRows() const;
-    // The selected rows' positions in the group's list.
-    std::vector<qsizetype> selectedPositions() const;
-    // Selects the rows of these notes where they are shown.
-    void selectNotes(const QStringList &ids);
     // The active group's name, or an empty name without one.
     QString shownGroupName() const;
-    // The row that shows this note, or -1.
-    int rowOfNote(const QString &id) const;
-    // Every refresh of the list is a model reset, which clears the
-    // selection: the selected notes and the current row's note are kept by
-    // id as the selection changes, and selected again after the refresh
-    // wherever they are still shown.
-    void keepSelection();
-    void restoreSelection();
     // Runs one command; a failure is shown and ends it.
     template <class F>
     bool run(F &&command);
@@ -214,17 +207,20 @@ private:
     StoredGeometry m_storedGeometry; // as the settings file had it at start
     Notebook m_notebook;
     DraftFolder m_drafts;
+    WindowFrame m_frame;
     bool m_ending = false;
     NoteListModel *m_model = nullptr;
     NoteTable *m_noteTable = nullptr;
+    ListSelection *m_selection = nullptr; // the list's, kept by id
     SearchBox *m_searchBox = nullptr;
     TextSearchControl *m_textSearch = nullptr;
     QLabel *m_statusLine = nullptr;
-    QMenu *m_groupMenu = nullptr;
-    QMenu *m_trayMenu = nullptr;
+    QMenu *m_groupMenu = nullptr;    // the toolbar's
+    QMenu *m_groupBarMenu = nullptr; // the menu bar's: the same items, and the steps
+    QAction *m_groupStepsSeparator = nullptr;
     QMenu *m_listMenu = nullptr;
     QMenu *m_moveMenu = nullptr;
-    QSystemTrayIcon *m_trayIcon = nullptr;
+    TrayIcon *m_trayIcon = nullptr;
     NoteEditor *m_editor = nullptr;
     StoreWatcher *m_storeWatcher = nullptr;
     QThread *m_leftoverSearch = nullptr;
@@ -237,22 +233,11 @@ private:
     QAction *m_undoDeleteAction = nullptr;     // main menu, with Ctrl+Z in the list
     QAction *m_listUndoDeleteAction = nullptr; // list menu
     DeletedNotes m_lastDelete;
-    QSize m_wantedOuterSize;         // remembered outer size, applied once the frame is known
-    QSize m_sizeBeforeFrame;         // the size shown before the frame was known
-    bool m_awaitingFrame = false;
     bool m_startMaximized = false;
     bool m_centre = false;
     bool m_inTray = false;
-    bool m_trayAvailable = false;
+    std::optional<bool> m_trayAvailable; // set: the desktop is not asked
     bool m_wasMaximized = false;
-    struct KeptSelection {
-        QString group; // the group whose notes these are
-        QStringList ids;
-        QString currentId;
-        bool currentPlaced = false;
-    };
-    KeptSelection m_kept;
-    bool m_restoringSelection = false;
     QString m_toldUnusableGroups; // the message about unusable groups last shown
     // Where the toolbar's icons came from, for the About box.
     bool m_themeIconsShown = false;

@@ -105,12 +105,6 @@ private:
     bool &m_quitting;
 };
 
-QMargins frameMarginsOf(const QWidget *window)
-{
-    const QWindow *handle = window->windowHandle();
-    return handle && handle->handle() ? handle->frameMargins() : QMargins();
-}
-
 } // namespace
 
 NoteEditor::NoteEditor(const EditorRequest &request, Notebook &notebook, const Preferences &prefs,
@@ -120,7 +114,8 @@ NoteEditor::NoteEditor(const EditorRequest &request, Notebook &notebook, const P
       m_notebook(notebook), m_prefs(prefs), m_settingsPath(std::move(settingsPath)), m_prompter(prompter),
       m_noteId(request.noteId), m_position(request.position), m_file(request.file),
       m_existing(!request.noteId.isEmpty()),
-      m_pasteClipboard(request.pasteClipboard), m_unsaved(request.unsaved), m_draftFile(request.draftFile)
+      m_pasteClipboard(request.pasteClipboard), m_unsaved(request.unsaved), m_draftFile(request.draftFile),
+      m_frame(this)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(tr("Edit - Quillbox"));
@@ -230,6 +225,20 @@ void NoteEditor::createWidgets()
     connect(m_findButton, &QToolButton::clicked, this, &NoteEditor::openFind);
     connect(m_findDialog, &FindDialog::findNext, this, &NoteEditor::findNext);
 
+    // F3 and Shift+F3 find the find text again, down and up, from the
+    // editor and from the find dialog; without a find text they open find.
+    auto findAgain = [this](const char *name, const QKeySequence &key, bool down) {
+        auto *a = new QAction(this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+        m_findDialog->addAction(a);
+        connect(a, &QAction::triggered, this, [this, down] { findAgainFromKey(down); });
+    };
+    findAgain("FindNextKey1", QKeySequence(Qt::Key_F3), true);
+    findAgain("FindPreviousKey1", QKeySequence(Qt::SHIFT | Qt::Key_F3), false);
+
     m_title->installEventFilter(this);
     m_body->installEventFilter(this);
     m_body->viewport()->installEventFilter(this);
@@ -308,7 +317,7 @@ void NoteEditor::applyRememberedGeometry()
     // The stored size is the outer one; the frame's share of it is taken
     // off with the margins known now, so that the size stays the same from
     // one editor to the next.
-    const QMargins m = frameMarginsOf(this);
+    const QMargins m = m_frame.margins();
     const int width = m_outerWidth ? *m_outerWidth - m.left() - m.right() : DesignedClientSize.width();
     const int height = m_outerHeight ? *m_outerHeight - m.top() - m.bottom() : DesignedClientSize.height();
     resize(width, height);
@@ -322,12 +331,8 @@ void NoteEditor::showEvent(QShowEvent *e)
         return;
     m_shown = true;
     applyRememberedGeometry();
-    if (m_centre) {
-        const QMargins m = frameMarginsOf(this);
-        const QSize outer = size().grownBy(m);
-        const QRect desktop = QGuiApplication::primaryScreen()->geometry();
-        move(desktop.x() + (desktop.width() - outer.width()) / 2, desktop.y() + (desktop.height() - outer.height()) / 2);
-    }
+    if (m_centre)
+        m_frame.centreIn(QGuiApplication::primaryScreen()->geometry());
     firstShow();
 }
 
@@ -781,18 +786,38 @@ void NoteEditor::openFind()
 
 void NoteEditor::findNext()
 {
+    findWith(m_findDialog->options());
+}
+
+void NoteEditor::findAgainFromKey(bool down)
+{
+    if (m_findDialog->findText().isEmpty()) {
+        openFind();
+        return;
+    }
+    FindOptions options = m_findDialog->options();
+    options.down = down;
+    findWith(options);
+}
+
+void NoteEditor::findWith(const FindOptions &options)
+{
     const QString what = m_findDialog->findText();
     const QString text = bodyText();
     const QTextCursor current = m_body->textCursor();
     // Positions of the text: the body may show a long line in parts.
     const qsizetype start = m_body->textPosition(current.selectionStart());
     const qsizetype match =
-        findInText(text, what, start, m_body->textPosition(current.selectionEnd()) - start, m_findDialog->options());
+        findInText(text, what, start, m_body->textPosition(current.selectionEnd()) - start, options);
     if (match < 0) {
         m_prompter.beep();
         return;
     }
-    activateWindow();
+    // The body becomes the editor's focus, with the match selected; the
+    // find dialog stays the active window while it is, so that the next
+    // Enter finds again there instead of typing over the match.
+    if (!m_findDialog->isActiveWindow())
+        activateWindow();
     m_body->setFocus();
     QTextCursor found(m_body->document());
     found.setPosition(int(m_body->bodyPosition(match, true)));

@@ -5,6 +5,8 @@
 
 #include "drafts.h"
 #include "fileaccess.h"
+#include "textfind.h"
+#include "windowframe.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -116,6 +118,9 @@ private:
     void deleteSelection();
     void clearText();
     void openFind();
+    // F3 (down) and Shift+F3 (up).
+    void findAgainFromKey(bool down);
+    void findWith(const FindOptions &options);
     void requestClose();
     // The remembered outer size, applied once the window frame is known.
     void applyRememberedGeometry();
@@ -183,6 +188,7 @@ private:
     FileStamp m_draftBaseOf;
     bool m_draftBaseKnown = false; // m_draftBase is worked out for m_draftBaseOf
 
+    WindowFrame m_frame;
     std::optional<int> m_outerWidth;
     std::optional<int> m_outerHeight;
     QSize m_appliedSize;

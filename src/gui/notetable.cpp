@@ -86,6 +86,17 @@ void SearchBox::searchNow()
 
 void SearchBox::keyPressEvent(QKeyEvent *e)
 {
+    // Escape empties the box and shows the whole group at once; an empty
+    // box leaves the key to the window.
+    if (e->key() == Qt::Key_Escape && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (text().isEmpty()) {
+            e->ignore();
+            return;
+        }
+        clear();
+        e->accept();
+        return;
+    }
     m_typing = true;
     const auto done = qScopeGuard([this] { m_typing = false; });
     QLineEdit::keyPressEvent(e);
@@ -113,6 +124,13 @@ bool SearchBox::event(QEvent *e)
 
 void NoteTable::keyPressEvent(QKeyEvent *e)
 {
+    const auto mods = e->modifiers() & ~Qt::KeypadModifier;
+    if ((e->key() == Qt::Key_Menu && mods == Qt::NoModifier)
+        || (e->key() == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
+        emit menuKeyPressed(menuPosition());
+        e->accept();
+        return;
+    }
     if (e->key() == Qt::Key_Delete) {
         emit deletePressed();
         return;
@@ -240,6 +258,26 @@ void NoteTable::mouseDoubleClickEvent(QMouseEvent *e)
     QTableView::mouseDoubleClickEvent(e);
     if (e->button() == Qt::LeftButton)
         emit viewPressed();
+}
+
+// The window system's own request for a menu from the keyboard (X11 sends
+// one after the Menu key's press): at the current row, not at the mouse.
+// The window opens the menu once for the two.
+void NoteTable::contextMenuEvent(QContextMenuEvent *e)
+{
+    if (e->reason() != QContextMenuEvent::Keyboard) {
+        e->ignore(); // a right click opens the menu on its press
+        return;
+    }
+    emit menuKeyPressed(menuPosition());
+    e->accept();
+}
+
+QPoint NoteTable::menuPosition() const
+{
+    const QRect row = currentRowRect().intersected(viewport()->rect());
+    const QPoint at = row.isEmpty() ? QPoint(4, 4) : QPoint(row.left() + 24, row.center().y());
+    return viewport()->mapToGlobal(at);
 }
 
 void NoteTable::resizeEvent(QResizeEvent *e)

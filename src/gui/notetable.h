@@ -8,7 +8,7 @@
 namespace qb {
 
 // The search box. The main menu's Enter and Del win over the box's own use
-// of those keys.
+// of those keys; Escape empties a box that holds text.
 //
 // It asks for a search with searchRequested(): at once when the program
 // sets the text, and once for a burst of typing. Keys that arrive together
@@ -38,7 +38,8 @@ private:
     bool m_searchPending = false;
 };
 
-// The note list: reports its keys and right clicks to the window.
+// The note list: reports its keys and right clicks to the window; the
+// Menu key and Shift+F10 ask for the list's menu as a right click does.
 //
 // It acts as a list of whole rows: the focus frame goes round the current
 // row, and with no row selected the first Home, End, arrow or Page key
@@ -65,6 +66,8 @@ signals:
     void deletePressed();
     void viewPressed();
     void rightPressed(const QPoint &globalPos);
+    // The Menu key or Shift+F10: the menu opens at the current row.
+    void menuKeyPressed(const QPoint &globalPos);
     void resized();
 
 protected:
@@ -72,6 +75,7 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
@@ -80,6 +84,9 @@ protected:
 private:
     // The first Home, End, arrow or Page key while no row is selected.
     void selectLandingRow(int key);
+    // Where a menu asked for by a key opens: at the current row, else at
+    // the list's top.
+    QPoint menuPosition() const;
 
     bool m_cursorPlaced = false;
     bool m_placingOnFocus = false;

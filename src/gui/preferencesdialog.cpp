@@ -127,6 +127,10 @@ PreferencesDialog::PreferencesDialog(Preferences &prefs, QWidget *parent)
     m_rememberMainPosition = makeCheckBox(grp1, "chk1", tr("Remember window position"), {19, 24, 158, 17});
     m_rememberMainSize = makeCheckBox(grp1, "chk2", tr("Remember window size"), {19, 47, 145, 17});
     m_minimizeToTray = makeCheckBox(grp1, "chk3", tr("OnExit minimize to system tray"), {19, 70, 182, 17});
+    m_noTray = makeChild<QLabel>(grp1, "lblNoTray", {38, 89, 326, 17});
+    m_noTray->setText(tr("No system tray on this desktop."));
+    m_noTray->setWordWrap(false);
+    m_noTray->hide();
 
     auto *grp2 = makeChild<QGroupBox>(pnl1, "grp2", {7, 135, 370, 138});
     grp2->setTitle(tr("Editor"));
@@ -160,6 +164,23 @@ PreferencesDialog::PreferencesDialog(Preferences &prefs, QWidget *parent)
     connect(m_cancelButton, &QPushButton::clicked, this, &PreferencesDialog::reject);
 
     showPreferences();
+}
+
+void PreferencesDialog::setTrayAvailable(bool available)
+{
+    m_minimizeToTray->setEnabled(available);
+    m_noTray->setVisible(!available);
+}
+
+void PreferencesDialog::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    // Decorations drawn by the program itself (Qt's own under Wayland) show
+    // minimize and maximize whatever the window asks for: this dialog is
+    // neither minimized nor maximized.
+    if (event->type() == QEvent::WindowStateChange
+        && (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+        setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
 }
 
 void PreferencesDialog::showPreferences()

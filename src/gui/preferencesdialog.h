@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QPushButton;
 
 namespace qb {
@@ -22,8 +23,13 @@ class PreferencesDialog : public QDialog {
 public:
     explicit PreferencesDialog(Preferences &prefs, QWidget *parent = nullptr);
 
+    // Without a system tray the tray's preference cannot act: its box is
+    // disabled, and a line says why.
+    void setTrayAvailable(bool available);
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void showPreferences();
@@ -37,6 +43,7 @@ private:
     QCheckBox *m_rememberMainPosition;
     QCheckBox *m_rememberMainSize;
     QCheckBox *m_minimizeToTray;
+    QLabel *m_noTray;
     QCheckBox *m_rememberEditorPosition;
     QCheckBox *m_rememberEditorSize;
     QComboBox *m_fontSize;

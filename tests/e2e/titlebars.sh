@@ -62,6 +62,12 @@ xdotool key alt+s; sleep 0.4; xdotool key p
 prefs=$(wait_window "Preferences - Quillbox" 10) || fail "Alt+S, P opened no preferences dialog"
 expect_hints "$prefs" "preferences dialog" +DECOR_TITLE +DECOR_MENU -DECOR_MINIMIZE -DECOR_MAXIMIZE \
   -FUNC_MINIMIZE -FUNC_MAXIMIZE +FUNC_CLOSE
+# Openbox draws minimize on dialogs whatever the hints say: the dialog is
+# not minimized by it, and stays on screen.
+xdotool windowminimize "$prefs"
+sleep 1
+xdotool search --onlyvisible --name '^Preferences - Quillbox$' >/dev/null || fail "the preferences dialog was minimized"
+xdotool windowactivate --sync "$prefs" 2>/dev/null || xdotool windowfocus --sync "$prefs"
 xdotool key alt+F4
 wait_gone "Preferences - Quillbox" 10 || fail "Alt+F4 did not close the preferences dialog"
 

@@ -2,7 +2,8 @@
 # The tray on a desktop that has one (trayer): minimizing hides the window in
 # the tray, a click on the icon brings it back; with "OnExit minimize to
 # system tray" set, closing writes the settings and hides the window, and a
-# second start brings it back. While the preferences dialog or an editor is
+# second start brings it back. An editor minimized from its title bar does
+# not leave the main window in the tray. While the preferences dialog or an editor is
 # open, the icon and its menu still take clicks: a click brings the dialog
 # forward, the menu's "Add Note" opens no second editor, a second start
 # ends, and "Exit" ends the program without asking about the open note.
@@ -106,6 +107,23 @@ sleep 0.5
 [ "$(xdotool getactivewindow)" = "$prefs" ] || fail "the preferences dialog is not in front"
 xdotool key alt+F4
 wait_gone "Preferences - Quillbox" 10 || fail "Alt+F4 did not close the preferences dialog"
+
+# The editor minimized from its title bar takes the main window along into
+# the tray (window managers minimize a window with its dialogs); once the
+# editor closes, the main window is back on the desktop, active.
+xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+xdotool key ctrl+n
+editor=$(wait_window "Edit - Quillbox" 10) || fail "Ctrl+N opened no editor"
+sleep 0.5
+xdotool windowminimize "$editor"
+sleep 1
+editor=$(wait_window "Edit - Quillbox" 10) || fail "the editor stayed minimized"
+xdotool windowactivate --sync "$editor" 2>/dev/null || xdotool windowfocus --sync "$editor"
+xdotool key Escape
+wait_gone "Edit - Quillbox" 10 || fail "Escape did not close the editor"
+wait_window "Quillbox v1.3" 10 >/dev/null || fail "the main window stayed in the tray after the minimized editor closed"
+sleep 0.5
+[ "$(xdotool getactivewindow getwindowname)" = "Quillbox v1.3" ] || fail "the main window is not active after the editor closed"
 
 # An editor opened from the tray's menu, over the window hidden in the tray.
 xdotool windowminimize "$main"

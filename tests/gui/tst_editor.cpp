@@ -1,6 +1,7 @@
 // The note editor: its life from creation to close, saving, the context
 // menu and its keys, and find.
 
+#include "accesskeys.h"
 #include "bodyedit.h"
 #include "fakeprompter.h"
 #include "failingfiles.h"
@@ -281,6 +282,12 @@ private slots:
     void findNext();
     void findLongSelection();
     void findOnlyFromTheBody();
+    void findAgainKeys_data();
+    void findAgainKeys();
+    void findAgainWithoutFindTextOpensFind();
+    void enterInFindDialogFindsAgain();
+    void findDialogAccessKeys_data();
+    void findDialogAccessKeys();
 };
 
 // --- lifecycle ---------------------------------------------------------------------
@@ -1641,6 +1648,151 @@ void TestEditor::findOnlyFromTheBody()
     QVERIFY(activate(ui.body));
     QTest::keyClick(ui.body, Qt::Key_F, Qt::ControlModifier);
     QVERIFY(ui.findDialog->isVisible());
+}
+
+// F3 finds down and Shift+F3 up, from the title, the body and the find
+// dialog, with the dialog's options; the dialog's direction stays.
+void TestEditor::findAgainKeys_data()
+{
+    QTest::addColumn<QString>("from"); // the widget the keys go to
+    QTest::newRow("body") << "body";
+    QTest::newRow("title") << "title";
+    QTest::newRow("find dialog") << "dialog";
+}
+
+void TestEditor::findAgainKeys()
+{
+    QFETCH(QString, from);
+    Fixture f;
+    auto editor = f.openNew();
+    const EditorUi ui(*editor);
+    // "Word words word": matches at 0, 5, 11; whole words at 0 and 11.
+    ui.body->setPlainText(QStringLiteral("Word words word"));
+    ui.findDialog->showBeside(editor.get());
+    ui.findDialog->setFindText(QStringLiteral("word"));
+    ui.findChild<QCheckBox>("chkWholeWord")->setChecked(true);
+    ui.findChild<QRadioButton>("rbUp")->setChecked(true);
+    select(ui.body, 0, 0);
+    QWidget *target = from == u"body" ? static_cast<QWidget *>(ui.body)
+                      : from == u"title" ? static_cast<QWidget *>(ui.title)
+                                         : ui.findChild<QLineEdit>("edtFind");
+    QVERIFY(activate(target));
+    auto press = [&](Qt::KeyboardModifiers mods) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3, mods);
+        const QTextCursor c = ui.body->textCursor();
+        return QStringLiteral("%1-%2").arg(c.selectionStart()).arg(c.selectionEnd());
+    };
+    QCOMPARE(press(Qt::NoModifier), QStringLiteral("0-4"));
+    QCOMPARE(press(Qt::NoModifier), QStringLiteral("11-15"));
+    QCOMPARE(press(Qt::NoModifier), QStringLiteral("11-15")); // the last one: a beep
+    QCOMPARE(f.prompter.beeps, 1);
+    QCOMPARE(press(Qt::ShiftModifier), QStringLiteral("0-4"));
+    QCOMPARE(press(Qt::ShiftModifier), QStringLiteral("0-4"));
+    QCOMPARE(f.prompter.beeps, 2);
+    QVERIFY(ui.findChild<QRadioButton>("rbUp")->isChecked());
+    QCOMPARE(ui.body->toPlainText(), QStringLiteral("Word words word"));
+    // In the editor the body has the focus with the match, as after Find
+    // Next; in the find dialog the keys go on being taken there.
+    QCOMPARE(QApplication::focusWidget(), from == u"dialog" ? target : ui.body);
+}
+
+// With no find text yet, F3 opens find, as Ctrl+F does.
+void TestEditor::findAgainWithoutFindTextOpensFind()
+{
+    Fixture f;
+    auto editor = f.openNew();
+    const EditorUi ui(*editor);
+    ui.body->setPlainText(QStringLiteral("some text"));
+    QVERIFY(activate(ui.body));
+    select(ui.body, 0, 4);
+    QTest::keyClick(ui.body, Qt::Key_F3);
+    QVERIFY(ui.findDialog->isVisible());
+    QCOMPARE(ui.findDialog->findText(), QStringLiteral("some"));
+    QCOMPARE(f.prompter.beeps, 0);
+}
+
+// Find Next leaves the find dialog active, with the match selected in the
+// body behind it: the next Enter finds again instead of typing over the
+// match. Once the user goes back to the editor, the body has the focus.
+void TestEditor::enterInFindDialogFindsAgain()
+{
+    Fixture f;
+    auto editor = f.openNew();
+    const EditorUi ui(*editor);
+    ui.body->setPlainText(QStringLiteral("one two one two one"));
+    QVERIFY(activate(ui.body));
+    select(ui.body, 0, 3);
+    QTest::keyClick(ui.body, Qt::Key_F, Qt::ControlModifier);
+    QTRY_COMPARE(QApplication::activeWindow(), ui.findDialog);
+    auto *findText = ui.findChild<QLineEdit>("edtFind");
+    QCOMPARE(QApplication::focusWidget(), findText);
+    auto settled = [] {
+        QCoreApplication::processEvents();
+        QTest::qWait(20);
+        QCoreApplication::processEvents();
+    };
+    QTest::keyClick(findText, Qt::Key_Return);
+    QCOMPARE(ui.body->textCursor().selectionStart(), 8);
+    settled();
+    QCOMPARE(QApplication::activeWindow(), ui.findDialog);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(ui.body->textCursor().selectionStart(), 16);
+    settled();
+    QCOMPARE(ui.body->toPlainText(), QStringLiteral("one two one two one"));
+    // The same with the button pressed from the keyboard.
+    auto *next = ui.findChild<QPushButton>("btnFindNext");
+    next->setFocus();
+    select(ui.body, 0, 0);
+    QTest::keyClick(next, Qt::Key_Space);
+    QCOMPARE(ui.body->textCursor().selectionStart(), 0);
+    settled();
+    QCOMPARE(QApplication::activeWindow(), ui.findDialog);
+    QCOMPARE(editor->focusWidget(), ui.body);
+    QCOMPARE(ui.body->toPlainText(), QStringLiteral("one two one two one"));
+}
+
+// Alt and a letter reach every control of the find dialog; no two share a
+// letter.
+void TestEditor::findDialogAccessKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("control");
+    QTest::newRow("Alt+N: find what") << int(Qt::Key_N) << "edtFind";
+    QTest::newRow("Alt+W: whole word") << int(Qt::Key_W) << "chkWholeWord";
+    QTest::newRow("Alt+M: match case") << int(Qt::Key_M) << "chkMatchCase";
+    QTest::newRow("Alt+U: up") << int(Qt::Key_U) << "rbUp";
+    QTest::newRow("Alt+D: down") << int(Qt::Key_D) << "rbDown";
+}
+
+void TestEditor::findDialogAccessKeys()
+{
+    QFETCH(int, key);
+    QFETCH(QString, control);
+    Fixture f;
+    auto editor = f.openNew();
+    const EditorUi ui(*editor);
+    const QStringList keys = accessKeysOf(ui.findDialog);
+    QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
+    QCOMPARE(keys.size(), 6); // the label, two boxes, two directions and Find Next
+
+    ui.findDialog->showBeside(editor.get());
+    QVERIFY(QTest::qWaitForWindowActive(ui.findDialog));
+    ui.findDialog->setFindText(QStringLiteral("x"));
+    if (control == u"rbDown")
+        ui.findChild<QRadioButton>("rbUp")->setChecked(true);
+    if (control == u"edtFind")
+        ui.findChild<QPushButton>("btnFindNext")->setFocus();
+    auto *target = ui.findDialog->findChild<QWidget *>(control);
+    QVERIFY(target);
+    auto *button = qobject_cast<QAbstractButton *>(target);
+    const bool checkedBefore = button && button->isChecked();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::AltModifier);
+    if (!button) {
+        QCOMPARE(QApplication::focusWidget(), target);
+        return;
+    }
+    QTRY_COMPARE(button->isChecked(), !checkedBefore);
+    QCOMPARE(QApplication::focusWidget(), target);
 }
 
 QTEST_MAIN(TestEditor)

@@ -8,8 +8,11 @@
 #include "runmark.h"
 #include "store.h"
 #include "storewatcher.h"
+#include "prompter.h"
 
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
@@ -50,7 +53,42 @@ private slots:
     void closingWhileLeftoversAreListed();
     void leftoversOnlyAfterUncleanEnd();
     void markingTheStoreIsNoChange();
+
+    // the keyboard
+    void groupsMenuInMenuBar();
+    void groupStepKeys_data();
+    void groupStepKeys();
+    void listMenuFromKeyboard_data();
+    void listMenuFromKeyboard();
+    void listMenuKeyWithNothingToDo();
+    void searchBoxKeys();
+    void enterInSearchBoxOpensTopRow_data();
+    void enterInSearchBoxOpensTopRow();
+    void shortcutsAreUnique();
+    void mainWindowActiveAfterDialogs_data();
+    void mainWindowActiveAfterDialogs();
+    void promptsGiveActivationBack_data();
+    void promptsGiveActivationBack();
 };
+
+namespace {
+
+// The window on screen and active, with the list's focus, ready for keys.
+MainWindow &openActive(MainWindowFixture &f)
+{
+    MainWindow &w = f.openShown();
+    w.activateWindow();
+    if (!QTest::qWaitForWindowActive(&w))
+        qWarning("the main window did not become active");
+    return w;
+}
+
+QString activeGroupName(const MainWindow &w)
+{
+    return w.notebook().hasActiveGroup() ? w.notebook().activeGroupName() : QString();
+}
+
+} // namespace
 
 void TestMainWindow::firstStartCreatesStore()
 {
@@ -499,6 +537,379 @@ void TestMainWindow::closingWhileLeftoversAreListed()
     QVERIFY2(closing.elapsed() < 5000, qPrintable(QString::number(closing.elapsed())));
     QCoreApplication::processEvents();
     QCOMPARE(QDir(f.dir.path(QStringLiteral("Notes/Default"))).entryList(QDir::Files).size(), 20000);
+}
+
+// --- the keyboard ----------------------------------------------------------------------------
+
+// The menu bar's Groups menu holds the toolbar menu's items themselves, so
+// the mark and the captions stay in step, and the steps to the next and the
+// previous group.
+void TestMainWindow::groupsMenuInMenuBar()
+{
+    MainWindowFixture f;
+    f.groups({"Default", "Work", "CON"});
+    f.settings("[General]\r\nActiveGroup=1\r\n");
+    MainWindow &w = f.open();
+    QMenu *bar = f.menu("Groups1");
+    QCOMPARE(bar->menuAction()->text(), QStringLiteral("&Groups"));
+    QCOMPARE(w.menuBar()->actions().indexOf(bar->menuAction()), 1); // after File
+    auto captions = [&] {
+        QStringList out;
+        for (QAction *a : bar->actions())
+            out << (a->isSeparator() ? QStringLiteral("-") : a->text() + u'|' + a->shortcut().toString());
+        return out;
+    };
+    QCOMPARE(captions(), (QStringList{"Default|", "Work|", "CON  (cannot be used)|", "-", "&Next Group|Ctrl+PgDown",
+                                      "&Previous Group|Ctrl+PgUp"}));
+    QCOMPARE(bar->actions().mid(0, 3), f.menu("pm1")->actions());
+    QVERIFY(bar->actions()[1]->isChecked());
+    QVERIFY(!bar->actions()[2]->isEnabled());
+
+    // Chosen from the menu bar: the toolbar's menu shows the same mark.
+    bar->actions()[0]->trigger();
+    QCOMPARE(activeGroupName(w), QStringLiteral("Default"));
+    QVERIFY(f.menu("pm1")->actions()[0]->isChecked());
+    QVERIFY(!f.menu("pm1")->actions()[1]->isChecked());
+
+    // A new group shows in both, once.
+    f.prompter.inputs << QStringLiteral("Home");
+    f.action("Addanewgroup1")->trigger();
+    QCOMPARE(captions(), (QStringList{"Default|", "Work|", "CON  (cannot be used)|", "Home|", "-",
+                                      "&Next Group|Ctrl+PgDown", "&Previous Group|Ctrl+PgUp"}));
+    QCOMPARE(bar->actions().mid(0, 4), f.menu("pm1")->actions());
+    // One mark, on the active group (the new one).
+    QStringList marked;
+    for (QAction *a : bar->actions())
+        if (a->isChecked())
+            marked << a->text();
+    QCOMPARE(marked, QStringList{activeGroupName(w)});
+}
+
+// Ctrl+Page Down and Ctrl+Page Up go round the groups that can be used,
+// from the list and from the search box.
+void TestMainWindow::groupStepKeys_data()
+{
+    QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<int>("active");
+    QTest::addColumn<bool>("inSearchBox");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("expected");
+    const QStringList three{"Default", "Work", "Home"};
+    QTest::newRow("next") << three << 0 << false << int(Qt::Key_PageDown) << "Work";
+    QTest::newRow("next, from the search box") << three << 0 << true << int(Qt::Key_PageDown) << "Work";
+    QTest::newRow("next after the last: the first") << three << 2 << false << int(Qt::Key_PageDown) << "Default";
+    QTest::newRow("previous") << three << 2 << true << int(Qt::Key_PageUp) << "Work";
+    QTest::newRow("previous before the first: the last") << three << 0 << false << int(Qt::Key_PageUp) << "Home";
+    QTest::newRow("a group that cannot be used is passed")
+        << QStringList{"Default", "CON", "Work"} << 0 << false << int(Qt::Key_PageDown) << "Work";
+    QTest::newRow("one group stays") << QStringList{"Default"} << 0 << false << int(Qt::Key_PageDown) << "Default";
+}
+
+void TestMainWindow::groupStepKeys()
+{
+    QFETCH(QStringList, groups);
+    QFETCH(int, active);
+    QFETCH(bool, inSearchBox);
+    QFETCH(int, key);
+    QFETCH(QString, expected);
+    MainWindowFixture f;
+    f.groups(groups);
+    for (const QString &g : groups)
+        f.notes(g, {"a note of " + g});
+    f.settings(QStringLiteral("[General]\r\nActiveGroup=%1\r\n").arg(active).toUtf8());
+    MainWindow &w = openActive(f);
+    QWidget *target = inSearchBox ? static_cast<QWidget *>(f.searchBox()) : f.table();
+    target->setFocus();
+    if (inSearchBox)
+        QTest::keyClicks(f.searchBox(), QStringLiteral("x"));
+    QTest::keyClick(target, Qt::Key(key), Qt::ControlModifier);
+    QCOMPARE(activeGroupName(w), expected);
+    QCOMPARE(f.rows(), QStringList{"1:a note of " + expected}); // the search ends with the switch
+    QCOMPARE(f.searchBox()->text(), QString());
+    for (QAction *a : f.menu("pm1")->actions())
+        QCOMPARE(a->isChecked(), a->text() == expected);
+}
+
+// The Menu key and Shift+F10 open the list's menu at the current row, and
+// Move to Group is reached in it with the arrow keys.
+void TestMainWindow::listMenuFromKeyboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Menu") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+    QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+}
+
+void TestMainWindow::listMenuFromKeyboard()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    MainWindowFixture f;
+    f.groups({"Default", "Work"});
+    f.notes(QStringLiteral("Default"), {"n1", "n2", "n3"});
+    f.notes(QStringLiteral("Work"), {});
+    openActive(f);
+    NoteTable *list = f.table();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Home);
+    QTest::keyClick(list, Qt::Key_Down); // the row of n2
+    QCOMPARE(f.selectedNumbers(), QList<int>{2});
+    QMenu *menu = f.menu("pm3");
+    QTest::keyClick(list, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_VERIFY(menu->isVisible());
+    // Beside the current row, not wherever the mouse is.
+    const QRect row = list->currentRowRect();
+    const QPoint rowTop = list->viewport()->mapToGlobal(row.topLeft());
+    QVERIFY2(menu->y() >= rowTop.y() && menu->y() <= rowTop.y() + row.height(), qPrintable(QString::number(menu->y())));
+    // A second request while it is open (X11 sends its own after the
+    // Menu key) leaves it as it is.
+    QContextMenuEvent again(QContextMenuEvent::Keyboard, QPoint(1, 1), list->viewport()->mapToGlobal(QPoint(1, 1)));
+    QApplication::sendEvent(list, &again);
+    QCOMPARE(QApplication::activePopupWidget(), menu);
+
+    // Down to View, Delete, Move to Group; Right opens it on its first
+    // group that can be taken (the active one cannot); Enter moves the note.
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(menu, Qt::Key_Down);
+    QCOMPARE(menu->activeAction(), f.menu("MovetoGroup1")->menuAction());
+    QTest::keyClick(menu, Qt::Key_Right);
+    QMenu *groups = f.menu("MovetoGroup1");
+    QTRY_VERIFY(groups->isVisible());
+    QTRY_VERIFY(groups->activeAction());
+    QCOMPARE(groups->activeAction()->text(), QStringLiteral("Work"));
+    QTest::keyClick(groups, Qt::Key_Return);
+    QTRY_VERIFY(!menu->isVisible());
+    QCOMPARE(f.rows(), (QStringList{"2:n3", "1:n1"}));
+    QCOMPARE(f.dir.read(QStringLiteral("Notes/Work/Index.txt")), QByteArray("1:n2\r\n"));
+}
+
+// Without a selected row and with no delete to undo, the menu has nothing
+// to offer and does not open, as for a right click.
+void TestMainWindow::listMenuKeyWithNothingToDo()
+{
+    MainWindowFixture f;
+    f.groups({"Default"});
+    f.notes(QStringLiteral("Default"), {"n1"});
+    openActive(f);
+    f.table()->setFocus();
+    QTest::keyClick(f.table(), Qt::Key_Menu);
+    QTest::keyClick(f.table(), Qt::Key_F10, Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    QVERIFY(!f.menu("pm3")->isVisible());
+}
+
+// Escape empties the search box; Ctrl+F and Ctrl+L bring the focus to it
+// with its text selected, from wherever the focus is in the window.
+void TestMainWindow::searchBoxKeys()
+{
+    MainWindowFixture f;
+    f.groups({"Default"});
+    f.notes(QStringLiteral("Default"), {"apple", "pear"});
+    openActive(f);
+    SearchBox *box = f.searchBox();
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("pe"));
+    QTRY_COMPARE(f.rows(), QStringList{"1:pear"});
+    QTest::keyClick(box, Qt::Key_Escape);
+    QCOMPARE(box->text(), QString());
+    QCOMPARE(f.rows(), (QStringList{"2:pear", "1:apple"})); // at once
+    QVERIFY(box->hasFocus());
+    // An empty box leaves Escape alone.
+    QTest::keyClick(box, Qt::Key_Escape);
+    QCOMPARE(f.rows(), (QStringList{"2:pear", "1:apple"}));
+
+    for (const QKeyCombination key : {Qt::CTRL | Qt::Key_F, Qt::CTRL | Qt::Key_L}) {
+        box->setText(QStringLiteral("ap"));
+        f.table()->setFocus();
+        QVERIFY(f.table()->hasFocus());
+        QTest::keyClick(f.table(), key.key(), key.keyboardModifiers());
+        QVERIFY(box->hasFocus());
+        QCOMPARE(box->selectedText(), QStringLiteral("ap"));
+        QCOMPARE(f.rows(), QStringList{"1:apple"}); // the search stays
+    }
+}
+
+// Enter in the search box opens the top row when no row is selected, the
+// selected row otherwise; in the list it opens only a selected row.
+void TestMainWindow::enterInSearchBoxOpensTopRow_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("selected"); // display number, 0: none
+    QTest::addColumn<bool>("inList");
+    QTest::addColumn<QString>("opened"); // empty: no editor
+    QTest::newRow("search, none selected: the top hit") << "o" << 0 << false << "four";
+    QTest::newRow("empty box, none selected: the top row") << "" << 0 << false << "five";
+    QTest::newRow("search, a row selected: that row") << "o" << 1 << false << "one";
+    QTest::newRow("no hit: nothing") << "zz" << 0 << false << "";
+    QTest::newRow("in the list, none selected: nothing") << "" << 0 << true << "";
+}
+
+void TestMainWindow::enterInSearchBoxOpensTopRow()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, selected);
+    QFETCH(bool, inList);
+    QFETCH(QString, opened);
+    MainWindowFixture f;
+    f.groups({"Default"});
+    f.notes(QStringLiteral("Default"), {"one", "two", "three", "four", "five"});
+    MainWindow &w = openActive(f);
+    QWidget *target = inList ? static_cast<QWidget *>(f.table()) : f.searchBox();
+    f.searchBox()->setFocus();
+    QTest::keyClicks(f.searchBox(), typed);
+    if (selected)
+        f.selectNumbers({selected});
+    target->setFocus();
+    QString title;
+    // Cancelled with the window where no editor opens to run it.
+    QTimer::singleShot(0, &w, [&] {
+        if (w.editor()) {
+            title = f.editorTitle()->text();
+            w.editor()->close();
+        }
+    });
+    QTest::keyClick(target, Qt::Key_Return);
+    QCOMPARE(title, opened);
+    QVERIFY(!w.editor());
+    if (!opened.isEmpty())
+        QCOMPARE(f.selectedNumbers().size(), 1); // the opened row stays selected
+}
+
+// Every key of the main window does one thing: no two commands share one.
+void TestMainWindow::shortcutsAreUnique()
+{
+    MainWindowFixture f;
+    MainWindow &w = f.open();
+    QMap<QString, QString> owner;
+    for (QAction *a : w.findChildren<QAction *>()) {
+        for (const QKeySequence &key : a->shortcuts()) {
+            const QString name = key.toString();
+            QVERIFY2(!owner.contains(name), qPrintable(name + " is used by " + owner.value(name) + " and "
+                                                       + a->objectName()));
+            owner.insert(name, a->objectName());
+        }
+    }
+    QCOMPARE(owner.value(QStringLiteral("Ctrl+F")), QStringLiteral("FocusSearch1"));
+    QCOMPARE(owner.value(QStringLiteral("Ctrl+L")), QStringLiteral("FocusSearch1"));
+    // The keys the window had before stay theirs.
+    QCOMPARE(owner.value(QStringLiteral("Ctrl+N")), QStringLiteral("Addnote1"));
+    QCOMPARE(owner.value(QStringLiteral("Return")), QStringLiteral("Viewnote1"));
+    QCOMPARE(owner.value(QStringLiteral("Del")), QStringLiteral("Deletenote1"));
+    QCOMPARE(owner.value(QStringLiteral("Ctrl+Z")), QStringLiteral("UndoDelete1"));
+}
+
+// The main window is active again when the editor or a dialog over it
+// closes, however it closes: the window manager need not give it back.
+void TestMainWindow::mainWindowActiveAfterDialogs_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("editor, Save before exit answered No") << "editor, No";
+    QTest::newRow("editor, unchanged, Escape") << "editor, Escape";
+    QTest::newRow("preferences, Cancel") << "preferences";
+}
+
+void TestMainWindow::mainWindowActiveAfterDialogs()
+{
+    QFETCH(QString, how);
+    MainWindowFixture f;
+    f.groups({"Default"});
+    f.notes(QStringLiteral("Default"), {"n1"});
+    MainWindow &w = openActive(f);
+    bool dialogActive = false;
+    QTimer::singleShot(0, &w, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        dialog->activateWindow();
+        dialogActive = QTest::qWaitForWindowActive(dialog);
+        if (how == u"preferences") {
+            dialog->findChild<QPushButton *>(QStringLiteral("btn2"))->click();
+        } else if (how == u"editor, No") {
+            QTest::keyClicks(f.editorBody(), QStringLiteral("typed"));
+            f.prompter.answers << QMessageBox::No;
+            QTest::keyClick(f.editorBody(), Qt::Key_Escape);
+        } else {
+            QTest::keyClick(f.editorBody(), Qt::Key_Escape);
+        }
+    });
+    if (how == u"preferences") {
+        f.action("Preferences1")->trigger();
+    } else {
+        f.selectNumbers({1});
+        f.table()->setFocus();
+        QTest::keyClick(f.table(), Qt::Key_Return);
+    }
+    QVERIFY(dialogActive);
+    QVERIFY(!QApplication::activeModalWidget());
+    QTRY_COMPARE(QApplication::activeWindow(), &w);
+    if (how == u"editor, No")
+        QCOMPARE(f.prompter.shown.size(), 1);
+    // The keys reach the window again: Ctrl+N opens an editor.
+    bool opened = false;
+    QTimer::singleShot(0, &w, [&] {
+        opened = w.editor() != nullptr;
+        if (w.editor())
+            w.editor()->close();
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(opened);
+}
+
+// The real message boxes and input box give the activation back to the
+// window they were shown over once they close: the main window, or the
+// editor (a dialog itself) for the editor's questions.
+void TestMainWindow::promptsGiveActivationBack_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("overDialog");
+    for (const char *kind : {"question", "information", "error", "input"}) {
+        QTest::newRow(kind) << QString::fromLatin1(kind) << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1, over a dialog").arg(QLatin1String(kind))))
+            << QString::fromLatin1(kind) << true;
+    }
+}
+
+void TestMainWindow::promptsGiveActivationBack()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, overDialog);
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QDialog dialog(&window);
+    dialog.setWindowModality(Qt::WindowModal);
+    QWidget *parent = &window;
+    if (overDialog) {
+        dialog.show();
+        dialog.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &dialog);
+        parent = &dialog;
+    }
+    bool boxActive = false;
+    QTimer::singleShot(0, &window, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (!box || box == &dialog)
+            return;
+        box->activateWindow();
+        boxActive = QTest::qWaitForWindowActive(box);
+        QTRY_COMPARE(QApplication::activeWindow(), box);
+        if (auto *d = qobject_cast<QDialog *>(box))
+            d->reject();
+    });
+    DialogPrompter prompter;
+    if (kind == u"question")
+        prompter.question(parent, QStringLiteral("?"), QStringLiteral("Confirm"), QMessageBox::Yes | QMessageBox::No,
+                          QMessageBox::No);
+    else if (kind == u"information")
+        prompter.information(parent, QStringLiteral("i"), QStringLiteral("Info"));
+    else if (kind == u"error")
+        prompter.error(parent, QStringLiteral("e"));
+    else
+        prompter.inputBox(parent, QStringLiteral("Group+"), QStringLiteral("Enter group name."), QString());
+    QVERIFY(boxActive);
+    QTRY_COMPARE(QApplication::activeWindow(), parent);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -70,6 +70,9 @@ private slots:
     void keys_data();
     void keys();
     void modalFromMainWindow();
+    void withoutTray_data();
+    void withoutTray();
+    void neitherMinimizedNorMaximized();
 };
 
 void TestPreferencesDialog::window()
@@ -421,6 +424,68 @@ void TestPreferencesDialog::modalFromMainWindow()
     QVERIFY(p.minimizeToTray);
     QCOMPARE(p.editorFontSize, 12);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// Without a system tray the tray's preference is disabled and a line in its
+// box says why; it keeps the value it had, and OK stores that value again.
+void TestPreferencesDialog::withoutTray_data()
+{
+    QTest::addColumn<bool>("trayAvailable");
+    QTest::addColumn<bool>("minimizeToTray");
+    QTest::newRow("tray") << true << false;
+    QTest::newRow("no tray, preference off") << false << false;
+    QTest::newRow("no tray, preference on") << false << true;
+}
+
+void TestPreferencesDialog::withoutTray()
+{
+    QFETCH(bool, trayAvailable);
+    QFETCH(bool, minimizeToTray);
+    Preferences p = defaults();
+    p.minimizeToTray = minimizeToTray;
+    PreferencesDialog dlg(p);
+    dlg.setTrayAvailable(trayAvailable);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QCheckBox *tray = box(dlg, 2);
+    auto *why = child<QLabel>(dlg, "lblNoTray");
+    QVERIFY(why);
+    QCOMPARE(tray->isEnabled(), trayAvailable);
+    QCOMPARE(tray->isChecked(), minimizeToTray);
+    QCOMPARE(why->isVisible(), !trayAvailable);
+    if (!trayAvailable) {
+        QVERIFY(!why->text().isEmpty());
+        // Inside its box, below the check box, and not cut.
+        QCOMPARE(why->parentWidget()->objectName(), QStringLiteral("grp1"));
+        QVERIFY(why->geometry().top() >= tray->geometry().bottom());
+        QVERIFY(why->geometry().right() < why->parentWidget()->width());
+        QVERIFY(why->geometry().bottom() < why->parentWidget()->height());
+        QVERIFY2(why->sizeHint().width() <= why->width(), qPrintable(QString::number(why->sizeHint().width())));
+        // Tab passes the disabled box.
+        box(dlg, 1)->setFocus();
+        QTest::keyClick(box(dlg, 1), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), box(dlg, 3));
+    }
+    p.minimizeToTray = !minimizeToTray;
+    child<QPushButton>(dlg, "btn3")->click();
+    QCOMPARE(p.minimizeToTray, minimizeToTray);
+}
+
+// Decorations the program draws itself (Qt's own under Wayland) offer
+// minimize and maximize whatever the dialog asks for: it stays as it is.
+void TestPreferencesDialog::neitherMinimizedNorMaximized()
+{
+    Preferences p = defaults();
+    PreferencesDialog dlg(p);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    for (const Qt::WindowState state : {Qt::WindowMinimized, Qt::WindowMaximized, Qt::WindowFullScreen}) {
+        dlg.setWindowState(state);
+        QCoreApplication::processEvents();
+        QVERIFY(!(dlg.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)));
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(dlg.size(), QSize(385, 313));
+    }
 }
 
 QTEST_MAIN(TestPreferencesDialog)

@@ -24,7 +24,13 @@ private slots:
     void closeWithoutTrayPreferenceEnds();
     void closeWithUnwritableSettingsStillGoesToTray();
     void withoutTrayWindowStaysReachable();
+    void closeWithoutTray_data();
+    void closeWithoutTray();
     void exitFromTrayStoresWasMaximized();
+    void awayStoresNormalOuterGeometry_data();
+    void awayStoresNormalOuterGeometry();
+    void minimizedEditorLeavesNoWindowInTray_data();
+    void minimizedEditorLeavesNoWindowInTray();
     void trayMenu();
     void trayWaysBackWhileEditorOpen();
     void addFromClipboardStaysInTray();
@@ -139,12 +145,49 @@ void TestTray::withoutTrayWindowStaysReachable()
     waitState();
     QVERIFY(!w.isInTray());
     QVERIFY(!f.trayIcon()->isVisible());
-    w.showNormal();
-    // Closing acts as if the tray preference were off: the program ends.
+    QVERIFY(w.isVisible());
+}
+
+// Without a tray a close never ends the program by surprise: with the
+// tray preference on, the window is minimized, where the desktop shows it;
+// with it off the program ends, as chosen. The settings are stored either way.
+void TestTray::closeWithoutTray_data()
+{
+    QTest::addColumn<bool>("minimizeToTray");
+    QTest::addColumn<bool>("maximized");
+    QTest::newRow("preference on") << true << false;
+    QTest::newRow("preference on, maximized") << true << true;
+    QTest::newRow("preference off") << false << false;
+}
+
+void TestTray::closeWithoutTray()
+{
+    QFETCH(bool, minimizeToTray);
+    QFETCH(bool, maximized);
+    MainWindowFixture f;
+    f.settings(minimizeToTray ? "[General]\r\nMinimizeST=1\r\n" : "[General]\r\nMinimizeST=0\r\n");
+    MainWindow &w = f.open(false);
+    w.show();
+    if (maximized)
+        w.showMaximized();
+    waitState();
     QSignalSpy ended(&w, &MainWindow::endProgram);
-    QVERIFY(w.close());
-    QCOMPARE(ended.count(), 1);
+    QCOMPARE(w.close(), !minimizeToTray);
+    waitState();
+    QCOMPARE(ended.count(), minimizeToTray ? 0 : 1);
+    QVERIFY(f.dir.read(QStringLiteral("Quillbox.ini")).contains(maximized ? "\r\nWindowState=1\r\n"
+                                                                           : "\r\nWindowState=0\r\n"));
     QVERIFY(!w.isInTray());
+    QVERIFY(!f.trayIcon()->isVisible());
+    if (!minimizeToTray)
+        return;
+    QVERIFY(w.isVisible());
+    QVERIFY(w.isMinimized());
+    // Brought back as it was.
+    w.handOver();
+    waitState();
+    QVERIFY(!w.isMinimized());
+    QCOMPARE(w.isMaximized(), maximized);
 }
 
 void TestTray::exitFromTrayStoresWasMaximized()
@@ -161,6 +204,97 @@ void TestTray::exitFromTrayStoresWasMaximized()
     f.action("Exit2")->trigger();
     QCOMPARE(ended.count(), 1);
     QVERIFY(f.dir.read(QStringLiteral("Quillbox.ini")).contains("\r\nWindowState=1\r\n"));
+}
+
+// Away from the desktop the window stores the outer rectangle it has in the
+// normal state (its frame included, which a hidden window no longer
+// reports), whichever state it left from, and WindowState says maximized.
+void TestTray::awayStoresNormalOuterGeometry_data()
+{
+    QTest::addColumn<QString>("away");
+    QTest::addColumn<bool>("maximized");
+    QTest::newRow("maximized, minimized to the tray") << "tray" << true;
+    QTest::newRow("normal, minimized to the tray") << "tray" << false;
+    QTest::newRow("maximized, closed to the tray") << "close" << true;
+    QTest::newRow("maximized, minimized without a tray") << "minimized" << true;
+}
+
+void TestTray::awayStoresNormalOuterGeometry()
+{
+    QFETCH(QString, away);
+    QFETCH(bool, maximized);
+    MainWindowFixture f;
+    f.settings("[General]\r\nMinimizeST=1\r\n");
+    MainWindow &w = f.open(away != u"minimized");
+    w.show();
+    waitState();
+    w.setGeometry(100, 120, 760, 480);
+    waitState();
+    const QMargins frame = w.windowHandle()->frameMargins();
+    QVERIFY2(!frame.isNull(), "the platform reports no frame: the outer size cannot be told from the inner one");
+    if (maximized)
+        w.showMaximized();
+    waitState();
+    if (away == u"close")
+        QVERIFY(!w.close());
+    else
+        w.showMinimized();
+    waitState();
+    QCOMPARE(w.isInTray(), away != u"minimized");
+    QSignalSpy ended(&w, &MainWindow::endProgram);
+    f.action("Exit2")->trigger();
+    QCOMPARE(ended.count(), 1);
+    const IniFile ini(f.dir.settingsPath());
+    const QRect outer = QRect(100, 120, 760, 480).marginsAdded(frame);
+    QCOMPARE(ini.readInteger(u"General", u"MLeft", -1), outer.left());
+    QCOMPARE(ini.readInteger(u"General", u"MTop", -1), outer.top());
+    QCOMPARE(ini.readInteger(u"General", u"MWidth", -1), outer.width());
+    QCOMPARE(ini.readInteger(u"General", u"MHeight", -1), outer.height());
+    QCOMPARE(ini.readBool(u"General", u"WindowState", !maximized), maximized);
+}
+
+// A window manager minimizes the main window with the editor minimized from
+// its title bar: once the editor closes, the main window is back, active.
+// Opened from the tray, the editor leaves the window where it was.
+void TestTray::minimizedEditorLeavesNoWindowInTray_data()
+{
+    QTest::addColumn<bool>("trayAvailable");
+    QTest::addColumn<bool>("maximized");
+    QTest::newRow("tray") << true << false;
+    QTest::newRow("tray, maximized") << true << true;
+    QTest::newRow("no tray") << false << false;
+}
+
+void TestTray::minimizedEditorLeavesNoWindowInTray()
+{
+    QFETCH(bool, trayAvailable);
+    QFETCH(bool, maximized);
+    MainWindowFixture f;
+    MainWindow &w = f.open(trayAvailable);
+    w.show();
+    if (maximized)
+        w.showMaximized();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    bool wentAway = false;
+    QTimer::singleShot(0, &w, [&] {
+        NoteEditor *editor = w.editor();
+        QVERIFY(editor);
+        editor->showMinimized();
+        w.showMinimized(); // as the window manager does with the editor's owner
+        waitState();
+        wentAway = w.isInTray() == trayAvailable && (w.isMinimized() || !w.isVisible());
+        editor->close();
+    });
+    f.action("Addnote1")->trigger();
+    QVERIFY(wentAway);
+    waitState();
+    QVERIFY(w.isVisible());
+    QVERIFY(!w.isMinimized());
+    QVERIFY(!w.isInTray());
+    QVERIFY(!f.trayIcon()->isVisible());
+    QCOMPARE(w.isMaximized(), maximized);
+    QTRY_COMPARE(QApplication::activeWindow(), &w);
 }
 
 void TestTray::trayMenu()
