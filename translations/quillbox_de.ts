@@ -230,22 +230,6 @@ Stellen Sie eine wieder her, um sie weiter zu bearbeiten, speichern Sie sie als 
         <translation>	Strg+Z</translation>
     </message>
     <message>
-        <source>Show Window</source>
-        <translation>Fenster anzeigen</translation>
-    </message>
-    <message>
-        <source>Add Note</source>
-        <translation>Notiz hinzufügen</translation>
-    </message>
-    <message>
-        <source>Add from Clipboard</source>
-        <translation>Aus der Zwischenablage hinzufügen</translation>
-    </message>
-    <message>
-        <source>Exit</source>
-        <translation>Beenden</translation>
-    </message>
-    <message>
         <source>Info</source>
         <translation>Information</translation>
     </message>
@@ -334,6 +318,18 @@ Notizordner: %4</translation>
     <message>
         <source>Cannot remove the draft &quot;%1&quot;: %2</source>
         <translation>Der Entwurf „%1“ kann nicht entfernt werden: %2</translation>
+    </message>
+    <message>
+        <source>&amp;Groups</source>
+        <translation>&amp;Gruppen</translation>
+    </message>
+    <message>
+        <source>&amp;Next Group</source>
+        <translation>&amp;Nächste Gruppe</translation>
+    </message>
+    <message>
+        <source>&amp;Previous Group</source>
+        <translation>&amp;Vorherige Gruppe</translation>
     </message>
 </context>
 <context>
@@ -497,6 +493,10 @@ Ja ersetzt den Text des anderen Programms; Nein behält ihn und speichert diesen
         <source>OK</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <source>No system tray on this desktop.</source>
+        <translation>Dieser Desktop hat keinen Infobereich.</translation>
+    </message>
 </context>
 <context>
     <name>qb::TextSearchControl</name>
@@ -519,6 +519,25 @@ Ja ersetzt den Text des anderen Programms; Nein behält ihn und speichert diesen
     <message>
         <source>Reading the notes&apos; text: %1 of %2</source>
         <translation>Text der Notizen wird gelesen: %1 von %2</translation>
+    </message>
+</context>
+<context>
+    <name>qb::TrayIcon</name>
+    <message>
+        <source>Show Window</source>
+        <translation>Fenster anzeigen</translation>
+    </message>
+    <message>
+        <source>Add Note</source>
+        <translation>Notiz hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add from Clipboard</source>
+        <translation>Aus der Zwischenablage hinzufügen</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Beenden</translation>
     </message>
 </context>
 </TS>

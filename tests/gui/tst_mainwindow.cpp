@@ -5,10 +5,10 @@
 #include "accesskeys.h"
 #include "failingfiles.h"
 #include "preferencesdialog.h"
+#include "prompter.h"
 #include "runmark.h"
 #include "store.h"
 #include "storewatcher.h"
-#include "prompter.h"
 
 #include <QComboBox>
 #include <QContextMenuEvent>

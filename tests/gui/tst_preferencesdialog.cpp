@@ -479,12 +479,13 @@ void TestPreferencesDialog::neitherMinimizedNorMaximized()
     PreferencesDialog dlg(p);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    const QSize fixed = dlg.size(); // wider than designed where the font asks for it
     for (const Qt::WindowState state : {Qt::WindowMinimized, Qt::WindowMaximized, Qt::WindowFullScreen}) {
         dlg.setWindowState(state);
         QCoreApplication::processEvents();
         QVERIFY(!(dlg.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)));
         QVERIFY(dlg.isVisible());
-        QCOMPARE(dlg.size(), QSize(385, 313));
+        QCOMPARE(dlg.size(), fixed);
     }
 }
 
