@@ -238,9 +238,11 @@ void TestCrashSteps::killedOrEndedRun()
     driver.start(m_driver, {QStringLiteral("hold")});
     QVERIFY(driver.waitForStarted(30'000));
     QByteArray said;
-    while (!said.contains("ready\n") && driver.waitForReadyRead(30'000))
+    // The line ends in CR LF on Windows.
+    const auto ready = [&] { return said.contains("ready\n") || said.contains("ready\r\n"); };
+    while (!ready() && driver.waitForReadyRead(30'000))
         said += driver.readAllStandardOutput();
-    QVERIFY2(said.contains("ready\n"), said.constData());
+    QVERIFY2(ready(), said.constData());
     const QStringList writing = QDir(dir.path(QStringLiteral("Notes"))).entryList({QStringLiteral("Index.txt.~qb-*")}, QDir::Files);
     QCOMPARE(writing.size(), 1);
     if (killed) {

@@ -76,8 +76,12 @@ enum class Ending {
 // has typed, then ends it so and waits for its end.
 void runChild(const TempStore &dir, const char *mode, Ending ending)
 {
-    const QString child = qEnvironmentVariable("QUILLBOX_DRAFTCHILD");
-    QVERIFY2(!child.isEmpty(), "QUILLBOX_DRAFTCHILD is not set");
+    // Built beside the test.
+    QString child = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("draftchild"));
+#if defined(Q_OS_WIN)
+    child += QStringLiteral(".exe");
+#endif
+    QVERIFY2(QFileInfo::exists(child), qPrintable(child));
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(child, {dir.path(), QString::fromLatin1(mode)});

@@ -1105,6 +1105,9 @@ void TestNoteList::editorSaveRefreshesList()
 // those, not rows the group no longer has.
 void TestNoteList::listFollowsFailedSave()
 {
+#if defined(Q_OS_WIN)
+    QSKIP("Windows removes no folder that a program watches: another program cannot take the folder away");
+#endif
     MainWindowFixture f;
     f.groups({"Default"});
     f.notes(QStringLiteral("Default"), {"n1", "n2"});
