@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor with a 10 MB note: find in both directions, and opening and
 // saving, each against a baseline measured in the same run.
 //

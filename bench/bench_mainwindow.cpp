@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's note list under load, against baselines measured in the
 // same run: loading a large group, one search keystroke, memory, start-up (also
 // over 100,000 note files with the clean-up of leftovers), a million notes in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and writing a note index of 100,000 notes, against reading and
 // writing the same bytes with plain QFile calls in the same run, and the
 // memory that a loaded note list takes compared with its index file.

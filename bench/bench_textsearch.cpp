@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search in the notes' text on collections of 10,000, 100,000 and (with
 // the argument "million") 1,000,000 notes with bodies of 100 B to 2 KB and a
 // few of 100 KB, in several scripts. Each goal is printed with its ratio

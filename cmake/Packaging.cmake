@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A Debian package of the installed program: `cpack -G DEB` in a build
 # configured with CMAKE_INSTALL_PREFIX=/usr (scripts/package.sh does both,
 # with Debian's hardening flags and file dates from the last commit).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # QUILLBOX_SANITIZE: every target built with AddressSanitizer and
 # UndefinedBehaviorSanitizer; any report ends the program with an error. Qt
 # and the system libraries are not instrumented: what of theirs LeakSanitizer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The group index reader and the rules for names read from it: every line is
 // one name without line breaks; the lines written and read again are the
 // same; and a name that passes groupFolderProblem() names one folder directly

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file: a file read and not changed gives back its own bytes;
 // a key written reads back, before and after the save, and every other key
 // keeps its value; the saved file holds every line it held before, in order,

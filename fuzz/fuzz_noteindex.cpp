@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The note index reader: any bytes read as a note index give entries without
 // line breaks, the same entries as the lines split at their first ':', and
 // writing what was read and reading it again gives the same entries (and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's find against a plain reference that tries every position:
 // down, the first match at or after the selection's end (the text's start
 // without a selection); up, the latest match that ends at or before the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzz target once on each file named, or on each file of each folder
 // named, without libFuzzer: the corpus as a test in any build.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds in Release and runs every benchmark; each prints its ratios.
 set -euo pipefail
 cd "$(dirname "$0")/.."

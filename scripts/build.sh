@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures and builds into build/ (or $1), of build type $2
 # (RelWithDebInfo), with the CMake options that follow, e.g.:
 #   scripts/build.sh build RelWithDebInfo -DBUILD_TESTING=OFF

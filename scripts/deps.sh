@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build and test dependencies from Debian's packages, if missing;
 # with "faults", also what the fault runs need (scripts/faults.sh); with
 # "package", also lintian, which checks the Debian package (scripts/package.sh).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The fault runs, after scripts/test.sh: the whole suite (core, windows,
 # end-to-end and install tests, the full-disk test, the hostile store, each
 # fuzz target's corpus) built with clang, AddressSanitizer and

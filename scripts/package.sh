@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package into build-package/ (or $1) and checks it with
 # lintian: the program alone (no tests, benchmarks or fuzz targets), a
 # Release build for /usr with Debian's hardening flags (dpkg-buildflags),

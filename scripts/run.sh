@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds the program (no tests, benchmarks or fuzz
 # targets) and starts it as a portable copy in a folder of its own outside
 # the checkout, where a rebuild or `git clean` never touches its settings and

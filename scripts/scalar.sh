@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The core's scalar paths: the core and its tests built with every SIMD path
 # off (-DQUILLBOX_SIMD=OFF, as for a processor without SSE2), into
 # build-scalar/ (or $1), and the core suites that reach them run there.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds and runs the whole test suite. The
 # benchmarks are built too (not run), so that a change that breaks them
 # shows here.

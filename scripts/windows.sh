@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds Quillbox for 64-bit Windows on Debian 12 with MinGW-w64, runs its
 # test suites under Wine and makes the portable zip.
 #

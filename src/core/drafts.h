@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Drafts: the text of a note being edited and not yet saved, kept in a file

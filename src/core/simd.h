@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One switch for the SIMD paths. QUILLBOX_SSE2 is 1 where the SSE2 code is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs one command of the notebook on the store in the working folder and
 // ends the process, with no clean-up at all, right before its write step
 // number N (each whole-file write's steps, each rename, removal, folder

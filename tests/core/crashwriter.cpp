@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the store in the working folder through the store and the notebook,
 // round after round, until it is killed: each round every note and index in
 // a new version (crashversions.h), then note 4 of "Default" added again and

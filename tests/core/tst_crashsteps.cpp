@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every command of the notebook, ended at each of its write steps in turn:
 // a child process (crashstep.cpp) runs the command on a fresh store and
 // ends itself, with no clean-up, right before step N, for N = 1, 2, ...

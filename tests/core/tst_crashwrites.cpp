@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes cut short by a kill (SIGKILL, TerminateProcess) at random moments: a writer (crashwriter.cpp)
 // rewrites every file of a store through the store and the notebook, round
 // after round, and is killed again and again. After each kill every file is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Undo Delete: the notes of a delete come back with their files byte for
 // byte and their index lines, at their old ids and places where those are
 // still free, at the end with new ids otherwise.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drafts of unsaved text: the file's bytes and back, the folder they live
 // in, and whether the note a draft was based on is still as it was.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A full disk, for real: a 1 MB tmpfs mounted for the test (root only). A
 // write that does not fit fails with an error naming the file and "No space
 // left on device", the old file stays byte for byte, and no temporary file

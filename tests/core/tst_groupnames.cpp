@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Group names: which names read from the group index may name a folder, which
 // a new group may take, and that a name the reader uses makes exactly that
 // folder on the file system the test runs on (Windows, under Wine too,

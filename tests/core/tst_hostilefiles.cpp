@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files of the store that are not what they should be: a named pipe, a
 // folder or a device where an index or a note should be, and files too
 // large to hold. Each is refused at once with a message naming it; nothing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file: how values read, what a write changes and keeps, its
 // encodings and line ends, failed saves, and the preferences stored in it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a crash or a kill leaves in the store, cleaned up at the next start:
 // the temporary files of whole-file writes, and note files a delete set
 // aside. Only those go or come back; everything else stays as it is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the settings file and the store live: beside a portable copy,
 // whatever the working folder is; in the user's configuration and data
 // folders for an installed copy. The settings file's store path text is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The notebook's commands as transactions: after each one, whether it did
 // everything, part of it or nothing, the groups and notes in memory are what
 // the files say, no entry is listed without its note file, and the result

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The store on disk: reading and writing the index and note files, refused
 // reads and writes, creating the store and its group folders, moving note
 // files, removing folders, and the paths the store builds.

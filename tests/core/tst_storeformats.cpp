@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The store's formats in memory: splitting index lines, reading and writing
 // index and note file bytes, editing a note index, titles on one line, and
 // note ids with the rule for new ones.

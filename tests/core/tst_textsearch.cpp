@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search in titles and text: hits against a plain search of each note's
 // title and body, with case ignored as the title search ignores it and
 // accents when asked; the folded bodies following the notebook's saves,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The title search of the note list: each title unit and each unit of the
 // text upper-cased on its own (the simple one-to-one mapping), then a plain
 // substring test; spaces count and nothing is trimmed. The search that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files of deleted notes go to the desktop's trash under a name a person
 // can read; where there is no trash they stay at their set-aside name for
 // the delete to remove. The trash is one in a temporary home.

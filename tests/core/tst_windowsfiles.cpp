@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a store and a settings file made on Windows look like, read and
 // written by the core: the store path with backslashes as the settings hold
 // it ("Notes\"), absolute with backslashes too; a settings file saved by

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A second start brings the running window forward on a Wayland desktop that
 # guards the focus: sway, told to focus a window that asks with a valid
 # activation token, activates a window only with a token it gave out. With

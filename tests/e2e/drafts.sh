@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Typed text survives a kill: a note is opened and typed into, the program
 # is killed with SIGKILL, the next start offers the draft, Restore brings the
 # text back into the editor, Ctrl+S saves it. Then SIGTERM: the program ends

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # First start in an empty folder, Ctrl+N, a title and a body, Ctrl+S, Escape,
 # File > Exit; then the note file, the note index and the settings file are
 # checked byte for byte: the store and the settings are beside the program,

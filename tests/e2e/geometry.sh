@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Remembered window sizes and positions under a window manager that draws a
 # frame (openbox): the outer size and position written at exit are the ones
 # restored at the next start, so that start/exit cycles leave them as they

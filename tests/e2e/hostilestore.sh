@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A hand-edited group index whose lines try to leave the store: an empty
 # line, "..", "../../escaped", an absolute path, "CON" and a 300-byte name,
 # then a normal group. The program tells the unusable lines once ("Info"),

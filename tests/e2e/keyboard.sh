@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The keyboard on a real desktop: at start the list has the focus and no row
 # is selected; Home selects the top row and Enter opens its note; once the
 # editor is closed, Del still acts on that note; Alt+F then A adds a note.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A whole session from the keyboard alone, no mouse event: search, open the
 # top hit, edit and save, find (Ctrl+F, Enter, F3), move the note to another
 # group through the list's menu (the Menu key), switch groups (Ctrl+Page Down),

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program on a German desktop (LANG, LANGUAGE): the windows' titles and
 # access keys are German, Qt's own message box answers to Alt+J ("&Ja");
 # the note it saves is stored as typed. Then QUILLBOX_LANGUAGE=en on the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the end-to-end scripts: a private folder with a copy of the
 # program, a private X server with a window manager, and window helpers.
 # Needs: $binary. Gives: $root, $app (the copy's folder: its settings and its

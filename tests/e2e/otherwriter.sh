@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Another program appends a note to the index while Quillbox runs; Quillbox
 # then saves a new note: the other program's note stays listed, and the new
 # note takes the next id after it.

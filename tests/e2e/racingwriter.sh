@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Another program appends notes to the active group at a steady rate (a new
 # note file created only where none is, then its line appended to the index)
 # while notes are added and saved through Quillbox's window. Afterwards every

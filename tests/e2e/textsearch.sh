@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The search in the notes' text: the button beside the search box switches
 # from titles only to titles and text, a word that stands only in a note's
 # body then finds the note, and the note opens from the list. The choice is

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The buttons each window asks the window manager for, as the X server holds
 # them (_MOTIF_WM_HINTS: flags, functions, decorations): the main window has
 # the system menu, minimize, maximize and close; the editor the system menu,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The tray on a desktop that has one (trayer): minimizing hides the window in
 # the tray, a click on the icon brings it back; with "OnExit minimize to
 # system tray" set, closing writes the settings and hides the window, and a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The window's geometry through the tray, on a desktop that has one
 # (trayer): maximized with a double click on the title bar, minimized to the
 # tray and ended with the tray menu's Exit, the program stores the outer

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program on Wayland, under weston. Headless weston takes no input, so
 # weston runs on its X11 backend in the private X server: keys that xdotool
 # sends to weston's X window reach the program as Wayland key events. The

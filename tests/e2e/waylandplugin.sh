@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the Wayland scripts before anything else: ends the test as
 # skipped (77) when Qt's Wayland platform plugin is not installed. Needs:
 # $binary.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Asks the Wayland compositor for an activation token, as a launcher does
  * for the program it starts, and prints it. Exit code 2 when the compositor
  * offers no xdg-activation. */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's window in a child process, for the tests of what a kill or
 // a signal leaves: it opens an editor (on note 1, or on a new note), types
 // into it, waits until the editor has kept the text in a draft, then types

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drafts of unsaved text: written by the editor within the interval after a
 // change and removed by a save or a discard; what a kill, SIGTERM or SIGHUP
 // leaves; the offer at the next start and what each answer does.

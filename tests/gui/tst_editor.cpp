@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The note editor: its life from creation to close, saving, the context
 // menu and its keys, and find.
 

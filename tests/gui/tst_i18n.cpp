@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows in the user's language, as a screen reader sees them, with
 // texts in their own direction and the desktop's font. The suite runs under
 // a German desktop (its main sets the locale's variables before Qt reads

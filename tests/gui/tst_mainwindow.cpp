@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's frame, settings and start-up.
 
 #include "mainwindowfixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The note list, the search box, groups and the note commands.
 
 #include "mainwindowfixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preferences dialog: its controls, what it loads, what "OK" stores and
 // what every other way out leaves alone, and its keys.
 

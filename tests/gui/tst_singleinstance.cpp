@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One running copy per user, with the real program: the handover, where the
 // lock and the socket live, and that no other user can keep the program
 // from starting. On Windows (and under Wine) the lock lives in the user's

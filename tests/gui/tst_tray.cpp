@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray and the window's state. The tray is available or not as the test
 // says; the offscreen platform has none of its own.
 

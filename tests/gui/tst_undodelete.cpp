@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Undo Delete in the window: from the main menu, the list's menu and Ctrl+Z
 // in the list (the search box keeps Ctrl+Z for its text); the last delete
 // only; its notes shown again, selected, in their group.

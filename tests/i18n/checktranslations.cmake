@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails while a translation lacks a text of the sources or leaves one
 # unfinished: lupdate runs on a copy of each .ts file, which must come out
 # as the file is, and lrelease must find every text translated.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The build installed into a private DESTDIR: exactly the program, its
 # desktop entry, icons, AppStream metainfo, manual page, copyright file,
 # changelog and news; the desktop entry and the metainfo pass Debian's

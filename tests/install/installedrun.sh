@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The installed copy, run by a user who cannot write its folder (a throwaway
 # user when run as root; the folder made read-only otherwise), from the
 # desktop entry's command line, in a working folder of its own. The scenes

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the install tests: the build installed into a private DESTDIR.
 # Needs: $1, the build folder. Gives: $root (a private folder, removed at the
 # end), $dest (the DESTDIR), $prefix and $bin, $share, $man (the folders as

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs as the user of installedrun.sh, in a fresh home: a private X server
 # with a window manager, and the installed copy started as the desktop's menu
 # starts it (the entry's Exec line, found through PATH) in a working folder

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The portable copy on Windows, run under Wine on Xvfb as a person would use
 # it: the zip unpacked into an empty folder, Quillbox.exe started in its own
 # folder (as a double-click starts it), Ctrl+N, a title and a body, Ctrl+S,
