@@ -388,7 +388,9 @@ void forEachLeftoverName(const QString &folder, F &&f)
     }
     ::closedir(dir);
 #else
-    QDirIterator it(folder.isEmpty() ? QStringLiteral(".") : nativePath(folder), QDir::Files | QDir::NoSymLinks);
+    // Hidden ones too: the run marks start with a dot.
+    QDirIterator it(folder.isEmpty() ? QStringLiteral(".") : nativePath(folder),
+                    QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (int seen = 1; it.hasNext(); ++seen) {
         it.next();
         const QString name = it.fileName();

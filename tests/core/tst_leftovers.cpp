@@ -526,9 +526,23 @@ QByteArray endedProcess()
 }
 
 #ifdef Q_OS_WIN
-constexpr const char *RunningProcess = "4"; // System
+// No process id surely runs on Windows for a test to name (and Wine has no
+// System process): a command interpreter that waits for its input runs for
+// as long as the suite does.
+QByteArray runningProcess()
+{
+    static const QByteArray pid = [] {
+        auto *waiting = new QProcess; // ends with the suite, whose end closes its input
+        waiting->start(QStringLiteral("cmd.exe"), {});
+        return waiting->waitForStarted() ? QByteArray::number(waiting->processId()) : QByteArray("0");
+    }();
+    return pid;
+}
 #else
-constexpr const char *RunningProcess = "1"; // init
+QByteArray runningProcess()
+{
+    return "1"; // init
+}
 #endif
 
 } // namespace
@@ -554,14 +568,14 @@ void TestLeftovers::runMarks_data()
     QTest::newRow("a run of this machine whose process ended")
         << true << mark << markWith({{"process", ended}}) << false << true << false;
     QTest::newRow("a run of this machine in an earlier boot")
-        << true << mark << markWith({{"boot", "an-earlier-boot"}, {"process", RunningProcess}}) << false << true
+        << true << mark << markWith({{"boot", "an-earlier-boot"}, {"process", runningProcess()}}) << false << true
         << QSysInfo::bootUniqueId().isEmpty();
     QTest::newRow("a run of another machine")
         << true << mark << markWith({{"machine", "another-machine"}, {"process", ended}}) << false << true << true;
     QTest::newRow("another host name, the same machine id")
         << true << mark << markWith({{"host", "another-host"}, {"process", ended}}) << false << true << true;
     QTest::newRow("a process that still runs")
-        << true << mark << markWith({{"process", RunningProcess}}) << false << true << true;
+        << true << mark << markWith({{"process", runningProcess()}}) << false << true << true;
     QTest::newRow("this very process")
         << true << mark << markWith({{"process", QByteArray::number(QCoreApplication::applicationPid())}}) << false
         << true << true;
