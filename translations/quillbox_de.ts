@@ -331,6 +331,10 @@ Notizordner: %4</translation>
         <source>&amp;Previous Group</source>
         <translation>&amp;Vorherige Gruppe</translation>
     </message>
+    <message>
+        <source>More commands</source>
+        <translation>Weitere Befehle</translation>
+    </message>
 </context>
 <context>
     <name>qb::NoteEditor</name>

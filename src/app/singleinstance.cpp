@@ -347,7 +347,10 @@ void SingleInstance::acceptConnection()
                 return;
             reading->done = true;
             const std::optional<Handover> handover = readHandover(reading->got);
-            socket->disconnectFromServer();
+            // The sender ends the connection once its write is done: ended
+            // here first, a Windows pipe may fail the sender's wait for its
+            // write, and the sender would hand over a second time. One that
+            // stays goes at the two seconds.
             if (handover)
                 emit handoverReceived(handover->activationToken);
         };

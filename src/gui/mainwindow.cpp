@@ -137,6 +137,9 @@ void MainWindow::createLayout()
     tlb1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     tlb1->setMovable(false);
     tlb1->setFloatable(false);
+    // The button Qt shows when the buttons do not fit (a large font).
+    if (auto *more = tlb1->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(tr("More commands"));
     top->addWidget(tlb1);
     top->addStretch(1);
     m_searchBox = new SearchBox(pnl1);

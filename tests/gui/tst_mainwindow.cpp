@@ -615,8 +615,10 @@ void TestMainWindow::groupStepKeys()
     QFETCH(QString, expected);
     MainWindowFixture f;
     f.groups(groups);
-    for (const QString &g : groups)
-        f.notes(g, {"a note of " + g});
+    for (const QString &g : groups) {
+        if (g != u"CON") // a device's name, no folder on Windows
+            f.notes(g, {"a note of " + g});
+    }
     f.settings(QStringLiteral("[General]\r\nActiveGroup=%1\r\n").arg(active).toUtf8());
     MainWindow &w = openActive(f);
     QWidget *target = inSearchBox ? static_cast<QWidget *>(f.searchBox()) : f.table();
