@@ -207,7 +207,9 @@ stage_test() {
   need_qt
   wine_env
   cd "$BUILD"
-  ctest --output-on-failure -j"${QUILLBOX_WINDOWS_TEST_JOBS:-2}" "$@"
+  # One suite at a time: with two at once under Wine a suite sometimes
+  # lingers for minutes after its last test before its process ends.
+  ctest --output-on-failure -j"${QUILLBOX_WINDOWS_TEST_JOBS:-1}" "$@"
 }
 
 # The DLLs a Windows binary imports, by name.
