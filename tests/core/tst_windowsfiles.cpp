@@ -52,6 +52,19 @@ QString backslashed(const QString &folder)
     return QString(folder).replace(u'/', u'\\') + u'\\';
 }
 
+// Makes a new store and opens it as the program does at start.
+void openNewStore(Notebook &notebook)
+{
+    try {
+        QVERIFY(notebook.createStoreIfMissing());
+        notebook.loadGroups();
+        notebook.ensureGroupFolders();
+        notebook.loadNotes();
+    } catch (const FsError &e) {
+        QFAIL(qPrintable(e.text()));
+    }
+}
+
 // Adds a note through the notebook, as the editor stores one, and checks
 // the bytes of its files.
 void addNoteAndCheck(Notebook &notebook, const QString &folder, const QString &title, const QString &body)
@@ -189,14 +202,9 @@ void TestWindowsFiles::absoluteStorePathWithBackslashes()
     QVERIFY(root.contains(u'\\'));
     QVERIFY(!root.contains(u'/'));
     Notebook notebook(root);
-    try {
-        QVERIFY(notebook.createStoreIfMissing());
-        notebook.loadGroups();
-        notebook.ensureGroupFolders();
-        notebook.loadNotes();
-    } catch (const FsError &e) {
-        QFAIL(qPrintable(e.text()));
-    }
+    openNewStore(notebook);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(readAll(folder + QStringLiteral("/Index.txt")), QByteArray("Default\r\n"));
     addNoteAndCheck(notebook, folder, QStringLiteral("Groceries"), QStringLiteral("milk\neggs"));
     // The paths shown to a person are the platform's.
@@ -224,14 +232,9 @@ void TestWindowsFiles::storeOnNonAsciiPath()
     const QString title = QString::fromUtf8("Čaj – 茶");
     {
         Notebook notebook(backslashed(folder));
-        try {
-            QVERIFY(notebook.createStoreIfMissing());
-            notebook.loadGroups();
-            notebook.ensureGroupFolders();
-            notebook.loadNotes();
-        } catch (const FsError &e) {
-            QFAIL(qPrintable(e.text()));
-        }
+        openNewStore(notebook);
+        if (QTest::currentTestFailed())
+            return;
         addNoteAndCheck(notebook, folder, title, QString::fromUtf8("zelený\n綠"));
     }
     Notebook again(backslashed(folder));
@@ -276,14 +279,9 @@ void TestWindowsFiles::heldFiles()
     QVERIFY(dir.isValid());
     const QString folder = QDir(dir.path()).absoluteFilePath(QStringLiteral("Notes"));
     Notebook notebook(folder + u'/');
-    try {
-        QVERIFY(notebook.createStoreIfMissing());
-        notebook.loadGroups();
-        notebook.ensureGroupFolders();
-        notebook.loadNotes();
-    } catch (const FsError &e) {
-        QFAIL(qPrintable(e.text()));
-    }
+    openNewStore(notebook);
+    if (QTest::currentTestFailed())
+        return;
     addNoteAndCheck(notebook, folder, QStringLiteral("one"), QStringLiteral("first"));
     const QByteArray noteBefore = readAll(folder + QStringLiteral("/Default/1"));
     const QByteArray indexBefore = readAll(folder + QStringLiteral("/Default/Index.txt"));
