@@ -599,11 +599,31 @@ bool removeFolderRecursively(const QString &storePath, QString *reason)
 
 FileStamp stampBeforeReading(const QString &storePath)
 {
-    const QFileInfo fi(nativePath(storePath));
     FileStamp stamp;
+#if defined(Q_OS_WIN)
+    const QFileInfo fi(nativePath(storePath));
     stamp.exists = fi.exists();
     if (stamp.exists)
         stamp.size = fi.size();
+#else
+    struct stat st;
+    if (::stat(QFile::encodeName(nativePath(storePath)).constData(), &st) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.size = st.st_size;
+    FileIdentity &id = stamp.identity;
+    id.known = true;
+    id.device = quint64(st.st_dev);
+    id.inode = quint64(st.st_ino);
+    id.changedNs = qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+    id.modifiedNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    // A file system whose times are whole multiples of 10 ms (FAT, exFAT,
+    // HFS+) may keep them through a write: its stamps never settle.
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 nowNs = qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    stamp.settled = st.st_ctim.tv_nsec % 10'000'000 != 0 && nowNs - id.changedNs >= SettledAfterMs * 1'000'000;
+#endif
     return stamp;
 }
 
@@ -635,16 +655,21 @@ void completeStamp(FileStamp &stamp, QByteArrayView bytes)
     stamp.hash = hash;
 }
 
-bool changedSince(const QString &storePath, const FileStamp &stamp)
+bool changedSince(const QString &storePath, FileStamp &stamp)
 {
     FileStamp now = stampBeforeReading(storePath);
     if (now.exists != stamp.exists || now.size != stamp.size)
         return true;
     if (!now.exists)
         return false;
+    if (stamp.settled && now.identity.known && now.identity == stamp.identity)
+        return false;
     QFile f;
+    const QString native = nativePath(storePath);
+    if (refused(FileOperation::Read, native, nullptr))
+        return true; // its read says why
     try {
-        openForReading(f, nativePath(storePath), QIODevice::ReadOnly | QIODevice::Unbuffered);
+        openForReading(f, native, QIODevice::ReadOnly | QIODevice::Unbuffered);
     } catch (const FsError &) {
         return true;
     }
@@ -670,7 +695,11 @@ bool changedSince(const QString &storePath, const FileStamp &stamp)
         if (got < StampBlock)
             break;
     }
-    return total != stamp.size || hash != stamp.hash;
+    if (total != stamp.size || hash != stamp.hash)
+        return true;
+    stamp.identity = now.identity;
+    stamp.settled = now.settled;
+    return false;
 }
 
 bool fileExists(const QString &storePath)

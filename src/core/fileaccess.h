@@ -149,17 +149,39 @@ void syncFolder(const QString &storePath);
 // stands at the path itself.
 bool isLink(const QString &storePath);
 
+// What the system tells of a file besides its size: on POSIX its device,
+// inode and change and modification times in nanoseconds; nothing on
+// Windows (`known` stays false there).
+struct FileIdentity {
+    bool known = false;
+    quint64 device = 0, inode = 0;
+    qint64 changedNs = 0, modifiedNs = 0;
+    friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
+};
+
 // What a file was when it was read: whether it existed, its size and a hash
 // of its bytes. A file another program rewrote since differs in one of
-// them. The modification time is left out on purpose: a rewrite of the same
-// bytes changes nothing, and coarse file-system clocks cannot prove that
-// nothing changed.
+// them; a rewrite of the same bytes is no change.
+//
+// The times alone cannot prove that nothing changed: a file system stamps
+// times from a clock that moves in ticks, and a write in the same tick as
+// the last one leaves them as they were. They can once the bytes were read
+// at least SettledAfterMs after the file's last change on a fine clock:
+// any later write then stamps a later change time. Such a stamp is
+// `settled`, and an equal identity then says "unchanged" without a read.
 struct FileStamp {
     bool exists = false;
     qint64 size = 0;
     size_t hash = 0;
-    friend bool operator==(const FileStamp &, const FileStamp &) = default;
+    FileIdentity identity;
+    bool settled = false;
+    // The same bytes: what the file held, not when it was looked at.
+    friend bool operator==(const FileStamp &a, const FileStamp &b)
+    {
+        return a.exists == b.exists && a.size == b.size && a.hash == b.hash;
+    }
 };
+inline constexpr qint64 SettledAfterMs = 100;
 
 // The stamp of bytes just read from a file; the size is taken before the
 // bytes are read, so that a change while reading shows later. Anything at
@@ -168,8 +190,11 @@ FileStamp stampBeforeReading(const QString &storePath);
 void completeStamp(FileStamp &stamp, QByteArrayView bytes);
 // Whether the file is no longer what the stamp says. Something that is not
 // a regular file, or one larger than MaxStoreFileSize, counts as changed
-// (its read then says why), and is never opened for long.
-bool changedSince(const QString &storePath, const FileStamp &stamp);
+// (its read then says why), and is never opened for long. A settled stamp
+// whose identity the file still has is unchanged without a read; when the
+// bytes are read and found unchanged, the stamp takes the identity seen
+// then, and settles when that read came late enough.
+bool changedSince(const QString &storePath, FileStamp &stamp);
 
 bool fileExists(const QString &storePath);
 bool folderExists(const QString &storePath);

@@ -970,8 +970,9 @@ SaveResult Notebook::saveNote(const NoteDraft &draft)
                 ? draft.position
                 : m_notes.positionOfId(draft.id);
         }
+        FileStamp base = draft.file;
         if (p >= 0 && draft.ifChanged != ChangedNote::Overwrite
-            && changedSince(m_store.notePath(group, m_notes.id(p)), draft.file)) {
+            && changedSince(m_store.notePath(group, m_notes.id(p)), base)) {
             if (draft.ifChanged == ChangedNote::Ask) {
                 result.changedOnDisk = true;
                 return result;

@@ -233,8 +233,10 @@ private:
     std::optional<BodyIndex> m_bodies;
     // Keeps a saved note's text in the body index.
     void bodySaved(const QString &group, const QString &id, QStringView body);
-    FileStamp m_groupsStamp; // the group index as last read or written
-    FileStamp m_notesStamp;  // the note index of m_notesGroup as last read or written
+    // The group index and the note index of m_notesGroup as last read or
+    // written; a look that finds a file unchanged may settle its stamp.
+    mutable FileStamp m_groupsStamp;
+    mutable FileStamp m_notesStamp;
     QString m_notesGroup;
     struct ReadNotes {
         NoteIndex notes;

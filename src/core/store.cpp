@@ -88,6 +88,7 @@ FileStamp stampOfWritten(const QString &path, QByteArrayView bytes)
 {
     FileStamp stamp = stampBeforeReading(path);
     completeStamp(stamp, bytes);
+    stamp.settled = false; // the bytes written, not a read of the file
     return stamp;
 }
 
@@ -125,6 +126,7 @@ FileStamp writeHashing(const QString &path, const QByteArray &bytes, Write write
     hashing.get();
     FileStamp stamp = stampBeforeReading(path);
     stamp.hash = hashed.hash;
+    stamp.settled = false; // the bytes written, not a read of the file
     return stamp;
 }
 
@@ -141,7 +143,7 @@ bool replaceChecked(const QString &path, List &list, FileStamp &stamp, const std
         std::shared_ptr<char> memory;
         const QByteArray bytes = bytesOf(list, memory);
         bool cameBetween = false;
-        const FileStamp written = writeHashing(path, bytes, [&] {
+        FileStamp written = writeHashing(path, bytes, [&] {
             PendingWrite pending(path, bytes);
             // Another program may have changed the file since it was read.
             cameBetween = changedSince(path, stamp);
@@ -155,10 +157,11 @@ bool replaceChecked(const QString &path, List &list, FileStamp &stamp, const std
                 return true; // it holds the change already
             continue;
         }
-        stamp = written;
         // Another program may have replaced it since, from what it read
         // before: what it left must hold this change too.
-        if (!changedSince(path, written))
+        const bool replacedSince = changedSince(path, written);
+        stamp = written;
+        if (!replacedSince)
             return merged;
         list = read(stamp);
         merged = true;

@@ -21,6 +21,7 @@
 #include <functional>
 
 #if defined(Q_OS_UNIX)
+#include <fcntl.h>
 #include <sys/stat.h>
 #endif
 
@@ -88,6 +89,8 @@ private slots:
     void noteIndexReadAsDecoded();
     void changedSince_data();
     void changedSince();
+    void settledStamps_data();
+    void settledStamps();
     void groupIndexLines_data();
     void groupIndexLines();
     void noteFiles();
@@ -297,6 +300,106 @@ void TestStoreFiles::changedSince()
         dir.write(file, bytes);
 
     QCOMPARE(qb::changedSince(QStringLiteral("Notes\\Work\\Index.txt"), stamp), changed);
+}
+
+// A stamp whose bytes were read long enough after the file's last change
+// says "unchanged" from the file's identity alone; any other look reads the
+// bytes. Whether a look read the file shows by reads failing through the
+// seam: a look that reads then says "changed".
+void TestStoreFiles::settledStamps_data()
+{
+    QTest::addColumn<bool>("readLate");      // the stamp's read waited past the settling time
+    QTest::addColumn<QString>("change");     // what happens to the file after the stamp
+    QTest::addColumn<bool>("settled");       // whether the stamp is settled before the look
+    QTest::addColumn<bool>("read");          // whether the look reads the bytes
+    QTest::addColumn<bool>("changed");
+
+    QTest::newRow("read at once, untouched") << false << "none" << false << true << false;
+    QTest::newRow("read late, untouched") << true << "none" << true << false << false;
+    QTest::newRow("read late, same bytes written in place") << true << "same bytes" << true << true << false;
+    QTest::newRow("read late, other bytes of the same size") << true << "other bytes" << true << true << true;
+    QTest::newRow("read late, replaced by a rename") << true << "renamed over" << true << true << true;
+    QTest::newRow("read late, times set back") << true << "times set back" << true << true << true;
+    QTest::newRow("written by the store") << true << "stamp of a write" << false << true << false;
+}
+
+void TestStoreFiles::settledStamps()
+{
+    QFETCH(bool, readLate);
+    QFETCH(QString, change);
+    QFETCH(bool, settled);
+    QFETCH(bool, read);
+    QFETCH(bool, changed);
+
+    TempStore dir;
+    const Store store(TempStore::defaultDir());
+    QDir().mkpath(dir.path(QStringLiteral("Notes/Work")));
+    const QString file = QStringLiteral("Notes/Work/Index.txt");
+    const QString storePath = QStringLiteral("Notes\\Work\\Index.txt");
+    dir.write(file, "1:one\r\n2:two\r\n");
+    if (readLate)
+        QTest::qWait(int(SettledAfterMs) + 50);
+    FileStamp stamp;
+    if (change == u"stamp of a write") {
+        stamp = store.writeNoteIndex(QStringLiteral("Work"),
+                                     NoteIndex::fromIndexBytes(QByteArray("1:one\r\n2:two\r\n")));
+        QTest::qWait(int(SettledAfterMs) + 50);
+    } else {
+        store.readNoteIndex(QStringLiteral("Work"), &stamp);
+    }
+#if defined(Q_OS_WIN)
+    settled = false; // no identity on Windows: every look reads
+    read = true;
+#endif
+    QCOMPARE(stamp.settled, settled);
+
+#if !defined(Q_OS_WIN)
+    struct stat before;
+    QCOMPARE(::stat(QFile::encodeName(dir.path(file)).constData(), &before), 0);
+#endif
+    if (change == u"same bytes") {
+        QTest::qWait(20); // a later tick of the file system's clock
+        dir.write(file, "1:one\r\n2:two\r\n");
+    } else if (change == u"other bytes") {
+        QTest::qWait(20);
+        dir.write(file, "1:one\r\n2:TWO\r\n");
+    } else if (change == u"renamed over") {
+        dir.write(QStringLiteral("Notes/Work/new"), "1:one\r\n2:TWO\r\n");
+        QVERIFY(QFile::remove(dir.path(file)));
+        QVERIFY(QFile::rename(dir.path(QStringLiteral("Notes/Work/new")), dir.path(file)));
+    } else if (change == u"times set back") {
+        // Another program writes and puts the old modification time back:
+        // the change time still moves on.
+        QTest::qWait(20);
+        dir.write(file, "1:one\r\n2:TWO\r\n");
+#if !defined(Q_OS_WIN)
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(dir.path(file)).constData(), times, 0), 0);
+#endif
+    }
+
+    // Reads fail: a look that reads says "changed".
+    FileFaults::setRule([](FileOperation op, const QString &) -> std::optional<QString> {
+        if (op == FileOperation::Read)
+            return QStringLiteral("Reads fail here.");
+        return std::nullopt;
+    });
+    FileStamp looked = stamp;
+    const bool changedWithoutReads = qb::changedSince(storePath, looked);
+    FileFaults::clearRule();
+    QCOMPARE(changedWithoutReads, read || changed);
+
+    FileStamp again = stamp;
+    QCOMPARE(qb::changedSince(storePath, again), changed);
+    if (!changed) {
+        // A look that found the bytes unchanged settles the stamp, the file
+        // being old enough by now.
+        QTest::qWait(int(SettledAfterMs) + 50);
+        QVERIFY(!qb::changedSince(storePath, again));
+#if !defined(Q_OS_WIN)
+        QVERIFY(again.settled);
+#endif
+    }
 }
 
 void TestStoreFiles::groupIndexLines_data()
