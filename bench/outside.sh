@@ -13,6 +13,8 @@
 #                                 (writing a million note files takes a minute
 #                                 or two; default: a folder removed at the end)
 #   QUILLBOX_BENCH_INSIDE=0       skips the in-process benchmarks
+#   QUILLBOX_BENCH_PARTS=2        only these parts: 1 (with 5), 2, 3 (default 123)
+#   QUILLBOX_BENCH_RUNS=N         runs per line (default 3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-release}
@@ -153,9 +155,13 @@ durable() { # index file
 
 echo "Quillbox from outside: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), $runs runs per line (medians)"
 
+parts=${QUILLBOX_BENCH_PARTS:-123}
+part() { [[ $parts == *$1* ]]; }
+
 # --- 1 and 5: start, settle, memory, a keystroke ----------------------------------------------
 declare -A shown idle rss typed
 m() { tr ' ' '\n' <<<"$1" | grep . | median; }
+if part 1; then
 for c in empty million; do
   start "$c"; stop # the first start of a collection cleans up: measured below
   for r in $(seq "$runs"); do
@@ -202,15 +208,17 @@ goal "start: list shown, against an empty store" "$(m "${shown[million]}")" "$(m
 indexKib=$(( $(stat -c %s "$collections/million/Notes/Default/Index.txt") / 1024 ))
 goal "memory above an empty store (KiB), against the index's size" \
   "$(( $(m "${rss[million]}") - $(m "${rss[empty]}") ))" "$indexKib" 1.5
+fi
 
 # --- 2: commands at a million notes ------------------------------------------------------------
 # Each command is timed from its last key (the answer to its question, or
 # Ctrl+S) to its index replaced on disk, to the last repaint, and to idle; the
 # baseline is the durable write of the index it left (both indexes for a move).
+declare -A onDisk painted settled base
+if part 2; then
 echo "== 2. Commands at 1,000,000 notes: index on disk against its durable write; list; idle"
 group=$collections/million/Notes/Default
 other=$collections/million/Notes/Other
-declare -A onDisk painted settled base
 command_run() { # name, probe line, baseline ms
   onDisk[$1]+="$(val "$2" index_last) "
   painted[$1]+="$(awk -v p="$(val "$2" last_paint)" -v i="$(val "$2" index_last)" 'BEGIN { print (p > i ? p - i : 0) }') "
@@ -263,10 +271,12 @@ for c in "add and save a note" "save a title" "delete one note" "delete many (th
   goal "  then the list repainted" "$(m "${painted[$c]}")" ms 16
   goal "  then idle" "$(m "${settled[$c]}")" ms 50
 done
+fi
 
 # --- 3: a note of 10 MB -------------------------------------------------------------------------
-echo "== 3. A note of 10 MB, opened from the list (Enter), then a key typed at its end"
 declare -A firstPage openIdle openMem typedEnd
+if part 3; then
+echo "== 3. A note of 10 MB, opened from the list (Enter), then a key typed at its end"
 for c in bigLines bigLine; do
   for wrap in true false; do
     k="$c, word wrap $([ $wrap = true ] && echo on || echo off)"
@@ -290,6 +300,7 @@ for c in bigLines bigLine; do
     goal "  a key typed at the end: repainted" "$(m "${typedEnd[$k]}")" ms 16
   done
 done
+fi
 
 # --- 4: outside against inside ----------------------------------------------------------------
 echo "== 4. Outside against inside (the in-process benchmarks, same machine, same run)"

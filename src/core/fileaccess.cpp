@@ -627,6 +627,22 @@ FileStamp stampBeforeReading(const QString &storePath)
     return stamp;
 }
 
+void waitUntilSettling(const FileStamp &stamp)
+{
+#if !defined(Q_OS_WIN)
+    if (!stamp.identity.known)
+        return;
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 nowNs = qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    const qint64 leftNs = stamp.identity.changedNs + SettledAfterMs * 1'000'000 - nowNs;
+    if (leftNs > 0)
+        QThread::usleep(quint64(std::min(leftNs, SettledAfterMs * 1'000'000) / 1000 + 1));
+#else
+    Q_UNUSED(stamp);
+#endif
+}
+
 namespace {
 
 // Stamps hash the bytes in blocks of this size, each block's hash the seed

@@ -167,8 +167,9 @@ struct FileIdentity {
 // times from a clock that moves in ticks, and a write in the same tick as
 // the last one leaves them as they were. They can once the bytes were read
 // at least SettledAfterMs after the file's last change on a fine clock:
-// any later write then stamps a later change time. Such a stamp is
-// `settled`, and an equal identity then says "unchanged" without a read.
+// any later write then stamps a later change time (Linux stamps from a
+// clock that moves in ticks of at most 10 ms). Such a stamp is `settled`,
+// and an equal identity then says "unchanged" without a read.
 struct FileStamp {
     bool exists = false;
     qint64 size = 0;
@@ -181,7 +182,10 @@ struct FileStamp {
         return a.exists == b.exists && a.size == b.size && a.hash == b.hash;
     }
 };
-inline constexpr qint64 SettledAfterMs = 100;
+inline constexpr qint64 SettledAfterMs = 20;
+// Waits until a read of the file would settle its stamp (at most
+// SettledAfterMs; not at all where the system tells no identity).
+void waitUntilSettling(const FileStamp &stamp);
 
 // The stamp of bytes just read from a file; the size is taken before the
 // bytes are read, so that a change while reading shows later. Anything at

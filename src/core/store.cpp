@@ -158,7 +158,12 @@ bool replaceChecked(const QString &path, List &list, FileStamp &stamp, const std
             continue;
         }
         // Another program may have replaced it since, from what it read
-        // before: what it left must hold this change too.
+        // before: what it left must hold this change too. A large index is
+        // looked at once the file system's clock has moved on from the
+        // rename: the look then settles the stamp, and the window's next
+        // looks at the file need no read.
+        if (bytes.size() >= LargeHash)
+            waitUntilSettling(written);
         const bool replacedSince = changedSince(path, written);
         stamp = written;
         if (!replacedSince)

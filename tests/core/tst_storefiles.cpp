@@ -91,6 +91,7 @@ private slots:
     void changedSince();
     void settledStamps_data();
     void settledStamps();
+    void largeIndexSettlesWithItsWrite();
     void groupIndexLines_data();
     void groupIndexLines();
     void noteFiles();
@@ -400,6 +401,30 @@ void TestStoreFiles::settledStamps()
         QVERIFY(again.settled);
 #endif
     }
+}
+
+// The look after a large index is replaced waits for the file system's
+// clock, so that the window's next look at it needs no read.
+void TestStoreFiles::largeIndexSettlesWithItsWrite()
+{
+    TempStore dir;
+    const Store store(TempStore::defaultDir());
+    QDir().mkpath(dir.path(QStringLiteral("Notes/Work")));
+    QByteArray bytes;
+    for (int id = 1; bytes.size() < (qsizetype(2) << 20); ++id)
+        bytes += QByteArray::number(id) + ":a title of some forty characters here\r\n";
+    dir.write(QStringLiteral("Notes/Work/Index.txt"), bytes);
+    FileStamp stamp;
+    NoteIndex notes = store.readNoteIndex(QStringLiteral("Work"), &stamp);
+    notes.removePositions({0});
+    store.replaceNoteIndex(QStringLiteral("Work"), notes, stamp, [](NoteIndex &) { return true; });
+#if defined(Q_OS_WIN)
+    QVERIFY(!stamp.settled);
+#else
+    QVERIFY(stamp.settled);
+#endif
+    QVERIFY(!qb::changedSince(QStringLiteral("Notes\\Work\\Index.txt"), stamp));
+    QCOMPARE(readWholeFile(QStringLiteral("Notes\\Work\\Index.txt")), bytes.mid(bytes.indexOf('\n') + 1));
 }
 
 void TestStoreFiles::groupIndexLines_data()
