@@ -248,6 +248,12 @@ for r in $(seq "$runs"); do
   command_run "save a title" "$line" "$(durable "$group/Index.txt")"
   press Escape; wait_gone "Edit - Quillbox" 10
 
+  # Before the deletes: after one, the list's menu has one more command.
+  to_list
+  press Menu; sleep 0.5; press Down Down Down Right; sleep 0.5
+  line=$(keys --index "$group" --index "$other" Return)
+  command_run "move one note to another group" "$line" \
+    "$(awk -v a="$(durable "$group/Index.txt")" -v b="$(durable "$other/Index.txt")" 'BEGIN { print a + b }')"
   to_list
   press Delete; wait_window Confirm 10 >/dev/null
   line=$(keys --index "$group" y)
@@ -258,11 +264,6 @@ for r in $(seq "$runs"); do
   line=$(keys --index "$group" y)
   command_run "delete many (three pages of rows)" "$line" "$(durable "$group/Index.txt")"
 
-  to_list
-  press Menu; sleep 0.5; press Down Down Down Right; sleep 0.5
-  line=$(keys --index "$group" --index "$other" Return)
-  command_run "move one note to another group" "$line" \
-    "$(awk -v a="$(durable "$group/Index.txt")" -v b="$(durable "$other/Index.txt")" 'BEGIN { print a + b }')"
   stop
 done
 for c in "add and save a note" "save a title" "delete one note" "delete many (three pages of rows)" \

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 
 #if defined(Q_OS_WIN)
@@ -386,7 +387,15 @@ QString folderOf(const QString &native)
 
 } // namespace
 
-PendingWrite::PendingWrite(const QString &storePath, QByteArrayView bytes, Links links)
+qsizetype totalSize(BytePieces pieces)
+{
+    qsizetype total = 0;
+    for (const QByteArrayView piece : pieces)
+        total += piece.size();
+    return total;
+}
+
+PendingWrite::PendingWrite(const QString &storePath, BytePieces pieces, Links links)
     : m_native(nativePath(storePath)), m_target(m_native)
 {
     QString reason;
@@ -434,12 +443,34 @@ PendingWrite::PendingWrite(const QString &storePath, QByteArrayView bytes, Links
         failOpen(reason);
     // A short write is no failure yet: the next one says why it stopped
     // (a full disk).
-    for (qsizetype written = 0; written < bytes.size();) {
-        const qint64 n = f.write(bytes.data() + written, bytes.size() - written);
-        if (n <= 0)
-            failOpen(f.errorString());
-        written += qsizetype(n);
+    const auto writeOut = [&](QByteArrayView bytes) {
+        for (qsizetype written = 0; written < bytes.size();) {
+            const qint64 n = f.write(bytes.data() + written, bytes.size() - written);
+            if (n <= 0)
+                failOpen(f.errorString());
+            written += qsizetype(n);
+        }
+    };
+    // Small pieces go out gathered in blocks, large ones as they are: one
+    // system call per block, not per piece.
+    constexpr qsizetype Block = 256 * 1024;
+    QByteArray gathered;
+    for (const QByteArrayView piece : pieces) {
+        if (piece.size() >= Block / 4) {
+            writeOut(gathered);
+            gathered.clear();
+            writeOut(piece);
+            continue;
+        }
+        if (gathered.size() + piece.size() > Block) {
+            writeOut(gathered);
+            gathered.clear();
+        }
+        if (gathered.capacity() < Block)
+            gathered.reserve(Block);
+        gathered.append(piece);
     }
+    writeOut(gathered);
     if (refused(FileOperation::Flush, m_native, &reason))
         failOpen(reason);
     if (!flushToDisk(f))
@@ -499,6 +530,11 @@ bool PendingWrite::commitIfAbsent(const QString &storePath)
 void writeWholeFile(const QString &storePath, QByteArrayView bytes, Links links)
 {
     PendingWrite(storePath, bytes, links).commit();
+}
+
+void writeWholeFile(const QString &storePath, BytePieces pieces)
+{
+    PendingWrite(storePath, pieces).commit();
 }
 
 bool createWholeFile(const QString &storePath, QByteArrayView bytes)
@@ -668,6 +704,33 @@ void completeStamp(FileStamp &stamp, QByteArrayView bytes)
     size_t hash = StampSeed;
     for (qsizetype at = 0; at < bytes.size(); at += StampBlock)
         hash = stampHash(hash, bytes.sliced(at, std::min(StampBlock, bytes.size() - at)));
+    stamp.hash = hash;
+}
+
+void completeStamp(FileStamp &stamp, BytePieces pieces)
+{
+    if (pieces.size() == 1) {
+        completeStamp(stamp, pieces.front());
+        return;
+    }
+    // Hashed in the blocks a whole read is hashed in.
+    std::unique_ptr<char[]> block(new char[StampBlock]);
+    size_t hash = StampSeed;
+    qsizetype filled = 0;
+    for (QByteArrayView piece : pieces) {
+        while (!piece.isEmpty()) {
+            const qsizetype n = std::min(piece.size(), StampBlock - filled);
+            std::memcpy(block.get() + filled, piece.data(), size_t(n));
+            filled += n;
+            piece = piece.sliced(n);
+            if (filled == StampBlock) {
+                hash = stampHash(hash, QByteArrayView(block.get(), filled));
+                filled = 0;
+            }
+        }
+    }
+    if (filled > 0)
+        hash = stampHash(hash, QByteArrayView(block.get(), filled));
     stamp.hash = hash;
 }
 

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 namespace qb {
 
@@ -86,9 +87,17 @@ QByteArray readWholeFile(const QString &storePath, std::shared_ptr<char> &largeM
 // written, or a folder, is refused, and so is a link at the name unless
 // links are followed (then the file it points to is replaced, the link
 // stays). Every failure raises FsError naming the file and the reason.
+// A file's bytes in pieces, written one after another.
+using BytePieces = std::span<const QByteArrayView>;
+qsizetype totalSize(BytePieces pieces);
+
 class PendingWrite {
 public:
-    PendingWrite(const QString &storePath, QByteArrayView bytes, Links links = Links::Refuse);
+    PendingWrite(const QString &storePath, BytePieces pieces, Links links = Links::Refuse);
+    PendingWrite(const QString &storePath, QByteArrayView bytes, Links links = Links::Refuse)
+        : PendingWrite(storePath, BytePieces(&bytes, 1), links)
+    {
+    }
     ~PendingWrite();
     PendingWrite(const PendingWrite &) = delete;
     PendingWrite &operator=(const PendingWrite &) = delete;
@@ -113,6 +122,7 @@ private:
 
 // Writes the whole file at once: PendingWrite, then commit().
 void writeWholeFile(const QString &storePath, QByteArrayView bytes, Links links = Links::Refuse);
+void writeWholeFile(const QString &storePath, BytePieces pieces);
 // Creates the file with these bytes, written and flushed before the name
 // appears; false, with nothing written, when something stands at the name.
 bool createWholeFile(const QString &storePath, QByteArrayView bytes);
@@ -192,6 +202,7 @@ void waitUntilSettling(const FileStamp &stamp);
 // the path exists, a folder too: its read says why it is not a file.
 FileStamp stampBeforeReading(const QString &storePath);
 void completeStamp(FileStamp &stamp, QByteArrayView bytes);
+void completeStamp(FileStamp &stamp, BytePieces pieces); // the pieces' bytes one after another
 // Whether the file is no longer what the stamp says. Something that is not
 // a regular file, or one larger than MaxStoreFileSize, counts as changed
 // (its read then says why), and is never opened for long. A settled stamp

@@ -326,28 +326,31 @@ bool NoteIndex::startsLikeUtf16Mark() const
     return (b[0] == '\xFF' && second == '\xFE') || (b[0] == '\xFE' && second == '\xFF');
 }
 
-void NoteIndex::writeIndexBytes(char *out) const
+std::vector<QByteArrayView> NoteIndex::toIndexPieces() const
 {
-    char *p = out;
+    static constexpr char Separator[] = ":";
+    static constexpr char LineEnd[] = "\r\n";
+    static constexpr char Utf8Mark[] = "\xEF\xBB\xBF";
+    [[maybe_unused]] const qsizetype size = indexBytesSize(); // raises on a line break in an entry
+    std::vector<QByteArrayView> pieces;
     const char *const bytes = m_bytes.constData();
     // Bytes that are no UTF-8 are kept as they stand; should the file then
     // start as a UTF-16 file's mark does, UTF-8's own mark goes first, so
     // that it reads back as it was written.
-    if (startsLikeUtf16Mark()) {
-        std::memcpy(p, "\xEF\xBB\xBF", 3);
-        p += 3;
-    }
+    if (startsLikeUtf16Mark())
+        pieces.emplace_back(Utf8Mark, 3);
     // An entry's id, ':' and title stand together in the bytes, unless the
-    // entry has no separator (an empty id): then ':' is written here.
+    // entry has no separator (an empty id): then ':' is a piece of its own.
     // Entries that follow one another in the bytes, each line ended by
-    // "\r\n" there as here, are copied as one: a list read from a file and
-    // little changed since is a few copies, not one per entry.
-    for (qsizetype i = 0; i < size();) {
+    // "\r\n" there as here, are one piece with their line ends: a list read
+    // from a file and little changed since is a few pieces, not one per
+    // entry.
+    for (qsizetype i = 0; i < this->size();) {
         const Place at = place(i++);
         if (at.titleStart == at.idStart)
-            *p++ = ':';
+            pieces.emplace_back(Separator, 1);
         quint32 end = at.titleEnd;
-        while (i < size()) {
+        while (i < this->size()) {
             const Place next = place(i);
             const bool follows = next.titleStart != next.idStart && next.idStart == end + 2 && bytes[end] == '\r'
                 && bytes[end + 1] == '\n';
@@ -356,33 +359,24 @@ void NoteIndex::writeIndexBytes(char *out) const
             end = next.titleEnd;
             ++i;
         }
-        const size_t n = end - at.idStart;
-        std::memcpy(p, bytes + at.idStart, n);
-        p += n;
-        *p++ = '\r';
-        *p++ = '\n';
+        // The line end that follows in the bytes is taken along.
+        if (qsizetype(end) + 2 <= m_bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n') {
+            pieces.emplace_back(bytes + at.idStart, qsizetype(end + 2 - at.idStart));
+        } else {
+            pieces.emplace_back(bytes + at.idStart, qsizetype(end - at.idStart));
+            pieces.emplace_back(LineEnd, 2);
+        }
     }
-    Q_ASSERT(p == out + indexBytesSize());
+    return pieces;
 }
 
 QByteArray NoteIndex::toIndexBytes() const
 {
-    QByteArray out(indexBytesSize(), Qt::Uninitialized);
-    writeIndexBytes(out.data());
+    QByteArray out;
+    out.reserve(indexBytesSize());
+    for (const QByteArrayView piece : toIndexPieces())
+        out.append(piece);
     return out;
-}
-
-QByteArray NoteIndex::toIndexBytes(std::shared_ptr<char> &memory) const
-{
-    const qsizetype size = indexBytesSize();
-    if (size < qsizetype(LargeMemorySize)) {
-        QByteArray out(size, Qt::Uninitialized);
-        writeIndexBytes(out.data());
-        return out;
-    }
-    memory = sharedLarge(size_t(size));
-    writeIndexBytes(memory.get());
-    return QByteArray::fromRawData(memory.get(), size);
 }
 
 bool operator==(const NoteIndex &a, const NoteIndex &b)

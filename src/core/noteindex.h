@@ -86,9 +86,11 @@ public:
     // Raises FsError, writing nothing, when an id or a title holds a line
     // break: it would turn one entry into two.
     QByteArray toIndexBytes() const;
-    // The same; those of a large list are built in memory aligned for large
-    // pages, which `memory` keeps (the bytes returned only refer to it).
-    QByteArray toIndexBytes(std::shared_ptr<char> &memory) const;
+    // The same bytes in pieces that refer to this list's memory, valid while
+    // the list is unchanged: a large index is written from them, with no
+    // copy of its own (fresh memory for the 45 MB of a million notes costs
+    // more than writing them). Raises FsError as toIndexBytes().
+    std::vector<QByteArrayView> toIndexPieces() const;
 
     friend bool operator==(const NoteIndex &a, const NoteIndex &b);
 
@@ -131,8 +133,6 @@ private:
     void dropUnusedLongPlaces();
     // The size of the index file's bytes; raises FsError as toIndexBytes().
     qsizetype indexBytesSize() const;
-    // Writes those bytes to `out`, which holds indexBytesSize() bytes.
-    void writeIndexBytes(char *out) const;
     // Makes the bytes `size` long, the first ones kept, and this list's own
     // to write; returns where they lie.
     char *resizeBytes(qsizetype size);

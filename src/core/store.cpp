@@ -74,13 +74,13 @@ QStringList Store::readGroupIndex(FileStamp *stamp) const
 namespace {
 
 // A file that no read would take back is not written.
-void refuseUnreadable(const QString &path, QByteArrayView bytes)
+void refuseUnreadable(const QString &path, qsizetype size)
 {
-    if (bytes.size() > MaxStoreFileSize)
+    if (size > MaxStoreFileSize)
         throw FsError(QStringLiteral("Cannot create file \"%1\". It would hold %2 bytes, more than the %3 MiB that "
                                      "a file of the store may hold; it was not written.")
                           .arg(shownPath(path))
-                          .arg(bytes.size())
+                          .arg(size)
                           .arg(MaxStoreFileSize >> 20));
 }
 
@@ -94,7 +94,7 @@ FileStamp stampOfWritten(const QString &path, QByteArrayView bytes)
 
 FileStamp writeStamped(const QString &path, const QByteArray &bytes)
 {
-    refuseUnreadable(path, bytes);
+    refuseUnreadable(path, bytes.size());
     writeWholeFile(path, bytes);
     return stampOfWritten(path, bytes);
 }
@@ -116,11 +116,12 @@ constexpr int MaxRounds = 16;
 // another core while the write waits for the disk; the stamp of the file
 // as written. Bytes no read would take back are refused.
 template <class Write>
-FileStamp writeHashing(const QString &path, const QByteArray &bytes, Write write)
+FileStamp writeHashing(const QString &path, BytePieces bytes, Write write)
 {
-    refuseUnreadable(path, bytes);
+    const qsizetype size = totalSize(bytes);
+    refuseUnreadable(path, size);
     FileStamp hashed;
-    auto hashing = std::async(bytes.size() < LargeHash ? std::launch::deferred : std::launch::async,
+    auto hashing = std::async(size < LargeHash ? std::launch::deferred : std::launch::async,
                               [&] { completeStamp(hashed, bytes); });
     write(); // on a failure, the future waits for the hash as it goes
     hashing.get();
@@ -131,7 +132,8 @@ FileStamp writeHashing(const QString &path, const QByteArray &bytes, Write write
 }
 
 // The loop of replaceNoteIndex() and replaceGroupIndex(): `read` reads the
-// file with its stamp, `bytesOf` makes a list's bytes.
+// file with its stamp, `bytesOf` makes a list's bytes (pieces that refer to
+// the list or to `held`).
 template <class List, class Read, class Bytes>
 bool replaceChecked(const QString &path, List &list, FileStamp &stamp, const std::function<bool(List &)> &change,
                     Read read, Bytes bytesOf)
@@ -140,8 +142,8 @@ bool replaceChecked(const QString &path, List &list, FileStamp &stamp, const std
     for (int round = 0;; ++round) {
         if (round == MaxRounds)
             raiseKeepsChanging(path);
-        std::shared_ptr<char> memory;
-        const QByteArray bytes = bytesOf(list, memory);
+        QByteArray held;
+        const std::vector<QByteArrayView> bytes = bytesOf(list, held);
         bool cameBetween = false;
         FileStamp written = writeHashing(path, bytes, [&] {
             PendingWrite pending(path, bytes);
@@ -162,7 +164,7 @@ bool replaceChecked(const QString &path, List &list, FileStamp &stamp, const std
         // looked at once the file system's clock has moved on from the
         // rename: the look then settles the stamp, and the window's next
         // looks at the file need no read.
-        if (bytes.size() >= LargeHash)
+        if (totalSize(bytes) >= LargeHash)
             waitUntilSettling(written);
         const bool replacedSince = changedSince(path, written);
         stamp = written;
@@ -183,14 +185,17 @@ bool Store::replaceNoteIndex(const QString &group, NoteIndex &list, FileStamp &s
     checkGroupFolder(group);
     return replaceChecked(
         noteIndexPath(group), list, stamp, change, [&](FileStamp &read) { return readNoteIndex(group, &read); },
-        [](const NoteIndex &notes, std::shared_ptr<char> &memory) { return notes.toIndexBytes(memory); });
+        [](const NoteIndex &notes, QByteArray &) { return notes.toIndexPieces(); });
 }
 
 bool Store::replaceGroupIndex(QStringList &list, FileStamp &stamp, const GroupIndexChange &change) const
 {
     return replaceChecked(
         groupIndexPath(), list, stamp, change, [&](FileStamp &read) { return readGroupIndex(&read); },
-        [](const QStringList &groups, std::shared_ptr<char> &) { return groupIndexBytes(groups); });
+        [](const QStringList &groups, QByteArray &held) {
+            held = groupIndexBytes(groups);
+            return std::vector<QByteArrayView>{held};
+        });
 }
 
 FileStamp Store::writeGroupIndex(const QStringList &groups) const
@@ -201,10 +206,9 @@ FileStamp Store::writeGroupIndex(const QStringList &groups) const
 FileStamp Store::writeNoteIndex(const QString &group, const NoteIndex &notes) const
 {
     checkGroupFolder(group);
-    std::shared_ptr<char> memory;
-    const QByteArray bytes = notes.toIndexBytes(memory);
+    const std::vector<QByteArrayView> pieces = notes.toIndexPieces();
     const QString path = noteIndexPath(group);
-    return writeHashing(path, bytes, [&] { writeWholeFile(path, bytes); });
+    return writeHashing(path, pieces, [&] { writeWholeFile(path, pieces); });
 }
 
 QString Store::readNote(const QString &group, QStringView id, FileStamp *stamp) const
@@ -231,7 +235,7 @@ QString Store::createNote(const QString &group, NoteIdSequence &ids, QStringView
     QString id = ids.next();
     while (noteFileTaken(group, id))
         id = ids.next();
-    refuseUnreadable(notePath(group, id), bytes);
+    refuseUnreadable(notePath(group, id), bytes.size());
     PendingWrite pending(notePath(group, id), bytes);
     // Another program may take the id meanwhile: the note takes the next.
     for (int round = 0; !pending.commitIfAbsent(setAsidePath(notePath(group, id))); ++round) {

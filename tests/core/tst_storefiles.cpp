@@ -92,6 +92,8 @@ private slots:
     void settledStamps_data();
     void settledStamps();
     void largeIndexSettlesWithItsWrite();
+    void writeInPieces_data();
+    void writeInPieces();
     void groupIndexLines_data();
     void groupIndexLines();
     void noteFiles();
@@ -425,6 +427,42 @@ void TestStoreFiles::largeIndexSettlesWithItsWrite()
 #endif
     QVERIFY(!qb::changedSince(QStringLiteral("Notes\\Work\\Index.txt"), stamp));
     QCOMPARE(readWholeFile(QStringLiteral("Notes\\Work\\Index.txt")), bytes.mid(bytes.indexOf('\n') + 1));
+}
+
+// A file written from pieces holds them one after another, whatever their
+// sizes (small ones are gathered into blocks, large ones written as they
+// are), and their stamp is that of the whole.
+void TestStoreFiles::writeInPieces_data()
+{
+    QTest::addColumn<QList<int>>("sizes");
+    QTest::newRow("one piece") << QList<int>{100};
+    QTest::newRow("none") << QList<int>{};
+    QTest::newRow("many small pieces") << QList<int>(20000, 7);
+    QTest::newRow("small, large, empty, small") << QList<int>{5, 300000, 0, 3, 65536, 1, 0, 200000, 9};
+    QTest::newRow("pieces across hash blocks") << QList<int>{65535, 2, 65534, 131072, 1};
+}
+
+void TestStoreFiles::writeInPieces()
+{
+    QFETCH(QList<int>, sizes);
+    TempStore dir;
+    QDir().mkpath(dir.path(QStringLiteral("Notes/Work")));
+    QByteArray whole;
+    std::vector<qsizetype> starts;
+    for (int i = 0; i < sizes.size(); ++i) {
+        starts.push_back(whole.size());
+        for (int k = 0; k < sizes[i]; ++k)
+            whole += char('a' + (i * 7 + k) % 26);
+    }
+    std::vector<QByteArrayView> pieces;
+    for (int i = 0; i < sizes.size(); ++i)
+        pieces.emplace_back(whole.constData() + starts[size_t(i)], sizes[i]);
+    writeWholeFile(QStringLiteral("Notes\\Work\\Index.txt"), pieces);
+    QCOMPARE(readWholeFile(QStringLiteral("Notes\\Work\\Index.txt")), whole);
+    FileStamp ofPieces, ofWhole;
+    completeStamp(ofPieces, pieces);
+    completeStamp(ofWhole, whole);
+    QCOMPARE(ofPieces.hash, ofWhole.hash);
 }
 
 void TestStoreFiles::groupIndexLines_data()

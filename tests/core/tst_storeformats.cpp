@@ -127,8 +127,10 @@ void checkEdits(NoteIndex &notes, QStringList &model, const std::vector<std::pai
                 QVERIFY2(notes.positionOfId(id) == i, what);
         }
         QVERIFY2(entries(before) == modelBefore, what);
-        std::shared_ptr<char> memory;
-        QVERIFY2(notes.toIndexBytes(memory) == bytes, what);
+        QByteArray joined;
+        for (const QByteArrayView piece : notes.toIndexPieces())
+            joined += piece;
+        QVERIFY2(joined == bytes, what);
     }
 }
 
@@ -352,10 +354,11 @@ void TestStoreFormats::indexLines()
         QCOMPARE(written, indexBytesOf(expected));
     QCOMPARE(read.toIndexBytes(), written);
     QCOMPARE(entries(NoteIndex::fromIndexBytes(read.toIndexBytes())), expected);
-    // The same bytes when those of a large list are built in memory of
-    // their own.
-    std::shared_ptr<char> memory;
-    QCOMPARE(read.toIndexBytes(memory), written);
+    // The pieces a write takes hold the same bytes.
+    QByteArray joined;
+    for (const QByteArrayView piece : read.toIndexPieces())
+        joined += piece;
+    QCOMPARE(joined, written);
 }
 
 void TestStoreFormats::indexBytes_data()
