@@ -28,6 +28,7 @@
 #include <cstring>
 #include <cstdio>
 #include <random>
+#include <ctime>
 #include <thread>
 
 using namespace qb;
@@ -37,6 +38,15 @@ namespace {
 double msSince(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The processor time of the process, every thread, in milliseconds: the
+// work done, which other programs on the machine do not stretch.
+double cpuMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 // The process's resident memory, in bytes.
@@ -76,39 +86,72 @@ QString makeText(std::mt19937 &rng, int bytes)
     return text;
 }
 
+// The collection's folder: a fresh temporary one, or with
+// QUILLBOX_BENCH_KEEP set, a folder of that path kept between runs (a
+// million notes take minutes to write), written only when missing.
 struct Collection {
-    QTemporaryDir dir;
+    QTemporaryDir temporary;
+    QString path;
     qint64 bodyBytes = 0;
     int count = 0;
+    QString filePath(const QString &name) const { return path + u'/' + name; }
 };
 
 // Writes a store of `count` notes in one group; the word "zeppelin" stands
-// in ten bodies only.
+// in ten bodies only. The bodies are made in order (the same ones on every
+// run) and written on two threads.
 void makeCollection(Collection &c, int count)
 {
+    c.count = count;
+    const QString keep = qEnvironmentVariable("QUILLBOX_BENCH_KEEP");
+    c.path = keep.isEmpty() ? c.temporary.path() : keep + QStringLiteral("/%1").arg(count);
+    const QString done = c.filePath(QStringLiteral("complete"));
+    if (QFile::exists(done)) {
+        QFile f(done);
+        f.open(QIODevice::ReadOnly);
+        c.bodyBytes = f.readAll().toLongLong();
+        std::printf("  (kept in %s)\n", qPrintable(c.path));
+        return;
+    }
+    QDir(c.path).removeRecursively();
     std::mt19937 rng(23);
     std::uniform_int_distribution<int> size(100, 2000), rare(0, 999);
-    QDir(c.dir.path()).mkpath(QStringLiteral("Notes/Default"));
+    QDir(c.path).mkpath(QStringLiteral("Notes/Default"));
     auto write = [](const QString &path, const QByteArray &bytes) {
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly))
             qFatal("cannot write %s", qPrintable(path));
         f.write(bytes);
     };
-    write(c.dir.filePath("Notes/Index.txt"), "Default\r\n");
+    write(c.filePath("Notes/Index.txt"), "Default\r\n");
     QByteArray index;
     index.reserve(qsizetype(count) * 40);
-    for (int i = 1; i <= count; ++i) {
-        QString body = makeText(rng, rare(rng) == 0 ? 100000 : size(rng));
-        if (i % (count / 10) == 5)
-            body += QStringLiteral(" zeppelin");
-        const QByteArray bytes = body.toUtf8();
-        c.bodyBytes += bytes.size();
-        write(c.dir.filePath(QStringLiteral("Notes/Default/%1").arg(i)), bytes);
-        index += QByteArray::number(i) + ':' + makeText(rng, 30).simplified().toUtf8() + "\r\n";
+    constexpr int Batch = 2000;
+    std::vector<QByteArray> bodies;
+    std::thread writer;
+    for (int first = 1; first <= count; first += Batch) {
+        std::vector<QByteArray> next;
+        for (int i = first; i < first + Batch && i <= count; ++i) {
+            QString body = makeText(rng, rare(rng) == 0 ? 100000 : size(rng));
+            if (i % (count / 10) == 5)
+                body += QStringLiteral(" zeppelin");
+            next.push_back(body.toUtf8());
+            c.bodyBytes += next.back().size();
+            index += QByteArray::number(i) + ':' + makeText(rng, 30).simplified().toUtf8() + "\r\n";
+        }
+        if (writer.joinable())
+            writer.join();
+        bodies = std::move(next);
+        writer = std::thread([&c, &write, &bodies, first] {
+            for (size_t k = 0; k < bodies.size(); ++k)
+                write(c.filePath(QStringLiteral("Notes/Default/%1").arg(first + int(k))), bodies[k]);
+        });
     }
-    write(c.dir.filePath("Notes/Default/Index.txt"), index);
-    c.count = count;
+    if (writer.joinable())
+        writer.join();
+    write(c.filePath("Notes/Default/Index.txt"), index);
+    if (!keep.isEmpty())
+        write(done, QByteArray::number(c.bodyBytes));
 }
 
 // One goal: the value against its baseline of the same run, the ratio and
@@ -127,6 +170,13 @@ void within(const char *what, double ms, double goalMs)
                 ms <= goalMs ? "(met)" : "(NOT met)");
 }
 
+// With QUILLBOX_BENCH_VERBOSE set, every keystroke is printed.
+bool verbose()
+{
+    static const bool v = !qEnvironmentVariableIsEmpty("QUILLBOX_BENCH_VERBOSE");
+    return v;
+}
+
 // Types the word one key at a time from an empty box; the slowest keystroke.
 double slowestKeystroke(Notebook &notebook, const QString &word, qsizetype *hits = nullptr)
 {
@@ -134,9 +184,15 @@ double slowestKeystroke(Notebook &notebook, const QString &word, qsizetype *hits
     double worst = 0;
     for (qsizetype n = 1; n <= word.size(); ++n) {
         QElapsedTimer t;
+        const double cpu = cpuMs();
         t.start();
         notebook.search(QStringView(word).left(n));
-        worst = std::max(worst, msSince(t));
+        const double ms = msSince(t);
+        worst = std::max(worst, ms);
+        if (verbose())
+            std::printf("      \"%s\": %.1f ms, %lld hits (cpu %.1f ms, all threads)\n",
+                        qPrintable(QStringView(word).left(n).toString()), ms, qlonglong(notebook.shownCount()),
+                        cpuMs() - cpu);
     }
     if (hits)
         *hits = notebook.shownCount();
@@ -146,7 +202,7 @@ double slowestKeystroke(Notebook &notebook, const QString &word, qsizetype *hits
 #ifdef QUILLBOX_BENCH_SQLITE
 void ftsForTheRecord(Collection &c, const Notebook &notebook)
 {
-    const QString path = c.dir.filePath(QStringLiteral("fts.db"));
+    const QString path = c.filePath(QStringLiteral("fts.db"));
     sqlite3 *db = nullptr;
     sqlite3_open(QFile::encodeName(path).constData(), &db);
     sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
@@ -204,7 +260,7 @@ void run(int count)
     makeCollection(c, count);
     std::printf("  (written in %.0f ms: %.1f MB of bodies)\n", msSince(t), double(c.bodyBytes) / 1e6);
     const QString old = QDir::currentPath();
-    QDir::setCurrent(c.dir.path());
+    QDir::setCurrent(c.path);
 
     // The start with the search off: the groups and the note index.
     t.restart();
@@ -284,6 +340,9 @@ void run(int count)
                         msSince(m));
         }
     }
+    // QUILLBOX_BENCH_REPEAT=n types the words n times (for a profiler).
+    const int repeat = std::max(1, qEnvironmentVariableIntValue("QUILLBOX_BENCH_REPEAT"));
+    for (int r = 0; r < repeat; ++r)
     for (const QString &word : {QStringLiteral("zeppelin"), QStringLiteral("lorem ipsum"), QStringLiteral("qqxj"),
                                 QString::fromUtf8("Καλημέρα"), QStringLiteral("e")}) {
         qsizetype hits = 0;
@@ -298,7 +357,9 @@ void run(int count)
         accents.setSearchOptions({true, true});
         accents.setBodyIndex(BodyIndex::build(accents.store(), QStringLiteral("Default"), accents.notes(), true));
         qsizetype hits = 0;
-        const double worst = slowestKeystroke(accents, QStringLiteral("strasse"), &hits);
+        double worst = 0;
+        for (int r = 0; r < repeat; ++r)
+            worst = std::max(worst, slowestKeystroke(accents, QStringLiteral("strasse"), &hits));
         const QByteArray what = QStringLiteral("accents ignored: slowest keystroke \"strasse\" (%1 hits)").arg(hits).toUtf8();
         within(what.constData(), worst, keyGoal);
     }

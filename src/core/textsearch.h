@@ -62,16 +62,28 @@ FileMark fileMark(const QString &storePath);
 // packed again.
 class FoldedTexts {
 public:
+    // A text that holds a needle: its segment, and the first place of the
+    // needle in it (bytes from the text's start).
+    struct Hit {
+        qint32 segment;
+        qint32 offset;
+        friend bool operator==(const Hit &, const Hit &) = default;
+    };
+
     // Adds the folded bytes of entry `entry`; returns its segment.
     qint32 append(qint32 entry, QByteArrayView folded);
+    // The same, folding the text straight into the buffer.
+    qint32 appendText(qint32 entry, QStringView text, bool ignoreAccents);
     void drop(qint32 segment);
-    // Puts into `segmentsHit` those of these segments (live ones) whose
-    // text holds the needle.
-    void scanSegments(QByteArrayView needle, const std::vector<qint32> &segments,
-                      std::vector<qint32> &entries) const;
     // The live segments whose text holds the needle, ascending, on several
     // threads for a large buffer.
-    void scanAll(QByteArrayView needle, std::vector<qint32> &segmentsHit) const;
+    void scanAll(QByteArrayView needle, std::vector<Hit> &hits) const;
+    // Those of the previous hits (live ones) whose text holds the needle.
+    // The previous needle stands in this one `shift` bytes from its start,
+    // so this one cannot start before the previous one's first place less
+    // `shift`: each text is searched from there.
+    void scanHits(QByteArrayView needle, qsizetype shift, const std::vector<Hit> &previous,
+                  std::vector<Hit> &hits) const;
     qint32 entryOf(qint32 segment) const { return m_segments[size_t(segment)].entry; }
     qint64 liveBytes() const { return qint64(m_bytes.size()) - m_deadBytes; }
     qint64 deadBytes() const { return m_deadBytes; }
@@ -86,7 +98,9 @@ private:
         qint64 start;
         qint32 entry; // -1: dropped
     };
-    void scanRange(QByteArrayView needle, qint64 from, qint64 to, std::vector<qint32> &segmentsHit) const;
+    void scanRange(QByteArrayView needle, qint64 from, qint64 to, std::vector<Hit> &hits) const;
+    void scanSome(QByteArrayView needle, qsizetype shift, const Hit *from, const Hit *to,
+                  std::vector<Hit> &hits) const;
     qint32 segmentAt(qint64 offset) const;
 
     QByteArray m_bytes;
@@ -119,8 +133,8 @@ public:
     // Puts into `hits` the positions in `notes` (ascending) of the notes
     // whose body holds the text. Notes the index does not hold are not hits;
     // notes it holds that `notes` no longer lists are forgotten. Keystroke
-    // after keystroke, a text that holds the previous one looks only at the
-    // previous hits.
+    // after keystroke, a text that holds a recent one looks only at that
+    // one's hits, each from where it was found.
     void search(const NoteIndex &notes, QStringView text, std::vector<quint32> &hits);
 
     // What a check against the folder found: the notes to put again (their
@@ -186,10 +200,14 @@ private:
     bool m_mapped = false;
     quint64 m_changes = 0; // counts every put and remove
     quint64 m_mappedChanges = 0;
-    // The previous search, for the next keystroke.
-    QByteArray m_lastNeedle;
-    std::vector<qint32> m_lastSegments;
-    quint64 m_lastChanges = ~quint64(0);
+    // The last few searches, for the next keystroke: typing on narrows one
+    // of them, a deleted character goes back to one.
+    struct Recent {
+        QByteArray needle;
+        std::vector<FoldedTexts::Hit> hits;
+    };
+    std::vector<Recent> m_recent; // the latest last
+    quint64 m_recentChanges = ~quint64(0);
 };
 
 // Every hit of a search with these options: positions in `notes`
@@ -209,7 +227,7 @@ private:
     quint64 m_titlesVersion = 0;
     bool m_titlesFolded = false;
     std::vector<quint32> m_titleHits, m_bodyHits;
-    std::vector<qint32> m_segments;
+    std::vector<FoldedTexts::Hit> m_found;
 };
 
 } // namespace qb
