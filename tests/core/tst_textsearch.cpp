@@ -111,6 +111,7 @@ private slots:
     void hits_data();
     void hits();
     void agreesWithPlainSearch();
+    void typingAgreesWithPlainSearch();
     void followsTheNotebooksCommands();
     void followsAnotherProgram();
     void narrowingSeesSaves();
@@ -224,6 +225,70 @@ void TestTextSearch::agreesWithPlainSearch()
         f.notebook.search(text);
         const std::vector<quint32> got = f.notebook.shown().hits;
         QVERIFY2(got == expected, qPrintable(QStringLiteral("text [%1]").arg(text)));
+    }
+}
+
+// Typing as people type: a character added at the end, one deleted, a
+// text pasted in the middle, over long notes (the search runs many places
+// at a time, and each keystroke goes on from where the last one found its
+// text in each note). Every keystroke against the obvious search, with
+// accents kept and ignored.
+void TestTextSearch::typingAgreesWithPlainSearch()
+{
+    const QString units = QStringLiteral("abcdeé ÉßΣσЁё\n😀東");
+    QRandomGenerator rng(7);
+    auto randomText = [&](int length) {
+        QString s;
+        for (int i = 0; i < length; ++i) {
+            const qsizetype at = rng.bounded(int(units.size()));
+            if (units[at].isLowSurrogate())
+                continue;
+            s += units[at];
+            if (units[at].isHighSurrogate())
+                s += units[at + 1];
+        }
+        return s;
+    };
+    QList<Note> notes;
+    for (int i = 0; i < 40; ++i)
+        notes.append({QStringLiteral("t%1").arg(i), randomText(int(rng.bounded(400)))});
+    // A long run of one letter: the place found moves on a keystroke at a time.
+    notes.append({QStringLiteral("long"), QString(300, u'a') + QStringLiteral("ab") + QString(100, u'a')});
+    for (const bool accents : {false, true}) {
+        Fixture f(notes);
+        f.buildIndex({true, accents});
+        auto check = [&](const QString &text) {
+            if (text.isEmpty())
+                return; // the whole group, not a search
+            std::vector<quint32> expected;
+            const QByteArray needle = foldForSearch(text, accents);
+            for (qsizetype p = 0; p < notes.size(); ++p)
+                if (foldForSearch(notes[p].title, accents).contains(needle)
+                    || foldForSearch(notes[p].body, accents).contains(needle))
+                    expected.push_back(quint32(p));
+            f.notebook.search(text);
+            QVERIFY2(f.notebook.shown().hits == expected,
+                     qPrintable(QStringLiteral("accents %1, text [%2]").arg(accents).arg(text)));
+        };
+        for (int round = 0; round < 40; ++round) {
+            QString typed;
+            const int length = 1 + int(rng.bounded(6));
+            const QString word = round % 5 == 0 ? QStringLiteral("aaab") : randomText(length);
+            for (const QChar c : word) {
+                typed += c;
+                if (typed.back().isHighSurrogate())
+                    continue;
+                check(typed);
+            }
+            while (typed.size() > 1) {
+                typed.chop(typed.back().isLowSurrogate() ? 2 : 1);
+                check(typed);
+            }
+            // Pasted before and after what stands in the box.
+            check(randomText(1) + typed + randomText(1));
+        }
+        if (QTest::currentTestFailed())
+            return;
     }
 }
 
