@@ -269,15 +269,24 @@ void run(int count)
     notebook.loadNotes();
     const double startOff = msSince(t);
 
-    // Baseline: every note file read once, as plain reads.
+    // Baseline: every note file read once, as plain reads, after a first
+    // pass that brings them all into the system's cache (as the reading of
+    // the text finds them: it comes after this).
+    auto readEvery = [&] {
+        qint64 bytes = 0;
+        for (qsizetype p = 0; p < notebook.notes().size(); ++p) {
+            QFile f(QStringLiteral("Notes/Default/") + notebook.notes().id(p));
+            if (f.open(QIODevice::ReadOnly))
+                bytes += f.readAll().size();
+        }
+        return bytes;
+    };
+    readEvery();
+    double cpu = cpuMs();
     t.restart();
-    qint64 read = 0;
-    for (qsizetype p = 0; p < notebook.notes().size(); ++p) {
-        QFile f(QStringLiteral("Notes/Default/") + notebook.notes().id(p));
-        if (f.open(QIODevice::ReadOnly))
-            read += f.readAll().size();
-    }
+    const qint64 read = readEvery();
     const double readAll = msSince(t);
+    const double readAllCpu = cpuMs() - cpu;
 
     // The start with the search on: the same, and the worker started.
     notebook.setSearchOptions({true, false});
@@ -294,14 +303,18 @@ void run(int count)
     worker.join();
 
     const qint64 rssBefore = residentBytes();
+    cpu = cpuMs();
     t.restart();
     notebook.setBodyIndex(BodyIndex::build(notebook.store(), QStringLiteral("Default"), notebook.notes(), false));
     const double build = msSince(t);
+    const double buildCpu = cpuMs() - cpu;
     const qint64 rssAfter = residentBytes();
     const BodyIndex *index = notebook.bodyIndex();
 
     std::printf("    (reading every file once: %.1f MB)\n", double(read) / 1e6);
     ratio("reading the text from nothing (ms), vs reading every file once", build, readAll, 2);
+    std::printf("    (processor time, every thread: %.0f ms reading the text, %.0f ms reading every file)\n", buildCpu,
+                readAllCpu);
     ratio("start, text search on (ms; its text read meanwhile) vs off", startOn, startOff, 1.1);
     ratio("memory of the folded text (MB, its own count) vs the bodies", double(index->memoryBytes()) / 1e6,
           double(c.bodyBytes) / 1e6, 0.5);

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -206,6 +208,85 @@ void appendFolded(QByteArray &out, QStringView text, bool ignoreAccents)
     out.resize(o - out.data());
 }
 
+bool appendFoldedUtf8(QByteArray &out, QByteArrayView utf8, bool ignoreAccents, bool lineBreaks)
+{
+    const FoldTable &t = foldTable(ignoreAccents);
+    const quint32 *off = t.offsets.data();
+    const char *pool = t.bytes.constData();
+    const qsizetype before = out.size();
+    // As in appendFolded: room made beforehand, grown when a long folding
+    // comes (a character of two bytes may fold to t.longest).
+    qsizetype used = before;
+    qsizetype room = used + utf8.size() + t.longest;
+    out.resize(room);
+    char *o = out.data() + used;
+    char *limit = out.data() + room;
+    const uchar *p = reinterpret_cast<const uchar *>(utf8.data());
+    const uchar *const end = p + utf8.size();
+    auto continuation = [&](qsizetype i) { return p + i < end && (p[i] & 0xC0) == 0x80; };
+    while (p < end) {
+        if (limit - o < t.longest) {
+            used = o - out.data();
+            room = used + (end - p) * 2 + 2 * t.longest;
+            out.resize(room);
+            o = out.data() + used;
+            limit = out.data() + room;
+        }
+        const uchar b = *p;
+        if (b < 0x80) {
+            if (b == '\r' && lineBreaks) {
+                *o++ = '\n';
+                p += p + 1 < end && p[1] == '\n' ? 2 : 1;
+            } else {
+                *o++ = t.ascii[b];
+                ++p;
+            }
+            continue;
+        }
+        char32_t c;
+        qsizetype length;
+        if (b >= 0xC2 && b <= 0xDF && continuation(1)) {
+            c = char32_t(b & 0x1F) << 6 | (p[1] & 0x3F);
+            length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF && continuation(1) && continuation(2)) {
+            c = char32_t(b & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+            if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))
+                break; // too long a form, or half a pair
+            length = 3;
+        } else if (b >= 0xF0 && b <= 0xF4 && continuation(1) && continuation(2) && continuation(3)) {
+            c = char32_t(b & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+            if (c < 0x10000 || c > 0x10FFFF)
+                break;
+            // Beyond the first plane: copied as it stands (see appendFolded).
+            std::memcpy(o, p, 4);
+            o += 4;
+            p += 4;
+            continue;
+        } else {
+            break;
+        }
+        const quint32 n = off[c + 1] - off[c];
+        std::memcpy(o, pool + off[c], n);
+        o += n;
+        p += length;
+    }
+    if (p < end) {
+        out.resize(before);
+        return false;
+    }
+    out.resize(o - out.data());
+    return true;
+}
+
+void appendFoldedNote(QByteArray &out, const QByteArray &fileBytes, bool ignoreAccents)
+{
+    QByteArrayView text(fileBytes);
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text = text.sliced(3); // the one mark noteTextFromBytes drops
+    if (!appendFoldedUtf8(out, text, ignoreAccents, true))
+        appendFolded(out, noteTextFromBytes(fileBytes), ignoreAccents);
+}
+
 QByteArray foldForSearch(QStringView text, bool ignoreAccents)
 {
     QByteArray out;
@@ -251,6 +332,15 @@ qint32 FoldedTexts::appendText(qint32 entry, QStringView text, bool ignoreAccent
 {
     m_segments.push_back({qint64(m_bytes.size()), entry});
     appendFolded(m_bytes, text, ignoreAccents);
+    m_bytes.append(char(0xFF));
+    return qint32(m_segments.size() - 1);
+}
+
+qint32 FoldedTexts::appendTitle(qint32 entry, QByteArrayView utf8, bool ignoreAccents)
+{
+    m_segments.push_back({qint64(m_bytes.size()), entry});
+    if (!appendFoldedUtf8(m_bytes, utf8, ignoreAccents, false))
+        appendFolded(m_bytes, textOfUtf8(utf8), ignoreAccents);
     m_bytes.append(char(0xFF));
     return qint32(m_segments.size() - 1);
 }
@@ -426,6 +516,13 @@ void FoldedTexts::scanRange(QByteArrayView needle, qint64 from, qint64 to, std::
         cursor = seg + 1;
         if (m_segments[seg].entry >= 0)
             hits.push_back({qint32(seg), qint32(offset - m_segments[seg].start)});
+        // The search goes on at the next text's start, and soon at the
+        // starts of those after it: asked of memory ahead (a common needle
+        // is found near each start, and the texts lie far apart).
+#if defined(__GNUC__) || defined(__clang__)
+        if (seg + 8 < m_segments.size())
+            __builtin_prefetch(base + m_segments[seg + 8].start);
+#endif
         at = seg + 1 < m_segments.size() ? m_segments[seg + 1].start : qint64(m_bytes.size());
     }
 }
@@ -619,6 +716,7 @@ void BodyIndex::packIfWasteful()
         if (e.segment >= 0)
             e.segment = packed.append(entry, m_texts.segmentText(e.segment));
     }
+    packed.squeeze();
     m_texts = std::move(packed);
     ++m_changes;
 }
@@ -736,8 +834,42 @@ void BodyIndex::apply(const Changes &changes)
 
 namespace {
 
+// One note's file, if its mark differs from the one known: its folded text
+// and mark, or no text when it is missing or cannot be read. False when the
+// mark is the known one.
+bool readNote(const Store &store, const QString &group, const QString &id,
+              const std::unordered_map<QString, FileMark> &known, bool ignoreAccents, BodyIndex::Change &c)
+{
+    c.id = id;
+    try {
+        // Taken before the file is read: a change made while it is read
+        // shows at the next check.
+        c.mark = fileMark(store.notePath(group, id));
+        const auto it = known.find(id);
+        if (it != known.end() && it->second == c.mark)
+            return false;
+        if (c.mark.size < 0) {
+            c.readable = false; // missing: no text
+        } else {
+            // The store's reader of whole files, without the stamp a save
+            // compares with: the mark above does that here.
+            appendFoldedNote(c.folded, readWholeFile(store.notePath(group, id)), ignoreAccents);
+        }
+    } catch (const FsError &) {
+        c.readable = false; // unreadable: skipped until the file changes
+    }
+    return true;
+}
+
+// The notes are read in runs of this many, on several threads; the runs'
+// texts are handed on in the list's order, and the readers stay at most a
+// few runs ahead of that, so that no more than those are held twice.
+constexpr qsizetype NotesPerRun = 256;
+constexpr size_t RunsAhead = 16;
+
 // Reads the notes of `notes` whose file's mark differs from `known`, handing
-// each to `take`; returns the ids `known` holds that `notes` does not list.
+// each to `take` in the list's order (on the calling thread); returns the
+// ids `known` holds that `notes` does not list.
 QStringList readChanged(const Store &store, const QString &group, const NoteIndex &notes,
                         const BodyIndex::Marks &knownMarks, bool ignoreAccents,
                         const std::function<void(qsizetype, qsizetype)> &progress, const std::atomic<bool> *stop,
@@ -745,40 +877,103 @@ QStringList readChanged(const Store &store, const QString &group, const NoteInde
 {
     const qsizetype total = notes.size();
     const std::unordered_map<QString, FileMark> known(knownMarks.begin(), knownMarks.end());
+    const size_t runs = size_t((total + NotesPerRun - 1) / NotesPerRun);
+    struct Run {
+        std::vector<std::pair<qsizetype, BodyIndex::Change>> changes; // by position
+        bool ready = false;
+    };
+    std::vector<Run> done(runs);
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t next = 0;  // the next run a reader takes
+    size_t taken = 0; // the runs handed on
+    bool stopped = false;
+    auto reader = [&] {
+        for (;;) {
+            size_t run;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return stopped || next >= runs || next < taken + RunsAhead; });
+                if (stopped || next >= runs)
+                    return;
+                run = next++;
+            }
+            std::vector<std::pair<qsizetype, BodyIndex::Change>> changes;
+            const qsizetype last = std::min(total, qsizetype(run + 1) * NotesPerRun);
+            for (qsizetype p = qsizetype(run) * NotesPerRun; p < last; ++p) {
+                if (stop && stop->load(std::memory_order_relaxed))
+                    break;
+                BodyIndex::Change c;
+                if (readNote(store, group, notes.id(p), known, ignoreAccents, c))
+                    changes.emplace_back(p, std::move(c));
+            }
+            {
+                std::lock_guard lock(mutex);
+                done[run].changes = std::move(changes);
+                done[run].ready = true;
+            }
+            changed.notify_all();
+        }
+    };
+    const unsigned cores = std::thread::hardware_concurrency();
+    const int readers = runs < 2 ? 0 : int(std::clamp(cores, 1u, 4u));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < readers; ++i)
+        threads.emplace_back(reader);
+    auto finish = [&] {
+        {
+            std::lock_guard lock(mutex);
+            stopped = true;
+        }
+        changed.notify_all();
+        for (std::thread &t : threads)
+            t.join();
+    };
+
     std::unordered_map<QString, bool> listed;
     listed.reserve(size_t(total));
-    for (qsizetype p = 0; p < total; ++p) {
-        if ((p & 1023) == 0) {
-            if (stop && stop->load(std::memory_order_relaxed))
-                return {};
-            if (progress)
-                progress(p, total);
+    for (size_t run = 0; run < runs; ++run) {
+        if (stop && stop->load(std::memory_order_relaxed)) {
+            finish();
+            return {};
         }
-        const QString id = notes.id(p);
-        if (!listed.emplace(id, true).second)
-            continue;
-        BodyIndex::Change c;
-        c.id = id;
-        try {
-            // Taken before the file is read: a change made while it is read
-            // shows at the next check.
-            c.mark = fileMark(store.notePath(group, id));
-            const auto it = known.find(id);
-            if (it != known.end() && it->second == c.mark)
-                continue;
-            if (c.mark.size < 0) {
-                c.readable = false; // missing: no text
-            } else {
-                // The store's reader of whole files, without the stamp a
-                // save compares with: the mark above does that here.
-                const QString body = noteTextFromBytes(readWholeFile(store.notePath(group, id)));
-                appendFolded(c.folded, body, ignoreAccents);
+        if (progress)
+            progress(qsizetype(run) * NotesPerRun, total);
+        std::vector<std::pair<qsizetype, BodyIndex::Change>> changes;
+        if (readers == 0) {
+            const qsizetype last = std::min(total, qsizetype(run + 1) * NotesPerRun);
+            for (qsizetype p = qsizetype(run) * NotesPerRun; p < last; ++p) {
+                BodyIndex::Change c;
+                if (readNote(store, group, notes.id(p), known, ignoreAccents, c))
+                    changes.emplace_back(p, std::move(c));
             }
-        } catch (const FsError &) {
-            c.readable = false; // unreadable: skipped until the file changes
+        } else {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return done[run].ready; });
+            changes = std::move(done[run].changes);
+            taken = run + 1;
+            lock.unlock();
+            changed.notify_all();
         }
-        take(std::move(c));
+        if (stop && stop->load(std::memory_order_relaxed)) {
+            finish();
+            return {};
+        }
+        // Every listed id, the unchanged too: an id listed twice is taken
+        // once, from its first place.
+        qsizetype p = qsizetype(run) * NotesPerRun;
+        const qsizetype last = std::min(total, p + NotesPerRun);
+        auto change = changes.begin();
+        for (; p < last; ++p) {
+            const bool first = listed.emplace(notes.id(p), true).second;
+            if (change != changes.end() && change->first == p) {
+                if (first)
+                    take(std::move(change->second));
+                ++change;
+            }
+        }
     }
+    finish();
     QStringList removed;
     for (const auto &[id, mark] : known)
         if (listed.find(id) == listed.end())
@@ -812,6 +1007,9 @@ BodyIndex BodyIndex::build(const Store &store, const QString &group, const NoteI
     index.m_byId.reserve(size_t(notes.size()));
     readChanged(store, group, notes, {}, ignoreAccents, progress, stop,
                 [&](Change &&c) { index.putFolded(c.id, c.folded, c.mark, c.readable); });
+    index.m_texts.squeeze();
+    // Each note's place in the list, here rather than at the first keystroke.
+    index.mapPositions(notes);
     return index;
 }
 
@@ -823,7 +1021,7 @@ void NoteSearch::foldTitles(const NoteIndex &notes)
         return;
     m_titles.clear();
     for (qsizetype p = 0; p < notes.size(); ++p)
-        m_titles.appendText(qint32(p), notes.title(p), true);
+        m_titles.appendTitle(qint32(p), notes.titleUtf8(p), true);
     m_titlesFolded = true;
     m_titlesVersion = notes.version();
 }

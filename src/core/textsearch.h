@@ -42,6 +42,13 @@ struct SearchOptions {
 // other's folded bytes.
 QByteArray foldForSearch(QStringView text, bool ignoreAccents);
 void appendFolded(QByteArray &out, QStringView text, bool ignoreAccents);
+// The same from well-formed UTF-8, without its text in UTF-16 on the way;
+// with `lineBreaks`, CR LF and a lone CR fold as LF (as a note's text
+// reads). Returns false, and leaves `out` as it was, for bytes that are not
+// well-formed UTF-8: those are decoded as usual and then folded.
+bool appendFoldedUtf8(QByteArray &out, QByteArrayView utf8, bool ignoreAccents, bool lineBreaks);
+// A note file's bytes folded as its text (noteTextFromBytes) folds.
+void appendFoldedNote(QByteArray &out, const QByteArray &fileBytes, bool ignoreAccents);
 
 // What a note file was when its text was taken: enough to see a change made
 // by another program without reading the file.
@@ -74,6 +81,8 @@ public:
     qint32 append(qint32 entry, QByteArrayView folded);
     // The same, folding the text straight into the buffer.
     qint32 appendText(qint32 entry, QStringView text, bool ignoreAccents);
+    // The same from the UTF-8 bytes of a title as a note index holds it.
+    qint32 appendTitle(qint32 entry, QByteArrayView utf8, bool ignoreAccents);
     void drop(qint32 segment);
     // The live segments whose text holds the needle, ascending, on several
     // threads for a large buffer.
@@ -90,6 +99,12 @@ public:
     qint64 memoryBytes() const;
     void clear();
     void reserve(qint64 bytes) { m_bytes.reserve(qsizetype(bytes)); }
+    // Gives back the room the buffer grew into and holds nothing in.
+    void squeeze()
+    {
+        m_bytes.squeeze();
+        m_segments.shrink_to_fit();
+    }
     qsizetype segmentCount() const { return qsizetype(m_segments.size()); }
     QByteArrayView segmentText(qint32 segment) const;
 

@@ -9,6 +9,7 @@
 #include "inifile.h"
 #include "notebook.h"
 #include "settings.h"
+#include "storeformats.h"
 #include "tempstore.h"
 #include "textsearch.h"
 
@@ -112,6 +113,7 @@ private slots:
     void hits();
     void agreesWithPlainSearch();
     void typingAgreesWithPlainSearch();
+    void foldsFileBytesAsTheirText();
     void followsTheNotebooksCommands();
     void followsAnotherProgram();
     void narrowingSeesSaves();
@@ -289,6 +291,43 @@ void TestTextSearch::typingAgreesWithPlainSearch()
         }
         if (QTest::currentTestFailed())
             return;
+    }
+}
+
+// A note file's bytes are folded without their text in UTF-16 on the way:
+// the same bytes as folding the text the store reads from them, for
+// well-formed and broken UTF-8, line breaks of every kind and marks at the
+// start; a title's bytes as the note index reads them.
+void TestTextSearch::foldsFileBytesAsTheirText()
+{
+    const QList<QByteArray> pieces{
+        "a", "Z", " ", "\r", "\n", "\r\n", "\xEF\xBB\xBF", "\xC3\xA9" /* é */, "\xC3\x9F" /* ß */,
+        "\xC4\xB1" /* dotless i */, "\xE2\x84\xAA" /* Kelvin */, "\xEF\xAC\x81" /* fi ligature */,
+        "\xCE\xA3", "\xE6\x9D\xB1", "\xF0\x9F\x98\x80", "\xEF\xBF\xBF", "\xEF\xBF\xBD",
+        // Not well-formed: a lone continuation, a cut sequence, a too long
+        // form, half a surrogate pair, beyond U+10FFFF, bytes UTF-8 never has.
+        "\x80", "\xC3", "\xE6\x9D", "\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+        "\xF8", "\xFF"};
+    QRandomGenerator rng(11);
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray bytes;
+        const int count = int(rng.bounded(8));
+        for (int i = 0; i < count; ++i)
+            bytes += pieces[rng.bounded(int(pieces.size()))];
+        for (const bool accents : {false, true}) {
+            const QByteArray text = foldForSearch(noteTextFromBytes(bytes), accents);
+            QByteArray got = "kept";
+            appendFoldedNote(got, bytes, accents);
+            QVERIFY2(got == "kept" + text, bytes.toHex(' ').constData());
+            // A title: no line breaks of its own, read by the index's rule.
+            if (bytes.contains('\r') || bytes.contains('\n'))
+                continue;
+            QByteArray title = "kept";
+            if (appendFoldedUtf8(title, bytes, accents, false))
+                QVERIFY2(title == "kept" + foldForSearch(textOfUtf8(bytes), accents), bytes.toHex(' ').constData());
+            else
+                QVERIFY2(title == "kept", bytes.toHex(' ').constData());
+        }
     }
 }
 
