@@ -202,6 +202,7 @@ void Notebook::loadNotes()
     m_notes = std::move(notes);
     m_notesStamp = stamp;
     m_notesGroup = group;
+    m_noteSearch.prepare(m_notes, m_searchOptions);
     if (!asKnown && !m_searchText.isEmpty()) {
         // Changed by another program, or another group: the search runs again.
         search(QString(m_searchText));
@@ -385,6 +386,7 @@ void Notebook::setSearchOptions(const SearchOptions &options)
         return;
     m_searchOptions = options;
     m_noteSearch.forget();
+    m_noteSearch.prepare(m_notes, m_searchOptions);
     if (!m_searchText.isEmpty())
         search(QString(m_searchText));
 }

@@ -215,9 +215,13 @@ bool appendFoldedUtf8(QByteArray &out, QByteArrayView utf8, bool ignoreAccents, 
     const char *pool = t.bytes.constData();
     const qsizetype before = out.size();
     // As in appendFolded: room made beforehand, grown when a long folding
-    // comes (a character of two bytes may fold to t.longest).
+    // comes (a character of two bytes or more may fold to t.longest). A
+    // short text (a title) gets room for the longest folding of each of its
+    // characters at once.
     qsizetype used = before;
-    qsizetype room = used + utf8.size() + t.longest;
+    const qsizetype enough = utf8.size() * std::max<qsizetype>(4, (t.longest + 1) / 2);
+    const bool roomy = enough <= 4096;
+    qsizetype room = used + (roomy ? enough : utf8.size() + t.longest);
     out.resize(room);
     char *o = out.data() + used;
     char *limit = out.data() + room;
@@ -225,7 +229,7 @@ bool appendFoldedUtf8(QByteArray &out, QByteArrayView utf8, bool ignoreAccents, 
     const uchar *const end = p + utf8.size();
     auto continuation = [&](qsizetype i) { return p + i < end && (p[i] & 0xC0) == 0x80; };
     while (p < end) {
-        if (limit - o < t.longest) {
+        if (!roomy && limit - o < t.longest) {
             used = o - out.data();
             room = used + (end - p) * 2 + 2 * t.longest;
             out.resize(room);
@@ -1020,6 +1024,10 @@ void NoteSearch::foldTitles(const NoteIndex &notes)
     if (m_titlesFolded && m_titlesVersion == notes.version())
         return;
     m_titles.clear();
+    qint64 bytes = 0;
+    for (qsizetype p = 0; p < notes.size(); ++p)
+        bytes += notes.titleUtf8(p).size() + 1;
+    m_titles.reserve(bytes + bytes / 4 + 4096);
     for (qsizetype p = 0; p < notes.size(); ++p)
         m_titles.appendTitle(qint32(p), notes.titleUtf8(p), true);
     m_titlesFolded = true;

@@ -233,6 +233,13 @@ public:
     void run(const NoteIndex &notes, QStringView text, const SearchOptions &options, BodyIndex *bodies,
              std::vector<quint32> &hits);
     void forget();
+    // Folds the titles now when the options ignore accents (new notes, new
+    // options), so that the next keystroke need not.
+    void prepare(const NoteIndex &notes, const SearchOptions &options)
+    {
+        if (options.ignoreAccents)
+            foldTitles(notes);
+    }
 
 private:
     // Titles folded with accents ignored, by the notes' version.
