@@ -23,6 +23,9 @@
 #ifdef QUILLBOX_BENCH_SQLITE
 #include <sqlite3.h>
 #endif
+#ifdef QUILLBOX_BENCH_LZ4
+#include <lz4.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -251,6 +254,48 @@ void ftsForTheRecord(Collection &c, const Notebook &notebook)
 }
 #endif
 
+#ifdef QUILLBOX_BENCH_LZ4
+// The folded text held in LZ4 blocks in place of plain bytes: its size, and
+// the time to unpack every block once, which a search for a needle that
+// most notes hold would pay per keystroke (one thread), beside one pass of
+// memchr over the plain bytes.
+void lz4ForTheRecord(const Collection &c, const Notebook &notebook)
+{
+    QByteArray folded;
+    folded.reserve(qsizetype(c.bodyBytes * 11 / 10));
+    const NoteIndex &notes = notebook.notes();
+    for (qsizetype p = 0; p < notes.size(); ++p) {
+        appendFolded(folded, notebook.store().readNote("Default", notes.id(p)), false);
+        folded.append(char(0xFF));
+    }
+    std::printf("  LZ4 blocks of the folded text (%.1f MB), for the record:\n", double(folded.size()) / 1e6);
+    for (const int block : {4096, 65536}) {
+        std::vector<QByteArray> packed;
+        QElapsedTimer t;
+        t.start();
+        qint64 packedBytes = 0;
+        for (qsizetype at = 0; at < folded.size(); at += block) {
+            const int n = int(std::min<qsizetype>(block, folded.size() - at));
+            QByteArray out(LZ4_compressBound(n), Qt::Uninitialized);
+            out.resize(LZ4_compress_default(folded.constData() + at, out.data(), n, int(out.size())));
+            packedBytes += out.size();
+            packed.push_back(std::move(out));
+        }
+        const double packMs = msSince(t);
+        QByteArray plain(block, Qt::Uninitialized);
+        t.restart();
+        qint64 unpacked = 0;
+        for (const QByteArray &b : packed)
+            unpacked += LZ4_decompress_safe(b.constData(), plain.data(), int(b.size()), block);
+        const double unpackMs = msSince(t);
+        std::printf("    blocks of %d bytes: %.1f MB = %.2fx the bodies; packed in %.0f ms; every block unpacked "
+                    "in %.1f ms (%lld bytes)\n",
+                    block, double(packedBytes) / 1e6, double(packedBytes) / double(c.bodyBytes), packMs, unpackMs,
+                    qlonglong(unpacked));
+    }
+}
+#endif
+
 void run(int count)
 {
     std::printf("== %d notes\n", count);
@@ -394,6 +439,10 @@ void run(int count)
                  : "a saved note found on the next keystroke: NO; that keystroke",
            next, keyGoal);
 
+#ifdef QUILLBOX_BENCH_LZ4
+    if (count <= 100000)
+        lz4ForTheRecord(c, notebook);
+#endif
 #ifdef QUILLBOX_BENCH_SQLITE
     if (count <= 100000 && qEnvironmentVariableIsEmpty("QUILLBOX_BENCH_NO_FTS"))
         ftsForTheRecord(c, notebook);

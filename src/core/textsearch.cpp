@@ -24,7 +24,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
-#if defined(__GNUC__) && defined(__x86_64__)
+// AVX2 where the processor has it; not with MinGW, whose GCC may keep
+// 32-byte values at stack places Windows aligns to 16 bytes only.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
+#define QB_WIDE_SCAN 1
 #include <immintrin.h>
 #endif
 
@@ -431,7 +434,7 @@ struct Needle {
     }
 };
 
-#if defined(__GNUC__) && defined(__x86_64__)
+#ifdef QB_WIDE_SCAN
 // Thirty-two places at a time, where the processor has AVX2. Returns the
 // first place of the needle at or after p at which fewer than 31 + the
 // needle's size bytes remain, or null when the needle is not there; *p
@@ -469,7 +472,7 @@ const char *findNeedle(const char *p, const char *end, const Needle &needle)
     const qsizetype n = needle.bytes.size();
     if (n == 1)
         return static_cast<const char *>(memchr(p, needle.bytes[0], size_t(end - p)));
-#if defined(__GNUC__) && defined(__x86_64__)
+#ifdef QB_WIDE_SCAN
     if (hasAvx2()) {
         if (const char *at = findWide(p, end, needle))
             return at;
