@@ -116,6 +116,7 @@ private slots:
     void foldsFileBytesAsTheirText();
     void followsTheNotebooksCommands();
     void followsAnotherProgram();
+    void readsManyNotesOnSeveralThreads();
     void narrowingSeesSaves();
     void optionsInTheSettingsFile();
 };
@@ -406,6 +407,69 @@ void TestTextSearch::followsAnotherProgram()
     f.dir.write("Notes/Default/3", "cherry again");
     f.catchUp();
     QCOMPARE(f.search("again"), QStringList{"three"});
+}
+
+// A group large enough to be read in many runs on several threads: every
+// note's text lands with its own note, missing and unreadable files are
+// skipped wherever they stand, and a check finds exactly the files changed
+// since, in whichever run they fall.
+void TestTextSearch::readsManyNotesOnSeveralThreads()
+{
+    QList<Note> notes;
+    for (int i = 0; i < 1500; ++i) {
+        QString body = QStringLiteral("body of %1 tag%2").arg(i).arg(i % 7);
+        if (i % 97 == 0)
+            body = QString(); // no file
+        notes.append({QStringLiteral("n%1").arg(i), body});
+    }
+    Fixture f(notes);
+    test::FailingFiles failing;
+    QList<qsizetype> unreadable{3, 700, 1499}; // positions
+    for (const qsizetype p : unreadable)
+        failing.fail(FileOperation::Read, QStringLiteral("Notes/Default/%1").arg(p + 1));
+    f.buildIndex({true, false});
+    QCOMPARE(failing.failed().size(), 3);
+
+    auto expect = [&](const QString &word) {
+        std::vector<quint32> hits;
+        const QString needle = upperEachUnit(word);
+        for (qsizetype p = 0; p < notes.size(); ++p) {
+            if (upperEachUnit(notes[p].title).contains(needle)
+                || (!unreadable.contains(p) && upperEachUnit(notes[p].body).contains(needle)))
+                hits.push_back(quint32(p));
+        }
+        return hits;
+    };
+    for (const QString &word : {QStringLiteral("body of"), QStringLiteral("tag3"), QStringLiteral("of 1234 "), QStringLiteral("of 3 "),
+                                QStringLiteral("body of 700"), QStringLiteral("body of 1499")}) {
+        f.notebook.search(word);
+        QVERIFY2(f.notebook.shown().hits == expect(word), qPrintable(word));
+    }
+
+    // Files changed in several runs, one removed, one come back readable.
+    for (const int changed : {0, 255, 256, 257, 999, 1498}) {
+        notes[changed].body = QStringLiteral("changed %1").arg(changed);
+        f.dir.write(QStringLiteral("Notes/Default/%1").arg(changed + 1), notes[changed].body.toUtf8());
+    }
+    QVERIFY(QFile::remove(f.dir.path("Notes/Default/501")));
+    notes[500].body = QString();
+    failing.clear();
+    f.dir.write("Notes/Default/701", "readable now");
+    notes[700].body = QStringLiteral("readable now");
+    unreadable.removeOne(700); // the others stay unread until their files change
+    BodyIndex *index = f.notebook.bodyIndex();
+    const BodyIndex::Changes changes =
+        BodyIndex::check(f.notebook.store(), index->group(), f.notebook.notes(), index->marks(), false);
+    QStringList read;
+    for (const BodyIndex::Change &c : changes.put)
+        read << c.id;
+    QCOMPARE(read, (QStringList{"1", "256", "257", "258", "501", "701", "1000", "1499"}));
+    index->apply(changes);
+    for (const QString &word : {QStringLiteral("o"), QStringLiteral("changed"), QStringLiteral("body of 500 "),
+                                QStringLiteral("readable")}) {
+        f.notebook.search(word);
+        QVERIFY2(f.notebook.shown().hits == expect(word), qPrintable(word));
+    }
 }
 
 // A save between two keystrokes: the second keystroke, which narrows the
