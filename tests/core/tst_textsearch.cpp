@@ -117,6 +117,7 @@ private slots:
     void followsTheNotebooksCommands();
     void followsAnotherProgram();
     void readsManyNotesOnSeveralThreads();
+    void largeGroupAgreesWithPlainSearch();
     void narrowingSeesSaves();
     void optionsInTheSettingsFile();
 };
@@ -470,6 +471,53 @@ void TestTextSearch::readsManyNotesOnSeveralThreads()
         f.notebook.search(word);
         QVERIFY2(f.notebook.shown().hits == expect(word), qPrintable(word));
     }
+}
+
+// A group whose text is large enough to be searched on several threads,
+// from nothing and from the last keystroke's many hits: typed, deleted and
+// pasted texts against the obvious search of each body. (Held in memory
+// only: twenty thousand files would take long to write on some systems.)
+void TestTextSearch::largeGroupAgreesWithPlainSearch()
+{
+    const QStringList words{"alpha", "beta", "gamma", "delta", "été", "Straße", "κόσμε", "東京", "x", "😀"};
+    QRandomGenerator rng(5);
+    NoteIndex notes;
+    BodyIndex index(QStringLiteral("Default"), false);
+    std::vector<QByteArray> folded;
+    FileMark mark;
+    mark.size = 1;
+    while (notes.size() < 21000) {
+        QString body;
+        while (body.size() < 430)
+            body += words[rng.bounded(int(words.size()))] + (rng.bounded(9) == 0 ? u'\n' : u' ');
+        const QString id = QString::number(notes.size() + 1);
+        notes.append(id, QStringLiteral("n"));
+        index.put(id, body, mark);
+        folded.push_back(foldForSearch(body, false));
+    }
+    QVERIFY(index.textBytes() > 8 << 20); // more than one thread scans it
+    size_t found = 0;
+    auto check = [&](const QString &text) {
+        const QByteArray needle = foldForSearch(text, false);
+        std::vector<quint32> expected;
+        for (size_t p = 0; p < folded.size(); ++p)
+            if (folded[p].contains(needle))
+                expected.push_back(quint32(p));
+        std::vector<quint32> hits;
+        index.search(notes, text, hits);
+        found = expected.size();
+        QVERIFY2(hits == expected, qPrintable(text));
+    };
+    // "a" and "a " stand in more than 20,000 notes: the next keystrokes
+    // narrow their hits on several threads.
+    check("a");
+    QVERIFY(found > 20000);
+    for (const QString &text : {"a ", "a g", "a ga", "a gam", "a ga", "a g", "a ", "a"})
+        check(text);
+    for (const QString &text : {"é", "ét", "été", "été s", "été st", "été str", "été straße", "TÉ STR"})
+        check(text);
+    check(QStringLiteral("ta x δ")); // nowhere
+    check(QStringLiteral("東京 😀"));
 }
 
 // A save between two keystrokes: the second keystroke, which narrows the
