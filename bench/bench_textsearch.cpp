@@ -420,6 +420,28 @@ void run(int count)
             worst = std::max(worst, slowestKeystroke(accents, QStringLiteral("strasse"), &hits));
         const QByteArray what = QStringLiteral("accents ignored: slowest keystroke \"strasse\" (%1 hits)").arg(hits).toUtf8();
         within(what.constData(), worst, keyGoal);
+        // A save (a title changed: the titles are folded again), then the
+        // next keystroke.
+        accents.search(QStringLiteral("wombat"));
+        NoteDraft draft;
+        draft.position = accents.notes().size() / 3;
+        draft.id = accents.notes().id(draft.position);
+        draft.title = QStringLiteral("Wombat été");
+        draft.body = QStringLiteral("a wombat's day out");
+        draft.ifChanged = ChangedNote::Overwrite;
+        QElapsedTimer s;
+        s.start();
+        accents.saveNote(draft);
+        const double saved = msSince(s);
+        s.restart();
+        accents.search(QStringLiteral("wombats"));
+        const double next = msSince(s);
+        const QByteArray line = QStringLiteral("accents ignored: a saved note found on the next keystroke: %1 "
+                                               "(the save %2 ms); that keystroke")
+                                    .arg(accents.shownCount() == 1 ? "yes" : "NO")
+                                    .arg(saved, 0, 'f', 1)
+                                    .toUtf8();
+        within(line.constData(), next, keyGoal);
     }
 
     // A save, then the next keystroke.

@@ -680,6 +680,7 @@ void Notebook::adoptWritten(NoteIndex notes, const FileStamp &stamp, bool merged
 {
     m_notes = std::move(notes);
     m_notesStamp = stamp;
+    m_noteSearch.prepare(m_notes, m_searchOptions);
     if (merged) {
         // Another program's change is in it as well: the search runs again.
         if (!m_searchText.isEmpty())
@@ -1051,6 +1052,7 @@ SaveResult Notebook::saveNote(const NoteDraft &draft)
         reloadNotes(result.error);
         return result;
     }
+    m_noteSearch.prepare(m_notes, m_searchOptions); // a title changed or came: folded now, not at the next key
     if (merged && !m_searchText.isEmpty())
         search(QString(m_searchText));
     else
