@@ -427,7 +427,7 @@ void run(int count)
         draft.position = accents.notes().size() / 3;
         draft.id = accents.notes().id(draft.position);
         draft.title = QStringLiteral("Wombat été");
-        draft.body = QStringLiteral("a wombat's day out");
+        draft.body = QStringLiteral("a wombats day out");
         draft.ifChanged = ChangedNote::Overwrite;
         QElapsedTimer s;
         s.start();
