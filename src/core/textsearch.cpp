@@ -643,6 +643,13 @@ qint64 BodyIndex::memoryBytes() const
         + qint64(m_positionOfEntry.capacity() * sizeof(qint32)) + qint64(m_byId.bucket_count() * sizeof(void *));
 }
 
+quint64 BodyIndex::firstBytes(std::string_view id)
+{
+    quint64 packed = 0;
+    std::memcpy(&packed, id.data(), std::min<size_t>(id.size(), 8));
+    return packed;
+}
+
 void BodyIndex::put(const QString &id, QStringView body, const FileMark &mark)
 {
     putFolded(id, foldForSearch(body, m_ignoreAccents), mark);
@@ -670,6 +677,8 @@ void BodyIndex::putFolded(const QString &id, QByteArrayView folded, const FileMa
         }
         const auto placed = m_byId.emplace(key, entry).first;
         m_entries[size_t(entry)].key = &placed->first; // a node's key stays where it is
+        m_entries[size_t(entry)].idStart = firstBytes(std::string_view(key));
+        m_entries[size_t(entry)].idLength = qsizetype(key.size());
         m_entries[size_t(entry)].id = id;
         m_entries[size_t(entry)].used = true;
         m_mapped = false; // a new entry: its position is not known yet
@@ -746,8 +755,9 @@ void BodyIndex::mapPositions(const NoteIndex &notes)
             p = qint32(e);
         const QByteArrayView id = p < count ? notes.idUtf8(p) : QByteArrayView();
         const Entry &entry = m_entries[e];
-        if (entry.used && p < count && !covered[size_t(p)]
-            && std::string_view(id.data(), size_t(id.size())) == *entry.key)
+        if (entry.used && p < count && !covered[size_t(p)] && id.size() == entry.idLength
+            && firstBytes(id) == entry.idStart
+            && (id.size() <= 8 || std::string_view(id.data(), size_t(id.size())) == *entry.key))
             covered[size_t(p)] = true;
         else
             p = -1;

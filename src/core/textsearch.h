@@ -190,6 +190,11 @@ private:
     struct Entry {
         QString id;
         const std::string *key = nullptr; // the id as UTF-8: the key in m_byId
+        // The id's first eight bytes and its length, at hand: the places of
+        // the notes are checked against the list without a look at `key`
+        // for ids of up to eight bytes (all but odd ones).
+        quint64 idStart = 0;
+        qsizetype idLength = 0;
         FileMark mark;
         qint32 segment = -1; // -1: no text (unreadable) or a free entry
         bool used = false;
@@ -198,6 +203,8 @@ private:
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
+    static quint64 firstBytes(std::string_view id);
+    static quint64 firstBytes(QByteArrayView id) { return firstBytes(std::string_view(id.data(), size_t(id.size()))); }
     void mapPositions(const NoteIndex &notes);
     void forget();
     void packIfWasteful();
