@@ -335,14 +335,6 @@ qint32 FoldedTexts::append(qint32 entry, QByteArrayView folded)
     return qint32(m_segments.size() - 1);
 }
 
-qint32 FoldedTexts::appendText(qint32 entry, QStringView text, bool ignoreAccents)
-{
-    m_segments.push_back({qint64(m_bytes.size()), entry});
-    appendFolded(m_bytes, text, ignoreAccents);
-    m_bytes.append(char(0xFF));
-    return qint32(m_segments.size() - 1);
-}
-
 qint32 FoldedTexts::appendTitle(qint32 entry, QByteArrayView utf8, bool ignoreAccents)
 {
     m_segments.push_back({qint64(m_bytes.size()), entry});

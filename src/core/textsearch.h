@@ -79,9 +79,8 @@ public:
 
     // Adds the folded bytes of entry `entry`; returns its segment.
     qint32 append(qint32 entry, QByteArrayView folded);
-    // The same, folding the text straight into the buffer.
-    qint32 appendText(qint32 entry, QStringView text, bool ignoreAccents);
-    // The same from the UTF-8 bytes of a title as a note index holds it.
+    // The same, folding straight into the buffer the UTF-8 bytes of a title
+    // as a note index holds them.
     qint32 appendTitle(qint32 entry, QByteArrayView utf8, bool ignoreAccents);
     void drop(qint32 segment);
     // The live segments whose text holds the needle, ascending, on several
