@@ -23,11 +23,15 @@
 #ifdef QUILLBOX_BENCH_SQLITE
 #include <sqlite3.h>
 #endif
+#ifdef QUILLBOX_BENCH_LZ4
+#include <lz4.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
 #include <cstdio>
 #include <random>
+#include <ctime>
 #include <thread>
 
 using namespace qb;
@@ -37,6 +41,15 @@ namespace {
 double msSince(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The processor time of the process, every thread, in milliseconds: the
+// work done, which other programs on the machine do not stretch.
+double cpuMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 // The process's resident memory, in bytes.
@@ -76,39 +89,72 @@ QString makeText(std::mt19937 &rng, int bytes)
     return text;
 }
 
+// The collection's folder: a fresh temporary one, or with
+// QUILLBOX_BENCH_KEEP set, a folder of that path kept between runs (a
+// million notes take minutes to write), written only when missing.
 struct Collection {
-    QTemporaryDir dir;
+    QTemporaryDir temporary;
+    QString path;
     qint64 bodyBytes = 0;
     int count = 0;
+    QString filePath(const QString &name) const { return path + u'/' + name; }
 };
 
 // Writes a store of `count` notes in one group; the word "zeppelin" stands
-// in ten bodies only.
+// in ten bodies only. The bodies are made in order (the same ones on every
+// run) and written on two threads.
 void makeCollection(Collection &c, int count)
 {
+    c.count = count;
+    const QString keep = qEnvironmentVariable("QUILLBOX_BENCH_KEEP");
+    c.path = keep.isEmpty() ? c.temporary.path() : keep + QStringLiteral("/%1").arg(count);
+    const QString done = c.filePath(QStringLiteral("complete"));
+    if (QFile::exists(done)) {
+        QFile f(done);
+        f.open(QIODevice::ReadOnly);
+        c.bodyBytes = f.readAll().toLongLong();
+        std::printf("  (kept in %s)\n", qPrintable(c.path));
+        return;
+    }
+    QDir(c.path).removeRecursively();
     std::mt19937 rng(23);
     std::uniform_int_distribution<int> size(100, 2000), rare(0, 999);
-    QDir(c.dir.path()).mkpath(QStringLiteral("Notes/Default"));
+    QDir(c.path).mkpath(QStringLiteral("Notes/Default"));
     auto write = [](const QString &path, const QByteArray &bytes) {
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly))
             qFatal("cannot write %s", qPrintable(path));
         f.write(bytes);
     };
-    write(c.dir.filePath("Notes/Index.txt"), "Default\r\n");
+    write(c.filePath("Notes/Index.txt"), "Default\r\n");
     QByteArray index;
     index.reserve(qsizetype(count) * 40);
-    for (int i = 1; i <= count; ++i) {
-        QString body = makeText(rng, rare(rng) == 0 ? 100000 : size(rng));
-        if (i % (count / 10) == 5)
-            body += QStringLiteral(" zeppelin");
-        const QByteArray bytes = body.toUtf8();
-        c.bodyBytes += bytes.size();
-        write(c.dir.filePath(QStringLiteral("Notes/Default/%1").arg(i)), bytes);
-        index += QByteArray::number(i) + ':' + makeText(rng, 30).simplified().toUtf8() + "\r\n";
+    constexpr int Batch = 2000;
+    std::vector<QByteArray> bodies;
+    std::thread writer;
+    for (int first = 1; first <= count; first += Batch) {
+        std::vector<QByteArray> next;
+        for (int i = first; i < first + Batch && i <= count; ++i) {
+            QString body = makeText(rng, rare(rng) == 0 ? 100000 : size(rng));
+            if (i % (count / 10) == 5)
+                body += QStringLiteral(" zeppelin");
+            next.push_back(body.toUtf8());
+            c.bodyBytes += next.back().size();
+            index += QByteArray::number(i) + ':' + makeText(rng, 30).simplified().toUtf8() + "\r\n";
+        }
+        if (writer.joinable())
+            writer.join();
+        bodies = std::move(next);
+        writer = std::thread([&c, &write, &bodies, first] {
+            for (size_t k = 0; k < bodies.size(); ++k)
+                write(c.filePath(QStringLiteral("Notes/Default/%1").arg(first + int(k))), bodies[k]);
+        });
     }
-    write(c.dir.filePath("Notes/Default/Index.txt"), index);
-    c.count = count;
+    if (writer.joinable())
+        writer.join();
+    write(c.filePath("Notes/Default/Index.txt"), index);
+    if (!keep.isEmpty())
+        write(done, QByteArray::number(c.bodyBytes));
 }
 
 // One goal: the value against its baseline of the same run, the ratio and
@@ -127,6 +173,13 @@ void within(const char *what, double ms, double goalMs)
                 ms <= goalMs ? "(met)" : "(NOT met)");
 }
 
+// With QUILLBOX_BENCH_VERBOSE set, every keystroke is printed.
+bool verbose()
+{
+    static const bool v = !qEnvironmentVariableIsEmpty("QUILLBOX_BENCH_VERBOSE");
+    return v;
+}
+
 // Types the word one key at a time from an empty box; the slowest keystroke.
 double slowestKeystroke(Notebook &notebook, const QString &word, qsizetype *hits = nullptr)
 {
@@ -134,9 +187,15 @@ double slowestKeystroke(Notebook &notebook, const QString &word, qsizetype *hits
     double worst = 0;
     for (qsizetype n = 1; n <= word.size(); ++n) {
         QElapsedTimer t;
+        const double cpu = cpuMs();
         t.start();
         notebook.search(QStringView(word).left(n));
-        worst = std::max(worst, msSince(t));
+        const double ms = msSince(t);
+        worst = std::max(worst, ms);
+        if (verbose())
+            std::printf("      \"%s\": %.1f ms, %lld hits (cpu %.1f ms, all threads)\n",
+                        qPrintable(QStringView(word).left(n).toString()), ms, qlonglong(notebook.shownCount()),
+                        cpuMs() - cpu);
     }
     if (hits)
         *hits = notebook.shownCount();
@@ -146,7 +205,7 @@ double slowestKeystroke(Notebook &notebook, const QString &word, qsizetype *hits
 #ifdef QUILLBOX_BENCH_SQLITE
 void ftsForTheRecord(Collection &c, const Notebook &notebook)
 {
-    const QString path = c.dir.filePath(QStringLiteral("fts.db"));
+    const QString path = c.filePath(QStringLiteral("fts.db"));
     sqlite3 *db = nullptr;
     sqlite3_open(QFile::encodeName(path).constData(), &db);
     sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
@@ -195,6 +254,48 @@ void ftsForTheRecord(Collection &c, const Notebook &notebook)
 }
 #endif
 
+#ifdef QUILLBOX_BENCH_LZ4
+// The folded text held in LZ4 blocks in place of plain bytes: its size, and
+// the time to unpack every block once, which a search for a needle that
+// most notes hold would pay per keystroke (one thread), beside one pass of
+// memchr over the plain bytes.
+void lz4ForTheRecord(const Collection &c, const Notebook &notebook)
+{
+    QByteArray folded;
+    folded.reserve(qsizetype(c.bodyBytes * 11 / 10));
+    const NoteIndex &notes = notebook.notes();
+    for (qsizetype p = 0; p < notes.size(); ++p) {
+        appendFolded(folded, notebook.store().readNote("Default", notes.id(p)), false);
+        folded.append(char(0xFF));
+    }
+    std::printf("  LZ4 blocks of the folded text (%.1f MB), for the record:\n", double(folded.size()) / 1e6);
+    for (const int block : {4096, 65536}) {
+        std::vector<QByteArray> packed;
+        QElapsedTimer t;
+        t.start();
+        qint64 packedBytes = 0;
+        for (qsizetype at = 0; at < folded.size(); at += block) {
+            const int n = int(std::min<qsizetype>(block, folded.size() - at));
+            QByteArray out(LZ4_compressBound(n), Qt::Uninitialized);
+            out.resize(LZ4_compress_default(folded.constData() + at, out.data(), n, int(out.size())));
+            packedBytes += out.size();
+            packed.push_back(std::move(out));
+        }
+        const double packMs = msSince(t);
+        QByteArray plain(block, Qt::Uninitialized);
+        t.restart();
+        qint64 unpacked = 0;
+        for (const QByteArray &b : packed)
+            unpacked += LZ4_decompress_safe(b.constData(), plain.data(), int(b.size()), block);
+        const double unpackMs = msSince(t);
+        std::printf("    blocks of %d bytes: %.1f MB = %.2fx the bodies; packed in %.0f ms; every block unpacked "
+                    "in %.1f ms (%lld bytes)\n",
+                    block, double(packedBytes) / 1e6, double(packedBytes) / double(c.bodyBytes), packMs, unpackMs,
+                    qlonglong(unpacked));
+    }
+}
+#endif
+
 void run(int count)
 {
     std::printf("== %d notes\n", count);
@@ -204,7 +305,7 @@ void run(int count)
     makeCollection(c, count);
     std::printf("  (written in %.0f ms: %.1f MB of bodies)\n", msSince(t), double(c.bodyBytes) / 1e6);
     const QString old = QDir::currentPath();
-    QDir::setCurrent(c.dir.path());
+    QDir::setCurrent(c.path);
 
     // The start with the search off: the groups and the note index.
     t.restart();
@@ -213,15 +314,24 @@ void run(int count)
     notebook.loadNotes();
     const double startOff = msSince(t);
 
-    // Baseline: every note file read once, as plain reads.
+    // Baseline: every note file read once, as plain reads, after a first
+    // pass that brings them all into the system's cache (as the reading of
+    // the text finds them: it comes after this).
+    auto readEvery = [&] {
+        qint64 bytes = 0;
+        for (qsizetype p = 0; p < notebook.notes().size(); ++p) {
+            QFile f(QStringLiteral("Notes/Default/") + notebook.notes().id(p));
+            if (f.open(QIODevice::ReadOnly))
+                bytes += f.readAll().size();
+        }
+        return bytes;
+    };
+    readEvery();
+    double cpu = cpuMs();
     t.restart();
-    qint64 read = 0;
-    for (qsizetype p = 0; p < notebook.notes().size(); ++p) {
-        QFile f(QStringLiteral("Notes/Default/") + notebook.notes().id(p));
-        if (f.open(QIODevice::ReadOnly))
-            read += f.readAll().size();
-    }
+    const qint64 read = readEvery();
     const double readAll = msSince(t);
+    const double readAllCpu = cpuMs() - cpu;
 
     // The start with the search on: the same, and the worker started.
     notebook.setSearchOptions({true, false});
@@ -238,14 +348,18 @@ void run(int count)
     worker.join();
 
     const qint64 rssBefore = residentBytes();
+    cpu = cpuMs();
     t.restart();
     notebook.setBodyIndex(BodyIndex::build(notebook.store(), QStringLiteral("Default"), notebook.notes(), false));
     const double build = msSince(t);
+    const double buildCpu = cpuMs() - cpu;
     const qint64 rssAfter = residentBytes();
     const BodyIndex *index = notebook.bodyIndex();
 
     std::printf("    (reading every file once: %.1f MB)\n", double(read) / 1e6);
     ratio("reading the text from nothing (ms), vs reading every file once", build, readAll, 2);
+    std::printf("    (processor time, every thread: %.0f ms reading the text, %.0f ms reading every file)\n", buildCpu,
+                readAllCpu);
     ratio("start, text search on (ms; its text read meanwhile) vs off", startOn, startOff, 1.1);
     ratio("memory of the folded text (MB, its own count) vs the bodies", double(index->memoryBytes()) / 1e6,
           double(c.bodyBytes) / 1e6, 0.5);
@@ -284,6 +398,9 @@ void run(int count)
                         msSince(m));
         }
     }
+    // QUILLBOX_BENCH_REPEAT=n types the words n times (for a profiler).
+    const int repeat = std::max(1, qEnvironmentVariableIntValue("QUILLBOX_BENCH_REPEAT"));
+    for (int r = 0; r < repeat; ++r)
     for (const QString &word : {QStringLiteral("zeppelin"), QStringLiteral("lorem ipsum"), QStringLiteral("qqxj"),
                                 QString::fromUtf8("Καλημέρα"), QStringLiteral("e")}) {
         qsizetype hits = 0;
@@ -298,9 +415,33 @@ void run(int count)
         accents.setSearchOptions({true, true});
         accents.setBodyIndex(BodyIndex::build(accents.store(), QStringLiteral("Default"), accents.notes(), true));
         qsizetype hits = 0;
-        const double worst = slowestKeystroke(accents, QStringLiteral("strasse"), &hits);
+        double worst = 0;
+        for (int r = 0; r < repeat; ++r)
+            worst = std::max(worst, slowestKeystroke(accents, QStringLiteral("strasse"), &hits));
         const QByteArray what = QStringLiteral("accents ignored: slowest keystroke \"strasse\" (%1 hits)").arg(hits).toUtf8();
         within(what.constData(), worst, keyGoal);
+        // A save (a title changed: the titles are folded again), then the
+        // next keystroke.
+        accents.search(QStringLiteral("wombat"));
+        NoteDraft draft;
+        draft.position = accents.notes().size() / 3;
+        draft.id = accents.notes().id(draft.position);
+        draft.title = QStringLiteral("Wombat été");
+        draft.body = QStringLiteral("a wombats day out");
+        draft.ifChanged = ChangedNote::Overwrite;
+        QElapsedTimer s;
+        s.start();
+        accents.saveNote(draft);
+        const double saved = msSince(s);
+        s.restart();
+        accents.search(QStringLiteral("wombats"));
+        const double next = msSince(s);
+        const QByteArray line = QStringLiteral("accents ignored: a saved note found on the next keystroke: %1 "
+                                               "(the save %2 ms); that keystroke")
+                                    .arg(accents.shownCount() == 1 ? "yes" : "NO")
+                                    .arg(saved, 0, 'f', 1)
+                                    .toUtf8();
+        within(line.constData(), next, keyGoal);
     }
 
     // A save, then the next keystroke.
@@ -320,6 +461,10 @@ void run(int count)
                  : "a saved note found on the next keystroke: NO; that keystroke",
            next, keyGoal);
 
+#ifdef QUILLBOX_BENCH_LZ4
+    if (count <= 100000)
+        lz4ForTheRecord(c, notebook);
+#endif
 #ifdef QUILLBOX_BENCH_SQLITE
     if (count <= 100000 && qEnvironmentVariableIsEmpty("QUILLBOX_BENCH_NO_FTS"))
         ftsForTheRecord(c, notebook);

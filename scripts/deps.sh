@@ -11,12 +11,15 @@ set -euo pipefail
 # with Qt's Wayland platform plugin under weston, and under sway, with a
 # helper built on libwayland (pkgconf finds it) that asks sway for an
 # activation token; lupdate and lrelease build the translations, and Qt's
-# own translations are built in beside them.
+# own translations are built in beside them; the benchmark that watches the
+# program from outside (bench/outside.sh) sends keys and sees repaints
+# through X11's XTest and Damage extensions.
 packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev librsvg2-bin
           qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
           xvfb xauth xdotool openbox trayer xclip imagemagick
           dpkg-dev file desktop-file-utils appstream man-db x11-utils mount
-          weston qt6-wayland sway libwayland-dev wayland-protocols pkgconf)
+          weston qt6-wayland sway libwayland-dev wayland-protocols pkgconf
+          libx11-dev libxdamage-dev libxtst-dev)
 # The fault runs: clang with libFuzzer and the sanitizer runtimes, and
 # llvm-symbolizer for reports that name files and lines.
 if [ "${1:-}" = faults ]; then

@@ -202,6 +202,7 @@ void Notebook::loadNotes()
     m_notes = std::move(notes);
     m_notesStamp = stamp;
     m_notesGroup = group;
+    m_noteSearch.prepare(m_notes, m_searchOptions);
     if (!asKnown && !m_searchText.isEmpty()) {
         // Changed by another program, or another group: the search runs again.
         search(QString(m_searchText));
@@ -385,6 +386,7 @@ void Notebook::setSearchOptions(const SearchOptions &options)
         return;
     m_searchOptions = options;
     m_noteSearch.forget();
+    m_noteSearch.prepare(m_notes, m_searchOptions);
     if (!m_searchText.isEmpty())
         search(QString(m_searchText));
 }
@@ -678,6 +680,7 @@ void Notebook::adoptWritten(NoteIndex notes, const FileStamp &stamp, bool merged
 {
     m_notes = std::move(notes);
     m_notesStamp = stamp;
+    m_noteSearch.prepare(m_notes, m_searchOptions);
     if (merged) {
         // Another program's change is in it as well: the search runs again.
         if (!m_searchText.isEmpty())
@@ -1050,6 +1053,7 @@ SaveResult Notebook::saveNote(const NoteDraft &draft)
         reloadNotes(result.error);
         return result;
     }
+    m_noteSearch.prepare(m_notes, m_searchOptions); // a title changed or came: folded now, not at the next key
     if (merged && !m_searchText.isEmpty())
         search(QString(m_searchText));
     else

@@ -15,12 +15,20 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <memory>
 #include <thread>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+// AVX2 where the processor has it; not with MinGW, whose GCC may keep
+// 32-byte values at stack places Windows aligns to 16 bytes only.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
+#define QB_WIDE_SCAN 1
+#include <immintrin.h>
 #endif
 
 namespace qb {
@@ -145,6 +153,9 @@ inline void appendCodePoint(QByteArray &out, char32_t c)
 // one thread is quicker than starting another.
 constexpr qint64 ParallelFromBytes = 8 << 20;
 
+// How many searches are kept for the next keystroke.
+constexpr size_t RecentSearches = 8;
+
 } // namespace
 
 void appendFolded(QByteArray &out, QStringView text, bool ignoreAccents)
@@ -200,6 +211,89 @@ void appendFolded(QByteArray &out, QStringView text, bool ignoreAccents)
     out.resize(o - out.data());
 }
 
+bool appendFoldedUtf8(QByteArray &out, QByteArrayView utf8, bool ignoreAccents, bool lineBreaks)
+{
+    const FoldTable &t = foldTable(ignoreAccents);
+    const quint32 *off = t.offsets.data();
+    const char *pool = t.bytes.constData();
+    const qsizetype before = out.size();
+    // As in appendFolded: room made beforehand, grown when a long folding
+    // comes (a character of two bytes or more may fold to t.longest). A
+    // short text (a title) gets room for the longest folding of each of its
+    // characters at once.
+    qsizetype used = before;
+    const qsizetype enough = utf8.size() * std::max<qsizetype>(4, (t.longest + 1) / 2);
+    const bool roomy = enough <= 4096;
+    qsizetype room = used + (roomy ? enough : utf8.size() + t.longest);
+    out.resize(room);
+    char *o = out.data() + used;
+    char *limit = out.data() + room;
+    const uchar *p = reinterpret_cast<const uchar *>(utf8.data());
+    const uchar *const end = p + utf8.size();
+    auto continuation = [&](qsizetype i) { return p + i < end && (p[i] & 0xC0) == 0x80; };
+    while (p < end) {
+        if (!roomy && limit - o < t.longest) {
+            used = o - out.data();
+            room = used + (end - p) * 2 + 2 * t.longest;
+            out.resize(room);
+            o = out.data() + used;
+            limit = out.data() + room;
+        }
+        const uchar b = *p;
+        if (b < 0x80) {
+            if (b == '\r' && lineBreaks) {
+                *o++ = '\n';
+                p += p + 1 < end && p[1] == '\n' ? 2 : 1;
+            } else {
+                *o++ = t.ascii[b];
+                ++p;
+            }
+            continue;
+        }
+        char32_t c;
+        qsizetype length;
+        if (b >= 0xC2 && b <= 0xDF && continuation(1)) {
+            c = char32_t(b & 0x1F) << 6 | (p[1] & 0x3F);
+            length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF && continuation(1) && continuation(2)) {
+            c = char32_t(b & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+            if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))
+                break; // too long a form, or half a pair
+            length = 3;
+        } else if (b >= 0xF0 && b <= 0xF4 && continuation(1) && continuation(2) && continuation(3)) {
+            c = char32_t(b & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+            if (c < 0x10000 || c > 0x10FFFF)
+                break;
+            // Beyond the first plane: copied as it stands (see appendFolded).
+            std::memcpy(o, p, 4);
+            o += 4;
+            p += 4;
+            continue;
+        } else {
+            break;
+        }
+        const quint32 n = off[c + 1] - off[c];
+        std::memcpy(o, pool + off[c], n);
+        o += n;
+        p += length;
+    }
+    if (p < end) {
+        out.resize(before);
+        return false;
+    }
+    out.resize(o - out.data());
+    return true;
+}
+
+void appendFoldedNote(QByteArray &out, const QByteArray &fileBytes, bool ignoreAccents)
+{
+    QByteArrayView text(fileBytes);
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text = text.sliced(3); // the one mark noteTextFromBytes drops
+    if (!appendFoldedUtf8(out, text, ignoreAccents, true))
+        appendFolded(out, noteTextFromBytes(fileBytes), ignoreAccents);
+}
+
 QByteArray foldForSearch(QStringView text, bool ignoreAccents)
 {
     QByteArray out;
@@ -237,6 +331,15 @@ qint32 FoldedTexts::append(qint32 entry, QByteArrayView folded)
 {
     m_segments.push_back({qint64(m_bytes.size()), entry});
     m_bytes.append(folded.data(), folded.size());
+    m_bytes.append(char(0xFF));
+    return qint32(m_segments.size() - 1);
+}
+
+qint32 FoldedTexts::appendTitle(qint32 entry, QByteArrayView utf8, bool ignoreAccents)
+{
+    m_segments.push_back({qint64(m_bytes.size()), entry});
+    if (!appendFoldedUtf8(m_bytes, utf8, ignoreAccents, false))
+        appendFolded(m_bytes, textOfUtf8(utf8), ignoreAccents);
     m_bytes.append(char(0xFF));
     return qint32(m_segments.size() - 1);
 }
@@ -279,45 +382,126 @@ qint32 FoldedTexts::segmentAt(qint64 offset) const
 
 namespace {
 
-// The first place of the needle (two bytes or more) in [p, end), or null.
-// Sixteen places at a time are tested on the needle's first and last byte
-// (SSE2); only where both agree are the bytes between compared.
-const char *findNeedle(const char *p, const char *end, QByteArrayView needle)
+// How common a byte is in folded text, higher for more common: upper case
+// letters by their frequency in English, the lead bytes of UTF-8 (every
+// Greek letter starts with one of two) above the bytes that follow them.
+struct ByteRanks {
+    uchar rank[256];
+    ByteRanks()
+    {
+        for (int b = 0; b < 256; ++b)
+            rank[b] = b >= 0xC2 && b <= 0xF4 ? 200 : b >= 0x80 ? 60 : 80;
+        const char *byFrequency = " ETAOINSRHLDCUMFPGWYBVKXJQZ";
+        for (int i = 0; byFrequency[i]; ++i)
+            rank[uchar(byFrequency[i])] = uchar(255 - 5 * i);
+        for (const char c : {'\n', ',', '.'})
+            rank[uchar(c)] = 150;
+        for (char c = '0'; c <= '9'; ++c)
+            rank[uchar(c)] = 120;
+    }
+};
+
+// A needle of two bytes or more, with the two of its bytes that text is
+// least likely to hold: places are tested on those first.
+struct Needle {
+    QByteArrayView bytes;
+    qsizetype rare1 = 0;
+    qsizetype rare2 = 0;
+    explicit Needle(QByteArrayView b) : bytes(b)
+    {
+        static const ByteRanks ranks;
+        auto rank = [&](qsizetype i) { return ranks.rank[uchar(b[i])]; };
+        for (qsizetype i = 1; i < b.size(); ++i)
+            if (rank(i) < rank(rare1))
+                rare1 = i;
+        rare2 = rare1 == 0 ? 1 : 0;
+        for (qsizetype i = 0; i < b.size(); ++i) {
+            if (i == rare1)
+                continue;
+            // Another byte value tells more than the same one again.
+            const bool otherValue = b[i] != b[rare1], hadOther = b[rare2] != b[rare1];
+            if ((otherValue && !hadOther) || (otherValue == hadOther && rank(i) < rank(rare2)))
+                rare2 = i;
+        }
+    }
+};
+
+#ifdef QB_WIDE_SCAN
+// Thirty-two places at a time, where the processor has AVX2. Returns the
+// first place of the needle at or after p at which fewer than 31 + the
+// needle's size bytes remain, or null when the needle is not there; *p
+// is left where the caller goes on.
+__attribute__((target("avx2"))) const char *findWide(const char *&p, const char *end, const Needle &needle)
 {
-    const qsizetype n = needle.size();
-    if (n == 1)
-        return static_cast<const char *>(memchr(p, needle[0], size_t(end - p)));
-#ifdef __SSE2__
-    const __m128i first = _mm_set1_epi8(needle[0]);
-    const __m128i last = _mm_set1_epi8(needle[n - 1]);
-    // The last block read ends at end - 1: no byte past the range is read.
-    for (; end - p >= n - 1 + 16; p += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + n - 1));
-        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+    const qsizetype n = needle.bytes.size();
+    const __m256i a1 = _mm256_set1_epi8(needle.bytes[needle.rare1]);
+    const __m256i a2 = _mm256_set1_epi8(needle.bytes[needle.rare2]);
+    for (; end - p >= n + 31; p += 32) {
+        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + needle.rare1));
+        const __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + needle.rare2));
+        unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(b1, a1), _mm256_cmpeq_epi8(b2, a2))));
         for (; mask; mask &= mask - 1) {
             const char *at = p + std::countr_zero(mask);
-            if (std::memcmp(at + 1, needle.data() + 1, size_t(n - 2)) == 0)
+            if (std::memcmp(at, needle.bytes.data(), size_t(n)) == 0)
+                return at;
+        }
+    }
+    return nullptr;
+}
+
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+// The first place of the needle in [p, end), or null. Places are tested
+// many at a time on the needle's two rarest bytes; only where both agree
+// is the whole needle compared.
+const char *findNeedle(const char *p, const char *end, const Needle &needle)
+{
+    const qsizetype n = needle.bytes.size();
+    if (n == 1)
+        return static_cast<const char *>(memchr(p, needle.bytes[0], size_t(end - p)));
+#ifdef QB_WIDE_SCAN
+    if (hasAvx2()) {
+        if (const char *at = findWide(p, end, needle))
+            return at;
+    }
+#endif
+#ifdef __SSE2__
+    const __m128i a1 = _mm_set1_epi8(needle.bytes[needle.rare1]);
+    const __m128i a2 = _mm_set1_epi8(needle.bytes[needle.rare2]);
+    // The last block read ends at end - 1: no byte past the range is read.
+    for (; end - p >= n + 15; p += 16) {
+        const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + needle.rare1));
+        const __m128i b2 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + needle.rare2));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(b1, a1), _mm_cmpeq_epi8(b2, a2))));
+        for (; mask; mask &= mask - 1) {
+            const char *at = p + std::countr_zero(mask);
+            if (std::memcmp(at, needle.bytes.data(), size_t(n)) == 0)
                 return at;
         }
     }
 #endif
     if (end - p < n)
         return nullptr;
-    const qsizetype at = QByteArrayView(p, end - p).indexOf(needle);
+    const qsizetype at = QByteArrayView(p, end - p).indexOf(needle.bytes);
     return at < 0 ? nullptr : p + at;
 }
 
 } // namespace
 
-void FoldedTexts::scanRange(QByteArrayView needle, qint64 from, qint64 to, std::vector<qint32> &segmentsHit) const
+void FoldedTexts::scanRange(QByteArrayView needle, qint64 from, qint64 to, std::vector<Hit> &hits) const
 {
     // [from, to) starts and ends at segment boundaries.
+    const Needle wanted(needle);
     const char *const base = m_bytes.constData();
     qint64 at = from;
     size_t cursor = size_t(segmentAt(from));
     while (at < to) {
-        const void *found = findNeedle(base + at, base + to, needle);
+        const void *found = findNeedle(base + at, base + to, wanted);
         if (!found)
             break;
         const qint64 offset = static_cast<const char *>(found) - base;
@@ -329,28 +513,35 @@ void FoldedTexts::scanRange(QByteArrayView needle, qint64 from, qint64 to, std::
         if (seg + 1 < m_segments.size() && m_segments[seg + 1].start <= offset)
             seg = size_t(segmentAt(offset));
         cursor = seg + 1;
-        if (m_segments[size_t(seg)].entry >= 0)
-            segmentsHit.push_back(qint32(seg));
-        at = size_t(seg) + 1 < m_segments.size() ? m_segments[size_t(seg) + 1].start : qint64(m_bytes.size());
+        if (m_segments[seg].entry >= 0)
+            hits.push_back({qint32(seg), qint32(offset - m_segments[seg].start)});
+        // The search goes on at the next text's start, and soon at the
+        // starts of those after it: asked of memory ahead (a common needle
+        // is found near each start, and the texts lie far apart).
+#if defined(__GNUC__) || defined(__clang__)
+        if (seg + 8 < m_segments.size())
+            __builtin_prefetch(base + m_segments[seg + 8].start);
+#endif
+        at = seg + 1 < m_segments.size() ? m_segments[seg + 1].start : qint64(m_bytes.size());
     }
 }
 
-void FoldedTexts::scanAll(QByteArrayView needle, std::vector<qint32> &segmentsHit) const
+void FoldedTexts::scanAll(QByteArrayView needle, std::vector<Hit> &hits) const
 {
-    segmentsHit.clear();
+    hits.clear();
     if (m_segments.empty())
         return;
     if (needle.isEmpty()) {
         for (qint32 s = 0; s < qint32(m_segments.size()); ++s)
             if (m_segments[size_t(s)].entry >= 0)
-                segmentsHit.push_back(s);
+                hits.push_back({s, 0});
         return;
     }
     const qint64 total = m_bytes.size();
     const unsigned cores = std::thread::hardware_concurrency();
     const int threads = total < ParallelFromBytes || cores < 2 ? 1 : int(std::min(cores, 8u));
     if (threads == 1) {
-        scanRange(needle, 0, total, segmentsHit);
+        scanRange(needle, 0, total, hits);
         return;
     }
     // Split at segment starts.
@@ -360,28 +551,77 @@ void FoldedTexts::scanAll(QByteArrayView needle, std::vector<qint32> &segmentsHi
         bounds.push_back(std::max(bounds.back(), m_segments[size_t(seg)].start));
     }
     bounds.push_back(total);
-    std::vector<std::vector<qint32>> parts(static_cast<size_t>(threads));
+    std::vector<std::vector<Hit>> parts(static_cast<size_t>(threads));
     std::vector<std::thread> others;
     for (int part = 1; part < threads; ++part)
         others.emplace_back([&, part] { scanRange(needle, bounds[size_t(part)], bounds[size_t(part) + 1], parts[size_t(part)]); });
-    scanRange(needle, bounds[0], bounds[1], parts[0]);
+    scanRange(needle, bounds[0], bounds[1], hits);
     for (std::thread &t : others)
         t.join();
-    for (const auto &p : parts)
-        segmentsHit.insert(segmentsHit.end(), p.begin(), p.end());
+    for (size_t part = 1; part < parts.size(); ++part)
+        hits.insert(hits.end(), parts[part].begin(), parts[part].end());
 }
 
-void FoldedTexts::scanSegments(QByteArrayView needle, const std::vector<qint32> &segments,
-                               std::vector<qint32> &hit) const
+void FoldedTexts::scanSome(QByteArrayView needle, qsizetype shift, const Hit *from, const Hit *to,
+                           std::vector<Hit> &hits) const
 {
-    hit.clear();
-    for (const qint32 s : segments) {
-        if (m_segments[size_t(s)].entry < 0)
+    const Needle wanted(needle);
+    const char *const base = m_bytes.constData();
+    // Each text lies far from the last one: its first bytes are asked of
+    // memory several hits ahead, so that they are at hand when it comes.
+    constexpr std::ptrdiff_t Ahead = 12;
+    auto fetch = [&](const Hit *h) {
+        const qint64 at = m_segments[size_t(h->segment)].start + std::max<qint64>(0, h->offset - shift);
+#if defined(__GNUC__) || defined(__clang__)
+        __builtin_prefetch(base + at);
+        __builtin_prefetch(base + at + 63);
+#endif
+    };
+    for (const Hit *h = from; h < to && h < from + Ahead; ++h)
+        fetch(h);
+    for (const Hit *h = from; h < to; ++h) {
+        if (to - h > Ahead)
+            fetch(h + Ahead);
+        const Segment &seg = m_segments[size_t(h->segment)];
+        if (seg.entry < 0)
             continue;
-        const QByteArrayView text = segmentText(s);
-        if (needle.isEmpty() || findNeedle(text.data(), text.data() + text.size(), needle) != nullptr)
-            hit.push_back(s);
+        const QByteArrayView text = segmentText(h->segment);
+        if (needle.isEmpty()) {
+            hits.push_back({h->segment, 0});
+            continue;
+        }
+        const qsizetype start = std::max<qsizetype>(0, h->offset - shift);
+        const char *found = findNeedle(text.data() + start, text.data() + text.size(), wanted);
+        if (found)
+            hits.push_back({h->segment, qint32(found - (base + seg.start))});
     }
+}
+
+void FoldedTexts::scanHits(QByteArrayView needle, qsizetype shift, const std::vector<Hit> &previous,
+                           std::vector<Hit> &hits) const
+{
+    hits.clear();
+    // Many hits to look at: two threads (or more) share them.
+    const unsigned cores = std::thread::hardware_concurrency();
+    const size_t count = previous.size();
+    const int threads = count < 20000 || cores < 2 ? 1 : int(std::min(cores, 8u));
+    if (threads == 1) {
+        scanSome(needle, shift, previous.data(), previous.data() + count, hits);
+        return;
+    }
+    std::vector<std::vector<Hit>> parts(static_cast<size_t>(threads));
+    std::vector<std::thread> others;
+    const Hit *const first = previous.data();
+    for (int part = 1; part < threads; ++part)
+        others.emplace_back([&, part] {
+            scanSome(needle, shift, first + count * size_t(part) / size_t(threads),
+                     first + count * size_t(part + 1) / size_t(threads), parts[size_t(part)]);
+        });
+    scanSome(needle, shift, first, first + count / size_t(threads), hits);
+    for (std::thread &t : others)
+        t.join();
+    for (size_t part = 1; part < parts.size(); ++part)
+        hits.insert(hits.end(), parts[part].begin(), parts[part].end());
 }
 
 // --- BodyIndex -------------------------------------------------------------------
@@ -393,6 +633,13 @@ qint64 BodyIndex::memoryBytes() const
         ids += e.id.capacity() * 2 + 2 * qint64(e.id.size()) + 64; // the entry, its id and its key
     return m_texts.memoryBytes() + qint64(m_entries.capacity() * sizeof(Entry)) + ids
         + qint64(m_positionOfEntry.capacity() * sizeof(qint32)) + qint64(m_byId.bucket_count() * sizeof(void *));
+}
+
+quint64 BodyIndex::firstBytes(std::string_view id)
+{
+    quint64 packed = 0;
+    std::memcpy(&packed, id.data(), std::min<size_t>(id.size(), 8));
+    return packed;
 }
 
 void BodyIndex::put(const QString &id, QStringView body, const FileMark &mark)
@@ -422,6 +669,8 @@ void BodyIndex::putFolded(const QString &id, QByteArrayView folded, const FileMa
         }
         const auto placed = m_byId.emplace(key, entry).first;
         m_entries[size_t(entry)].key = &placed->first; // a node's key stays where it is
+        m_entries[size_t(entry)].idStart = firstBytes(std::string_view(key));
+        m_entries[size_t(entry)].idLength = qsizetype(key.size());
         m_entries[size_t(entry)].id = id;
         m_entries[size_t(entry)].used = true;
         m_mapped = false; // a new entry: its position is not known yet
@@ -475,6 +724,7 @@ void BodyIndex::packIfWasteful()
         if (e.segment >= 0)
             e.segment = packed.append(entry, m_texts.segmentText(e.segment));
     }
+    packed.squeeze();
     m_texts = std::move(packed);
     ++m_changes;
 }
@@ -491,12 +741,15 @@ void BodyIndex::mapPositions(const NoteIndex &notes)
     m_positionOfEntry.resize(m_entries.size(), -1);
     for (size_t e = 0; e < m_entries.size(); ++e) {
         qint32 &p = m_positionOfEntry[e];
+        // An index read from nothing holds the notes in the list's order:
+        // an entry not placed yet is first looked for at its own number.
         if (p < 0)
-            continue;
+            p = qint32(e);
         const QByteArrayView id = p < count ? notes.idUtf8(p) : QByteArrayView();
         const Entry &entry = m_entries[e];
-        if (entry.used && p < count && !covered[size_t(p)]
-            && std::string_view(id.data(), size_t(id.size())) == *entry.key)
+        if (entry.used && p < count && !covered[size_t(p)] && id.size() == entry.idLength
+            && firstBytes(id) == entry.idStart
+            && (id.size() <= 8 || std::string_view(id.data(), size_t(id.size())) == *entry.key))
             covered[size_t(p)] = true;
         else
             p = -1;
@@ -525,22 +778,47 @@ void BodyIndex::search(const NoteIndex &notes, QStringView text, std::vector<qui
     hits.clear();
     mapPositions(notes);
     const QByteArray needle = foldForSearch(text, m_ignoreAccents);
-    std::vector<qint32> segments;
-    const bool narrows = m_lastChanges == m_changes && !m_lastNeedle.isNull() && needle.contains(m_lastNeedle);
-    if (narrows)
-        m_texts.scanSegments(needle, m_lastSegments, segments);
+    if (m_recentChanges != m_changes) {
+        m_recent.clear(); // texts changed: the recent hits may be wrong
+        m_recentChanges = m_changes;
+    }
+    // The recent search with the fewest hits whose needle this one holds.
+    const Recent *from = nullptr;
+    qsizetype shift = 0;
+    for (const Recent &r : m_recent) {
+        const qsizetype at = needle.indexOf(r.needle);
+        if (at >= 0 && (!from || r.hits.size() < from->hits.size())) {
+            from = &r;
+            shift = at;
+        }
+    }
+    Recent found;
+    found.needle = needle;
+    if (from)
+        m_texts.scanHits(needle, shift, from->hits, found.hits);
     else
-        m_texts.scanAll(needle, segments);
-    for (const qint32 s : segments) {
-        const qint32 pos = m_positionOfEntry[size_t(m_texts.entryOf(s))];
+        m_texts.scanAll(needle, found.hits);
+    for (const FoldedTexts::Hit &h : found.hits) {
+        const qint32 pos = m_positionOfEntry[size_t(m_texts.entryOf(h.segment))];
         if (pos >= 0)
             hits.push_back(quint32(pos));
     }
-    std::sort(hits.begin(), hits.end());
+    if (!std::is_sorted(hits.begin(), hits.end()))
+        std::sort(hits.begin(), hits.end());
     hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
-    m_lastNeedle = needle.isNull() ? QByteArray("") : needle;
-    m_lastSegments = std::move(segments);
-    m_lastChanges = m_changes;
+
+    // Kept: the last few searches, while they hold no more hits in all than
+    // twice the notes (the latest always).
+    std::erase_if(m_recent, [&](const Recent &r) { return r.needle == needle; });
+    m_recent.push_back(std::move(found));
+    size_t kept = 0;
+    for (const Recent &r : m_recent)
+        kept += r.hits.size();
+    while (m_recent.size() > 1
+           && (m_recent.size() > RecentSearches || kept > 2 * m_entries.size() + 1024)) {
+        kept -= m_recent.front().hits.size();
+        m_recent.erase(m_recent.begin());
+    }
 }
 
 BodyIndex::Marks BodyIndex::marks() const
@@ -565,8 +843,42 @@ void BodyIndex::apply(const Changes &changes)
 
 namespace {
 
+// One note's file, if its mark differs from the one known: its folded text
+// and mark, or no text when it is missing or cannot be read. False when the
+// mark is the known one.
+bool readNote(const Store &store, const QString &group, const QString &id,
+              const std::unordered_map<QString, FileMark> &known, bool ignoreAccents, BodyIndex::Change &c)
+{
+    c.id = id;
+    try {
+        // Taken before the file is read: a change made while it is read
+        // shows at the next check.
+        c.mark = fileMark(store.notePath(group, id));
+        const auto it = known.find(id);
+        if (it != known.end() && it->second == c.mark)
+            return false;
+        if (c.mark.size < 0) {
+            c.readable = false; // missing: no text
+        } else {
+            // The store's reader of whole files, without the stamp a save
+            // compares with: the mark above does that here.
+            appendFoldedNote(c.folded, readWholeFile(store.notePath(group, id)), ignoreAccents);
+        }
+    } catch (const FsError &) {
+        c.readable = false; // unreadable: skipped until the file changes
+    }
+    return true;
+}
+
+// The notes are read in runs of this many, on several threads; the runs'
+// texts are handed on in the list's order, and the readers stay at most a
+// few runs ahead of that, so that no more than those are held twice.
+constexpr qsizetype NotesPerRun = 256;
+constexpr size_t RunsAhead = 16;
+
 // Reads the notes of `notes` whose file's mark differs from `known`, handing
-// each to `take`; returns the ids `known` holds that `notes` does not list.
+// each to `take` in the list's order (on the calling thread); returns the
+// ids `known` holds that `notes` does not list.
 QStringList readChanged(const Store &store, const QString &group, const NoteIndex &notes,
                         const BodyIndex::Marks &knownMarks, bool ignoreAccents,
                         const std::function<void(qsizetype, qsizetype)> &progress, const std::atomic<bool> *stop,
@@ -574,40 +886,103 @@ QStringList readChanged(const Store &store, const QString &group, const NoteInde
 {
     const qsizetype total = notes.size();
     const std::unordered_map<QString, FileMark> known(knownMarks.begin(), knownMarks.end());
+    const size_t runs = size_t((total + NotesPerRun - 1) / NotesPerRun);
+    struct Run {
+        std::vector<std::pair<qsizetype, BodyIndex::Change>> changes; // by position
+        bool ready = false;
+    };
+    std::vector<Run> done(runs);
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t next = 0;  // the next run a reader takes
+    size_t taken = 0; // the runs handed on
+    bool stopped = false;
+    auto reader = [&] {
+        for (;;) {
+            size_t run;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return stopped || next >= runs || next < taken + RunsAhead; });
+                if (stopped || next >= runs)
+                    return;
+                run = next++;
+            }
+            std::vector<std::pair<qsizetype, BodyIndex::Change>> changes;
+            const qsizetype last = std::min(total, qsizetype(run + 1) * NotesPerRun);
+            for (qsizetype p = qsizetype(run) * NotesPerRun; p < last; ++p) {
+                if (stop && stop->load(std::memory_order_relaxed))
+                    break;
+                BodyIndex::Change c;
+                if (readNote(store, group, notes.id(p), known, ignoreAccents, c))
+                    changes.emplace_back(p, std::move(c));
+            }
+            {
+                std::lock_guard lock(mutex);
+                done[run].changes = std::move(changes);
+                done[run].ready = true;
+            }
+            changed.notify_all();
+        }
+    };
+    const unsigned cores = std::thread::hardware_concurrency();
+    const int readers = runs < 2 ? 0 : int(std::clamp(cores, 1u, 4u));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < readers; ++i)
+        threads.emplace_back(reader);
+    auto finish = [&] {
+        {
+            std::lock_guard lock(mutex);
+            stopped = true;
+        }
+        changed.notify_all();
+        for (std::thread &t : threads)
+            t.join();
+    };
+
     std::unordered_map<QString, bool> listed;
     listed.reserve(size_t(total));
-    for (qsizetype p = 0; p < total; ++p) {
-        if ((p & 1023) == 0) {
-            if (stop && stop->load(std::memory_order_relaxed))
-                return {};
-            if (progress)
-                progress(p, total);
+    for (size_t run = 0; run < runs; ++run) {
+        if (stop && stop->load(std::memory_order_relaxed)) {
+            finish();
+            return {};
         }
-        const QString id = notes.id(p);
-        if (!listed.emplace(id, true).second)
-            continue;
-        BodyIndex::Change c;
-        c.id = id;
-        try {
-            // Taken before the file is read: a change made while it is read
-            // shows at the next check.
-            c.mark = fileMark(store.notePath(group, id));
-            const auto it = known.find(id);
-            if (it != known.end() && it->second == c.mark)
-                continue;
-            if (c.mark.size < 0) {
-                c.readable = false; // missing: no text
-            } else {
-                // The store's reader of whole files, without the stamp a
-                // save compares with: the mark above does that here.
-                const QString body = noteTextFromBytes(readWholeFile(store.notePath(group, id)));
-                appendFolded(c.folded, body, ignoreAccents);
+        if (progress)
+            progress(qsizetype(run) * NotesPerRun, total);
+        std::vector<std::pair<qsizetype, BodyIndex::Change>> changes;
+        if (readers == 0) {
+            const qsizetype last = std::min(total, qsizetype(run + 1) * NotesPerRun);
+            for (qsizetype p = qsizetype(run) * NotesPerRun; p < last; ++p) {
+                BodyIndex::Change c;
+                if (readNote(store, group, notes.id(p), known, ignoreAccents, c))
+                    changes.emplace_back(p, std::move(c));
             }
-        } catch (const FsError &) {
-            c.readable = false; // unreadable: skipped until the file changes
+        } else {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return done[run].ready; });
+            changes = std::move(done[run].changes);
+            taken = run + 1;
+            lock.unlock();
+            changed.notify_all();
         }
-        take(std::move(c));
+        if (stop && stop->load(std::memory_order_relaxed)) {
+            finish();
+            return {};
+        }
+        // Every listed id, the unchanged too: an id listed twice is taken
+        // once, from its first place.
+        qsizetype p = qsizetype(run) * NotesPerRun;
+        const qsizetype last = std::min(total, p + NotesPerRun);
+        auto change = changes.begin();
+        for (; p < last; ++p) {
+            const bool first = listed.emplace(notes.id(p), true).second;
+            if (change != changes.end() && change->first == p) {
+                if (first)
+                    take(std::move(change->second));
+                ++change;
+            }
+        }
     }
+    finish();
     QStringList removed;
     for (const auto &[id, mark] : known)
         if (listed.find(id) == listed.end())
@@ -641,6 +1016,9 @@ BodyIndex BodyIndex::build(const Store &store, const QString &group, const NoteI
     index.m_byId.reserve(size_t(notes.size()));
     readChanged(store, group, notes, {}, ignoreAccents, progress, stop,
                 [&](Change &&c) { index.putFolded(c.id, c.folded, c.mark, c.readable); });
+    index.m_texts.squeeze();
+    // Each note's place in the list, here rather than at the first keystroke.
+    index.mapPositions(notes);
     return index;
 }
 
@@ -651,12 +1029,12 @@ void NoteSearch::foldTitles(const NoteIndex &notes)
     if (m_titlesFolded && m_titlesVersion == notes.version())
         return;
     m_titles.clear();
-    QByteArray folded;
-    for (qsizetype p = 0; p < notes.size(); ++p) {
-        folded.clear();
-        appendFolded(folded, notes.title(p), true);
-        m_titles.append(qint32(p), folded);
-    }
+    qint64 bytes = 0;
+    for (qsizetype p = 0; p < notes.size(); ++p)
+        bytes += notes.titleUtf8(p).size() + 1;
+    m_titles.reserve(bytes + bytes / 4 + 4096);
+    for (qsizetype p = 0; p < notes.size(); ++p)
+        m_titles.appendTitle(qint32(p), notes.titleUtf8(p), true);
     m_titlesFolded = true;
     m_titlesVersion = notes.version();
 }
@@ -671,10 +1049,10 @@ void NoteSearch::run(const NoteIndex &notes, QStringView text, const SearchOptio
     }
     if (options.ignoreAccents) {
         foldTitles(notes);
-        m_titles.scanAll(foldForSearch(text, true), m_segments);
+        m_titles.scanAll(foldForSearch(text, true), m_found);
         m_titleHits.clear();
-        for (const qint32 s : m_segments)
-            m_titleHits.push_back(quint32(m_titles.entryOf(s)));
+        for (const FoldedTexts::Hit &h : m_found)
+            m_titleHits.push_back(quint32(m_titles.entryOf(h.segment)));
     } else {
         m_titleSearch.run(notes, text, m_titleHits);
     }

@@ -42,6 +42,13 @@ struct SearchOptions {
 // other's folded bytes.
 QByteArray foldForSearch(QStringView text, bool ignoreAccents);
 void appendFolded(QByteArray &out, QStringView text, bool ignoreAccents);
+// The same from well-formed UTF-8, without its text in UTF-16 on the way;
+// with `lineBreaks`, CR LF and a lone CR fold as LF (as a note's text
+// reads). Returns false, and leaves `out` as it was, for bytes that are not
+// well-formed UTF-8: those are decoded as usual and then folded.
+bool appendFoldedUtf8(QByteArray &out, QByteArrayView utf8, bool ignoreAccents, bool lineBreaks);
+// A note file's bytes folded as its text (noteTextFromBytes) folds.
+void appendFoldedNote(QByteArray &out, const QByteArray &fileBytes, bool ignoreAccents);
 
 // What a note file was when its text was taken: enough to see a change made
 // by another program without reading the file.
@@ -62,22 +69,41 @@ FileMark fileMark(const QString &storePath);
 // packed again.
 class FoldedTexts {
 public:
+    // A text that holds a needle: its segment, and the first place of the
+    // needle in it (bytes from the text's start).
+    struct Hit {
+        qint32 segment;
+        qint32 offset;
+        friend bool operator==(const Hit &, const Hit &) = default;
+    };
+
     // Adds the folded bytes of entry `entry`; returns its segment.
     qint32 append(qint32 entry, QByteArrayView folded);
+    // The same, folding straight into the buffer the UTF-8 bytes of a title
+    // as a note index holds them.
+    qint32 appendTitle(qint32 entry, QByteArrayView utf8, bool ignoreAccents);
     void drop(qint32 segment);
-    // Puts into `segmentsHit` those of these segments (live ones) whose
-    // text holds the needle.
-    void scanSegments(QByteArrayView needle, const std::vector<qint32> &segments,
-                      std::vector<qint32> &entries) const;
     // The live segments whose text holds the needle, ascending, on several
     // threads for a large buffer.
-    void scanAll(QByteArrayView needle, std::vector<qint32> &segmentsHit) const;
+    void scanAll(QByteArrayView needle, std::vector<Hit> &hits) const;
+    // Those of the previous hits (live ones) whose text holds the needle.
+    // The previous needle stands in this one `shift` bytes from its start,
+    // so this one cannot start before the previous one's first place less
+    // `shift`: each text is searched from there.
+    void scanHits(QByteArrayView needle, qsizetype shift, const std::vector<Hit> &previous,
+                  std::vector<Hit> &hits) const;
     qint32 entryOf(qint32 segment) const { return m_segments[size_t(segment)].entry; }
     qint64 liveBytes() const { return qint64(m_bytes.size()) - m_deadBytes; }
     qint64 deadBytes() const { return m_deadBytes; }
     qint64 memoryBytes() const;
     void clear();
     void reserve(qint64 bytes) { m_bytes.reserve(qsizetype(bytes)); }
+    // Gives back the room the buffer grew into and holds nothing in.
+    void squeeze()
+    {
+        m_bytes.squeeze();
+        m_segments.shrink_to_fit();
+    }
     qsizetype segmentCount() const { return qsizetype(m_segments.size()); }
     QByteArrayView segmentText(qint32 segment) const;
 
@@ -86,7 +112,9 @@ private:
         qint64 start;
         qint32 entry; // -1: dropped
     };
-    void scanRange(QByteArrayView needle, qint64 from, qint64 to, std::vector<qint32> &segmentsHit) const;
+    void scanRange(QByteArrayView needle, qint64 from, qint64 to, std::vector<Hit> &hits) const;
+    void scanSome(QByteArrayView needle, qsizetype shift, const Hit *from, const Hit *to,
+                  std::vector<Hit> &hits) const;
     qint32 segmentAt(qint64 offset) const;
 
     QByteArray m_bytes;
@@ -119,8 +147,8 @@ public:
     // Puts into `hits` the positions in `notes` (ascending) of the notes
     // whose body holds the text. Notes the index does not hold are not hits;
     // notes it holds that `notes` no longer lists are forgotten. Keystroke
-    // after keystroke, a text that holds the previous one looks only at the
-    // previous hits.
+    // after keystroke, a text that holds a recent one looks only at that
+    // one's hits, each from where it was found.
     void search(const NoteIndex &notes, QStringView text, std::vector<quint32> &hits);
 
     // What a check against the folder found: the notes to put again (their
@@ -161,6 +189,11 @@ private:
     struct Entry {
         QString id;
         const std::string *key = nullptr; // the id as UTF-8: the key in m_byId
+        // The id's first eight bytes and its length, at hand: the places of
+        // the notes are checked against the list without a look at `key`
+        // for ids of up to eight bytes (all but odd ones).
+        quint64 idStart = 0;
+        qsizetype idLength = 0;
         FileMark mark;
         qint32 segment = -1; // -1: no text (unreadable) or a free entry
         bool used = false;
@@ -169,6 +202,8 @@ private:
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
+    static quint64 firstBytes(std::string_view id);
+    static quint64 firstBytes(QByteArrayView id) { return firstBytes(std::string_view(id.data(), size_t(id.size()))); }
     void mapPositions(const NoteIndex &notes);
     void forget();
     void packIfWasteful();
@@ -186,10 +221,14 @@ private:
     bool m_mapped = false;
     quint64 m_changes = 0; // counts every put and remove
     quint64 m_mappedChanges = 0;
-    // The previous search, for the next keystroke.
-    QByteArray m_lastNeedle;
-    std::vector<qint32> m_lastSegments;
-    quint64 m_lastChanges = ~quint64(0);
+    // The last few searches, for the next keystroke: typing on narrows one
+    // of them, a deleted character goes back to one.
+    struct Recent {
+        QByteArray needle;
+        std::vector<FoldedTexts::Hit> hits;
+    };
+    std::vector<Recent> m_recent; // the latest last
+    quint64 m_recentChanges = ~quint64(0);
 };
 
 // Every hit of a search with these options: positions in `notes`
@@ -200,6 +239,13 @@ public:
     void run(const NoteIndex &notes, QStringView text, const SearchOptions &options, BodyIndex *bodies,
              std::vector<quint32> &hits);
     void forget();
+    // Folds the titles now when the options ignore accents (new notes, new
+    // options), so that the next keystroke need not.
+    void prepare(const NoteIndex &notes, const SearchOptions &options)
+    {
+        if (options.ignoreAccents)
+            foldTitles(notes);
+    }
 
 private:
     // Titles folded with accents ignored, by the notes' version.
@@ -209,7 +255,7 @@ private:
     quint64 m_titlesVersion = 0;
     bool m_titlesFolded = false;
     std::vector<quint32> m_titleHits, m_bodyHits;
-    std::vector<qint32> m_segments;
+    std::vector<FoldedTexts::Hit> m_found;
 };
 
 } // namespace qb

@@ -9,6 +9,7 @@
 #include "inifile.h"
 #include "notebook.h"
 #include "settings.h"
+#include "storeformats.h"
 #include "tempstore.h"
 #include "textsearch.h"
 
@@ -111,8 +112,12 @@ private slots:
     void hits_data();
     void hits();
     void agreesWithPlainSearch();
+    void typingAgreesWithPlainSearch();
+    void foldsFileBytesAsTheirText();
     void followsTheNotebooksCommands();
     void followsAnotherProgram();
+    void readsManyNotesOnSeveralThreads();
+    void largeGroupAgreesWithPlainSearch();
     void narrowingSeesSaves();
     void optionsInTheSettingsFile();
 };
@@ -227,6 +232,107 @@ void TestTextSearch::agreesWithPlainSearch()
     }
 }
 
+// Typing as people type: a character added at the end, one deleted, a
+// text pasted in the middle, over long notes (the search runs many places
+// at a time, and each keystroke goes on from where the last one found its
+// text in each note). Every keystroke against the obvious search, with
+// accents kept and ignored.
+void TestTextSearch::typingAgreesWithPlainSearch()
+{
+    const QString units = QStringLiteral("abcdeé ÉßΣσЁё\n😀東");
+    QRandomGenerator rng(7);
+    auto randomText = [&](int length) {
+        QString s;
+        for (int i = 0; i < length; ++i) {
+            const qsizetype at = rng.bounded(int(units.size()));
+            if (units[at].isLowSurrogate())
+                continue;
+            s += units[at];
+            if (units[at].isHighSurrogate())
+                s += units[at + 1];
+        }
+        return s;
+    };
+    QList<Note> notes;
+    for (int i = 0; i < 40; ++i)
+        notes.append({QStringLiteral("t%1").arg(i), randomText(int(rng.bounded(400)))});
+    // A long run of one letter: the place found moves on a keystroke at a time.
+    notes.append({QStringLiteral("long"), QString(300, u'a') + QStringLiteral("ab") + QString(100, u'a')});
+    for (const bool accents : {false, true}) {
+        Fixture f(notes);
+        f.buildIndex({true, accents});
+        auto check = [&](const QString &text) {
+            if (text.isEmpty())
+                return; // the whole group, not a search
+            std::vector<quint32> expected;
+            const QByteArray needle = foldForSearch(text, accents);
+            for (qsizetype p = 0; p < notes.size(); ++p)
+                if (foldForSearch(notes[p].title, accents).contains(needle)
+                    || foldForSearch(notes[p].body, accents).contains(needle))
+                    expected.push_back(quint32(p));
+            f.notebook.search(text);
+            QVERIFY2(f.notebook.shown().hits == expected,
+                     qPrintable(QStringLiteral("accents %1, text [%2]").arg(accents).arg(text)));
+        };
+        for (int round = 0; round < 40; ++round) {
+            QString typed;
+            const int length = 1 + int(rng.bounded(6));
+            const QString word = round % 5 == 0 ? QStringLiteral("aaab") : randomText(length);
+            for (const QChar c : word) {
+                typed += c;
+                if (typed.back().isHighSurrogate())
+                    continue;
+                check(typed);
+            }
+            while (typed.size() > 1) {
+                typed.chop(typed.back().isLowSurrogate() ? 2 : 1);
+                check(typed);
+            }
+            // Pasted before and after what stands in the box.
+            check(randomText(1) + typed + randomText(1));
+        }
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+// A note file's bytes are folded without their text in UTF-16 on the way:
+// the same bytes as folding the text the store reads from them, for
+// well-formed and broken UTF-8, line breaks of every kind and marks at the
+// start; a title's bytes as the note index reads them.
+void TestTextSearch::foldsFileBytesAsTheirText()
+{
+    const QList<QByteArray> pieces{
+        "a", "Z", " ", "\r", "\n", "\r\n", "\xEF\xBB\xBF", "\xC3\xA9" /* é */, "\xC3\x9F" /* ß */,
+        "\xC4\xB1" /* dotless i */, "\xE2\x84\xAA" /* Kelvin */, "\xEF\xAC\x81" /* fi ligature */,
+        "\xCE\xA3", "\xE6\x9D\xB1", "\xF0\x9F\x98\x80", "\xEF\xBF\xBF", "\xEF\xBF\xBD",
+        // Not well-formed: a lone continuation, a cut sequence, a too long
+        // form, half a surrogate pair, beyond U+10FFFF, bytes UTF-8 never has.
+        "\x80", "\xC3", "\xE6\x9D", "\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+        "\xF8", "\xFF"};
+    QRandomGenerator rng(11);
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray bytes;
+        const int count = int(rng.bounded(8));
+        for (int i = 0; i < count; ++i)
+            bytes += pieces[rng.bounded(int(pieces.size()))];
+        for (const bool accents : {false, true}) {
+            const QByteArray text = foldForSearch(noteTextFromBytes(bytes), accents);
+            QByteArray got = "kept";
+            appendFoldedNote(got, bytes, accents);
+            QVERIFY2(got == "kept" + text, bytes.toHex(' ').constData());
+            // A title: no line breaks of its own, read by the index's rule.
+            if (bytes.contains('\r') || bytes.contains('\n'))
+                continue;
+            QByteArray title = "kept";
+            if (appendFoldedUtf8(title, bytes, accents, false))
+                QVERIFY2(title == "kept" + foldForSearch(textOfUtf8(bytes), accents), bytes.toHex(' ').constData());
+            else
+                QVERIFY2(title == "kept", bytes.toHex(' ').constData());
+        }
+    }
+}
+
 // Our own saves are found on the next keystroke; deleted and moved notes
 // are no longer found.
 void TestTextSearch::followsTheNotebooksCommands()
@@ -302,6 +408,116 @@ void TestTextSearch::followsAnotherProgram()
     f.dir.write("Notes/Default/3", "cherry again");
     f.catchUp();
     QCOMPARE(f.search("again"), QStringList{"three"});
+}
+
+// A group large enough to be read in many runs on several threads: every
+// note's text lands with its own note, missing and unreadable files are
+// skipped wherever they stand, and a check finds exactly the files changed
+// since, in whichever run they fall.
+void TestTextSearch::readsManyNotesOnSeveralThreads()
+{
+    QList<Note> notes;
+    for (int i = 0; i < 1500; ++i) {
+        QString body = QStringLiteral("body of %1 tag%2").arg(i).arg(i % 7);
+        if (i % 97 == 0)
+            body = QString(); // no file
+        notes.append({QStringLiteral("n%1").arg(i), body});
+    }
+    Fixture f(notes);
+    test::FailingFiles failing;
+    QList<qsizetype> unreadable{3, 700, 1499}; // positions
+    for (const qsizetype p : unreadable)
+        failing.fail(FileOperation::Read, QStringLiteral("Notes/Default/%1").arg(p + 1));
+    f.buildIndex({true, false});
+    QCOMPARE(failing.failed().size(), 3);
+
+    auto expect = [&](const QString &word) {
+        std::vector<quint32> hits;
+        const QString needle = upperEachUnit(word);
+        for (qsizetype p = 0; p < notes.size(); ++p) {
+            if (upperEachUnit(notes[p].title).contains(needle)
+                || (!unreadable.contains(p) && upperEachUnit(notes[p].body).contains(needle)))
+                hits.push_back(quint32(p));
+        }
+        return hits;
+    };
+    for (const QString &word : {QStringLiteral("body of"), QStringLiteral("tag3"), QStringLiteral("of 1234 "), QStringLiteral("of 3 "),
+                                QStringLiteral("body of 700"), QStringLiteral("body of 1499")}) {
+        f.notebook.search(word);
+        QVERIFY2(f.notebook.shown().hits == expect(word), qPrintable(word));
+    }
+
+    // Files changed in several runs, one removed, one come back readable.
+    for (const int changed : {0, 255, 256, 257, 999, 1498}) {
+        notes[changed].body = QStringLiteral("changed %1").arg(changed);
+        f.dir.write(QStringLiteral("Notes/Default/%1").arg(changed + 1), notes[changed].body.toUtf8());
+    }
+    QVERIFY(QFile::remove(f.dir.path("Notes/Default/501")));
+    notes[500].body = QString();
+    failing.clear();
+    f.dir.write("Notes/Default/701", "readable now");
+    notes[700].body = QStringLiteral("readable now");
+    unreadable.removeOne(700); // the others stay unread until their files change
+    BodyIndex *index = f.notebook.bodyIndex();
+    const BodyIndex::Changes changes =
+        BodyIndex::check(f.notebook.store(), index->group(), f.notebook.notes(), index->marks(), false);
+    QStringList read;
+    for (const BodyIndex::Change &c : changes.put)
+        read << c.id;
+    QCOMPARE(read, (QStringList{"1", "256", "257", "258", "501", "701", "1000", "1499"}));
+    index->apply(changes);
+    for (const QString &word : {QStringLiteral("o"), QStringLiteral("changed"), QStringLiteral("body of 500 "),
+                                QStringLiteral("readable")}) {
+        f.notebook.search(word);
+        QVERIFY2(f.notebook.shown().hits == expect(word), qPrintable(word));
+    }
+}
+
+// A group whose text is large enough to be searched on several threads,
+// from nothing and from the last keystroke's many hits: typed, deleted and
+// pasted texts against the obvious search of each body. (Held in memory
+// only: twenty thousand files would take long to write on some systems.)
+void TestTextSearch::largeGroupAgreesWithPlainSearch()
+{
+    const QStringList words{"alpha", "beta", "gamma", "delta", "été", "Straße", "κόσμε", "東京", "x", "😀"};
+    QRandomGenerator rng(5);
+    NoteIndex notes;
+    BodyIndex index(QStringLiteral("Default"), false);
+    std::vector<QByteArray> folded;
+    FileMark mark;
+    mark.size = 1;
+    while (notes.size() < 21000) {
+        QString body;
+        while (body.size() < 430)
+            body += words[rng.bounded(int(words.size()))] + (rng.bounded(9) == 0 ? u'\n' : u' ');
+        const QString id = QString::number(notes.size() + 1);
+        notes.append(id, QStringLiteral("n"));
+        index.put(id, body, mark);
+        folded.push_back(foldForSearch(body, false));
+    }
+    QVERIFY(index.textBytes() > 8 << 20); // more than one thread scans it
+    size_t found = 0;
+    auto check = [&](const QString &text) {
+        const QByteArray needle = foldForSearch(text, false);
+        std::vector<quint32> expected;
+        for (size_t p = 0; p < folded.size(); ++p)
+            if (folded[p].contains(needle))
+                expected.push_back(quint32(p));
+        std::vector<quint32> hits;
+        index.search(notes, text, hits);
+        found = expected.size();
+        QVERIFY2(hits == expected, qPrintable(text));
+    };
+    // "a" and "a " stand in more than 20,000 notes: the next keystrokes
+    // narrow their hits on several threads.
+    check("a");
+    QVERIFY(found > 20000);
+    for (const QString &text : {"a ", "a g", "a ga", "a gam", "a ga", "a g", "a ", "a"})
+        check(text);
+    for (const QString &text : {"é", "ét", "été", "été s", "été st", "été str", "été straße", "TÉ STR"})
+        check(text);
+    check(QStringLiteral("ta x δ")); // nowhere
+    check(QStringLiteral("東京 😀"));
 }
 
 // A save between two keystrokes: the second keystroke, which narrows the

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <mutex>
+
 namespace qb::test {
 
 class FailingFiles {
@@ -45,6 +47,8 @@ private:
 
     std::optional<QString> decide(FileOperation operation, const QString &path)
     {
+        // The program's readers may ask from several threads at once.
+        const std::lock_guard lock(m_mutex);
         QString normal = path;
         normal.replace(u'\\', u'/');
         for (Rule &rule : m_rules) {
@@ -60,6 +64,7 @@ private:
         return std::nullopt;
     }
 
+    std::mutex m_mutex;
     QList<Rule> m_rules;
     QStringList m_failed;
 };
