@@ -28,6 +28,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <utility>
+
 namespace qb {
 
 namespace {
@@ -108,7 +110,7 @@ private:
 
 } // namespace
 
-NoteEditor::NoteEditor(const EditorRequest &request, Notebook &notebook, const Preferences &prefs,
+NoteEditor::NoteEditor(EditorRequest request, Notebook &notebook, const Preferences &prefs,
                        QString settingsPath, Prompter &prompter, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
@@ -127,7 +129,7 @@ NoteEditor::NoteEditor(const EditorRequest &request, Notebook &notebook, const P
     applyPreferences();
     // Set before the editor is shown: not a change.
     m_title->setText(titleOnOneLine(request.title));
-    setBody(request.body);
+    setBody(std::exchange(request.body, QString()));
     // At the program's end the editor closes without its close handling.
     new QuitWatcher(this, m_appQuitting);
 }
@@ -270,7 +272,7 @@ void NoteEditor::createMenu()
     item(m_redo, "Redo1", tr("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
          [this] { m_body->redo(); });
     separator("N1");
-    item(m_cut, "Cut1", tr("Cu&t"), QKeySequence(Qt::CTRL | Qt::Key_X), [this] { m_body->cut(); });
+    item(m_cut, "Cut1", tr("Cu&t"), QKeySequence(Qt::CTRL | Qt::Key_X), [this] { m_body->change([this] { m_body->cut(); }); });
     item(m_copy, "Copy1", tr("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), [this] { m_body->copy(); });
     item(m_paste, "Paste1", tr("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), [this] { paste(); });
     item(m_delete, "Delete1", tr("Delete"), QKeySequence(Qt::Key_Delete), [this] { deleteSelection(); });
@@ -690,6 +692,7 @@ QString NoteEditor::bodyText()
 
 void NoteEditor::setBody(const QString &text)
 {
+    m_body->setLineGrouping(text.count(u'\n') >= BodyEdit::GroupFromLines);
     const qsizetype first = partEnd(text, 0, FirstPartLength);
     m_body->setStoredText(text.left(first));
     if (first == text.size())
@@ -763,7 +766,7 @@ void NoteEditor::deleteSelection()
 {
     QTextCursor cursor = m_body->textCursor();
     if (cursor.hasSelection()) {
-        cursor.removeSelectedText();
+        m_body->change([&] { cursor.removeSelectedText(); });
         m_body->setTextCursor(cursor);
     }
 }

@@ -49,7 +49,8 @@ class NoteEditor : public QDialog {
     Q_OBJECT
 public:
     // Creation applies the remembered geometry, the font size and wrapping.
-    NoteEditor(const EditorRequest &request, Notebook &notebook, const Preferences &prefs, QString settingsPath,
+    // The request is taken: a long note's text is not kept twice.
+    NoteEditor(EditorRequest request, Notebook &notebook, const Preferences &prefs, QString settingsPath,
                Prompter &prompter, QWidget *parent = nullptr);
     ~NoteEditor() override;
 

@@ -721,17 +721,15 @@ void TestEditor::longNoteLoadsWhole()
     QVERIFY(loading(ui.body, body));
     QTRY_VERIFY(!loading(ui.body, body));
 
-    // As setPlainText() leaves it; a long line in parts, of which there
-    // are more blocks.
+    // As setPlainText() leaves it, but that the short lines of a note of
+    // so many lines share blocks; a long line in parts.
     QPlainTextEdit atOnce;
     atOnce.setPlainText(body);
     const bool parts = inParts(body, wordWrap);
-    if (!parts) {
-        QCOMPARE(ui.body->blockCount(), atOnce.blockCount());
+    if (!parts)
         QCOMPARE(ui.body->toPlainText(), atOnce.toPlainText());
-    } else {
-        QVERIFY(ui.body->blockCount() > atOnce.blockCount());
-    }
+    QVERIFY(ui.body->blockCount() < atOnce.blockCount() / 16);
+    QVERIFY(ui.body->document()->lineCount() >= atOnce.blockCount());
     QVERIFY(!ui.body->document()->isUndoAvailable());
     QVERIFY(!ui.body->document()->isModified());
     QVERIFY(!editor->isModified());
