@@ -288,6 +288,26 @@ QString BodyEdit::selectedStoredText() const
     return without(cursor.selectedText(), inside, start);
 }
 
+qsizetype BodyEdit::appendStoredUtf8(QByteArray &out, qsizetype position, const QDeadlineTimer &until) const
+{
+    const std::vector<qsizetype> breaks = partBreaks();
+    QTextBlock block = document()->findBlock(int(position));
+    for (int done = 0; block.isValid(); ++done) {
+        QString text = block.text();
+        out += withNewlines(text).toUtf8();
+        const QTextBlock next = block.next();
+        if (!next.isValid())
+            return -1;
+        // A block ends in a line break of the text but at a part break.
+        if (!std::binary_search(breaks.begin(), breaks.end(), qsizetype(next.position() - 1)))
+            out += '\n';
+        block = next;
+        if (done % 16 == 15 && until.hasExpired())
+            break;
+    }
+    return block.isValid() ? block.position() : -1;
+}
+
 QMimeData *BodyEdit::createMimeDataFromSelection() const
 {
     if (!hasPartBreaks())

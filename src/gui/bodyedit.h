@@ -28,6 +28,7 @@
 // own; an edit that makes two lines of a block unlike puts them apart.
 
 #include <QPlainTextEdit>
+#include <QDeadlineTimer>
 #include <QTextCursor>
 
 #include <functional>
@@ -55,6 +56,12 @@ public:
     QString storedText() const;
     // The same of the selection.
     QString selectedStoredText() const;
+    // The stored text in UTF-8, a few blocks at a time: appends to `out` the
+    // text of the blocks from the one at `position` (a block's start) until
+    // the text's end or the deadline, and returns the position to go on
+    // from, or -1 at the end. So a long note is read without holding the
+    // window up; a change before the position asks for a new start.
+    qsizetype appendStoredUtf8(QByteArray &out, qsizetype position, const QDeadlineTimer &until) const;
     bool hasPartBreaks() const;
 
     // Lines grouped in blocks: for the text put in from now on. A text of

@@ -23,6 +23,7 @@
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -134,7 +135,10 @@ NoteEditor::NoteEditor(EditorRequest request, Notebook &notebook, const Preferen
     new QuitWatcher(this, m_appQuitting);
 }
 
-NoteEditor::~NoteEditor() = default;
+NoteEditor::~NoteEditor()
+{
+    m_draftWriter->waitForDone();
+}
 
 void NoteEditor::createWidgets()
 {
@@ -221,6 +225,19 @@ void NoteEditor::createWidgets()
     m_draftTimer->setSingleShot(true);
     m_draftTimer->setInterval(DraftIntervalMs);
     connect(m_draftTimer, &QTimer::timeout, this, &NoteEditor::draftDue);
+    m_draftReadTimer = new QTimer(this);
+    m_draftReadTimer->setInterval(0);
+    connect(m_draftReadTimer, &QTimer::timeout, this, &NoteEditor::readDraftPart);
+    m_draftWriter = new QThreadPool(this);
+    m_draftWriter->setMaxThreadCount(1);
+    // What is read already must be read again when it changes.
+    connect(m_body->document(), &QTextDocument::contentsChange, this, [this](int position) {
+        if (m_draftReadTimer->isActive() && position < m_draftReadAt) {
+            m_draftRead.clear();
+            m_draftReadAt = 0;
+            ++m_draftReadRestarts;
+        }
+    });
 
     connect(m_title, &QLineEdit::textChanged, this, &NoteEditor::titleChanged);
     connect(m_body, &QPlainTextEdit::textChanged, this, &NoteEditor::bodyChanged);
@@ -610,49 +627,123 @@ void NoteEditor::keepDrafts(const DraftFolder &folder, const QString &group)
 
 void NoteEditor::draftDue()
 {
-    writeDraftNow();
+    if (!m_unsaved || !m_drafts.isSet())
+        return;
+    m_draftRead.clear();
+    m_draftReadAt = 0;
+    m_draftReadRestarts = 0;
+    readDraftPart();
+    if (m_draftReadAt >= 0)
+        m_draftReadTimer->start();
 }
 
-bool NoteEditor::writeDraftNow()
+void NoteEditor::readDraftPart()
 {
-    m_draftTimer->stop();
-    if (!m_unsaved || !m_drafts.isSet())
-        return true;
+    // A few milliseconds at a time; when changes before the position keep
+    // asking for a new start, the rest at once.
+    const QDeadlineTimer until(m_draftReadRestarts < 3 ? 4 : QDeadlineTimer::Forever);
+    m_draftReadAt = m_body->appendStoredUtf8(m_draftRead, m_draftReadAt, until);
+    if (m_draftReadAt >= 0)
+        return;
+    m_draftReadTimer->stop();
+    Draft draft = draftHeader();
+    const bool baseKnown = m_noteId.isEmpty() || (m_draftBaseKnown && m_draftBaseOf == m_file);
+    // The worker has copies: the folder, the store, the note file's stamp.
+    m_draftWriter->start([this, draft, body = std::exchange(m_draftRead, QByteArray()), folder = m_drafts,
+                          store = m_notebook.store(), file = m_file, baseKnown]() mutable {
+        if (!baseKnown)
+            draft.base = draftBaseOf(store, draft.group, draft.noteId, file);
+        QString error;
+        try {
+            folder.write(draft, body);
+        } catch (const FsError &e) {
+            error = e.text();
+        }
+        body.clear();
+        QMetaObject::invokeMethod(
+            this, [this, error, base = draft.base, file, baseKnown] {
+                if (!baseKnown)
+                    draftWritten(base, file);
+                showDraftProblem(error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void NoteEditor::stopDraftInBackground()
+{
+    m_draftReadTimer->stop();
+    m_draftRead.clear();
+    m_draftReadAt = -1;
+    m_draftWriter->waitForDone();
+}
+
+void NoteEditor::draftWritten(const DraftBase &base, const FileStamp &baseOf)
+{
+    m_draftBase = base;
+    m_draftBaseOf = baseOf;
+    m_draftBaseKnown = true;
+}
+
+Draft NoteEditor::draftHeader()
+{
     Draft draft;
     if (m_draftFile.isEmpty())
         m_draftFile = m_drafts.newFileName();
     draft.fileName = m_draftFile;
     draft.group = m_group;
     draft.noteId = m_noteId;
-    if (!m_noteId.isEmpty()) {
-        // Worked out once for each state of the note file: a read and a hash.
-        if (!m_draftBaseKnown || !(m_draftBaseOf == m_file)) {
-            m_draftBase = draftBaseOf(m_notebook.store(), m_group, m_noteId, m_file);
-            m_draftBaseOf = m_file;
-            m_draftBaseKnown = true;
-        }
+    // Worked out once for each state of the note file: a read and a hash.
+    if (!m_noteId.isEmpty() && m_draftBaseKnown && m_draftBaseOf == m_file)
         draft.base = m_draftBase;
-    }
     draft.typed = m_lastChange.isValid() ? m_lastChange : QDateTime::currentDateTimeUtc();
     draft.title = m_title->text();
+    return draft;
+}
+
+bool NoteEditor::writeDraftNow()
+{
+    m_draftTimer->stop();
+    // After a write still under way, never before it.
+    stopDraftInBackground();
+    if (!m_unsaved || !m_drafts.isSet())
+        return true;
+    Draft draft = draftHeader();
+    if (!m_noteId.isEmpty() && !(m_draftBaseKnown && m_draftBaseOf == m_file)) {
+        m_draftBase = draftBaseOf(m_notebook.store(), m_group, m_noteId, m_file);
+        m_draftBaseOf = m_file;
+        m_draftBaseKnown = true;
+        draft.base = m_draftBase;
+    }
     draft.body = bodyText();
+    QString error;
     try {
         m_drafts.write(draft);
     } catch (const FsError &e) {
-        // Said beside the Save button, not in a box: typing goes on.
-        m_draftProblem->setText(tr("Unsaved text is not kept in a draft: %1").arg(e.text()));
-        m_draftProblem->setToolTip(e.text());
-        m_draftProblem->show();
-        qWarning("%s", qPrintable(e.text()));
-        return false;
+        error = e.text();
     }
-    m_draftProblem->hide();
-    return true;
+    showDraftProblem(error);
+    return error.isEmpty();
+}
+
+void NoteEditor::showDraftProblem(const QString &error)
+{
+    if (error.isEmpty()) {
+        m_draftProblem->hide();
+        return;
+    }
+    // Said beside the Save button, not in a box: typing goes on.
+    m_draftProblem->setText(tr("Unsaved text is not kept in a draft: %1").arg(error));
+    m_draftProblem->setToolTip(error);
+    m_draftProblem->show();
+    qWarning("%s", qPrintable(error));
 }
 
 void NoteEditor::removeDraft()
 {
     m_draftTimer->stop();
+    // A write under way would bring it back.
+    stopDraftInBackground();
     if (m_draftFile.isEmpty() || !m_drafts.isSet())
         return;
     QString reason;

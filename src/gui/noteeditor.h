@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
+class QThreadPool;
 class QTimer;
 class QToolButton;
 
@@ -129,7 +130,17 @@ private:
     void replaceSelection(const QString &text);
     // showErrors false: a failure goes to standard error only.
     bool store(ChangedNote ifChanged, bool showErrors = true);
+    // A draft due: the text is read a few blocks at a time from the event
+    // loop (readDraftPart), then a worker writes it, so that typing goes on
+    // meanwhile. writeDraftNow() and removeDraft() wait for that worker.
     void draftDue();
+    void readDraftPart();
+    void stopDraftInBackground();
+    // The draft as it stands but its body; the base when known.
+    Draft draftHeader();
+    // The base a worker worked out, for this state of the note file.
+    void draftWritten(const DraftBase &base, const FileStamp &baseOf);
+    void showDraftProblem(const QString &error);
     void removeDraft();
 
     // A long note goes into the body in parts: before the editor shows, the
@@ -167,6 +178,11 @@ private:
 
     QLabel *m_draftProblem = nullptr; // says that the text is not kept in a draft
     QTimer *m_draftTimer = nullptr;
+    QTimer *m_draftReadTimer = nullptr;
+    QByteArray m_draftRead;          // the body read so far, UTF-8
+    qsizetype m_draftReadAt = -1;    // the body's position to go on from
+    int m_draftReadRestarts = 0;
+    QThreadPool *m_draftWriter = nullptr;
     QTimer *m_loadTimer = nullptr;
     QString m_loadingText;   // the whole text of a note still loading
     qsizetype m_loadedTo = 0; // how much of it the body holds
