@@ -252,7 +252,8 @@ void goalThree(Notebook &notebook, const Preferences &prefs, const QString &sett
             if (qEnvironmentVariableIsSet("BENCH_STEPS"))
                 std::printf("    read %.1f ms, +%.1f MB\n", t.nsecsElapsed() / 1e6, (residentBytes() - before) / 1e6);
             auto editor = std::make_unique<NoteEditor>(std::move(request), notebook, p, settingsPath, prompter);
-            editor->keepDrafts(DraftFolder(draftDir), QStringLiteral("Default"));
+            if (!qEnvironmentVariableIsSet("BENCH_NO_DRAFTS"))
+                editor->keepDrafts(DraftFolder(draftDir), QStringLiteral("Default"));
             editor->show();
             QPlainTextEdit *body = editor->findChild<QPlainTextEdit *>(QStringLiteral("RichEdit1"));
             untilPainted(body->viewport());
@@ -300,6 +301,10 @@ void goalThree(Notebook &notebook, const Preferences &prefs, const QString &sett
                 untilPainted(body->viewport());
                 keys.push_back(typing.nsecsElapsed() / 1e6 - double(due));
             }
+            if (qEnvironmentVariableIsSet("BENCH_STEPS"))
+                for (size_t i = 0; i < keys.size(); ++i)
+                    if (keys[i] > 10)
+                        std::printf("    key %zu at %zu ms: %.1f ms\n", i, i * 30, keys[i]);
             std::sort(keys.begin(), keys.end());
             keyWorst = std::max(keyWorst, keys.back());
             keyMedian = std::min(keyMedian, keys[keys.size() / 2]);

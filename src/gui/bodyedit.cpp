@@ -292,7 +292,7 @@ qsizetype BodyEdit::appendStoredUtf8(QByteArray &out, qsizetype position, const 
 {
     const std::vector<qsizetype> breaks = partBreaks();
     QTextBlock block = document()->findBlock(int(position));
-    for (int done = 0; block.isValid(); ++done) {
+    while (block.isValid()) {
         QString text = block.text();
         out += withNewlines(text).toUtf8();
         const QTextBlock next = block.next();
@@ -302,7 +302,7 @@ qsizetype BodyEdit::appendStoredUtf8(QByteArray &out, qsizetype position, const 
         if (!std::binary_search(breaks.begin(), breaks.end(), qsizetype(next.position() - 1)))
             out += '\n';
         block = next;
-        if (done % 16 == 15 && until.hasExpired())
+        if (until.hasExpired())
             break;
     }
     return block.isValid() ? block.position() : -1;

@@ -31,6 +31,10 @@
 
 #include <utility>
 
+#if defined(Q_OS_LINUX)
+#include <sys/resource.h>
+#endif
+
 namespace qb {
 
 namespace {
@@ -42,7 +46,7 @@ QString modifiedSaveCaption() { return NoteEditor::tr("*Save", "the Save button 
 // A long note's first part fills a page of the largest window; the rest
 // goes in by parts short enough to keep the window responsive.
 constexpr qsizetype FirstPartLength = 64 * 1024;
-constexpr qsizetype PartLength = 256 * 1024;
+constexpr qsizetype PartLength = 1024 * 1024;
 
 // Where a part of at least length characters from from ends: after the
 // line break that ends the line it reaches, or at the text's end. So no
@@ -225,15 +229,17 @@ void NoteEditor::createWidgets()
     m_draftTimer->setSingleShot(true);
     m_draftTimer->setInterval(DraftIntervalMs);
     connect(m_draftTimer, &QTimer::timeout, this, &NoteEditor::draftDue);
+    // A few milliseconds of reading in every ten: keys and paints come
+    // between, and a long note is read within a fraction of a second.
     m_draftReadTimer = new QTimer(this);
-    m_draftReadTimer->setInterval(0);
+    m_draftReadTimer->setInterval(10);
     connect(m_draftReadTimer, &QTimer::timeout, this, &NoteEditor::readDraftPart);
     m_draftWriter = new QThreadPool(this);
     m_draftWriter->setMaxThreadCount(1);
     // What is read already must be read again when it changes.
     connect(m_body->document(), &QTextDocument::contentsChange, this, [this](int position) {
         if (m_draftReadTimer->isActive() && position < m_draftReadAt) {
-            m_draftRead.clear();
+            m_draftRead.truncate(0);
             m_draftReadAt = 0;
             ++m_draftReadRestarts;
         }
@@ -630,6 +636,9 @@ void NoteEditor::draftDue()
     if (!m_unsaved || !m_drafts.isSet())
         return;
     m_draftRead.clear();
+    // Room for the whole text at once: no copy as it grows.
+    const qsizetype length = m_body->document()->characterCount();
+    m_draftRead.reserve(length + length / 8);
     m_draftReadAt = 0;
     m_draftReadRestarts = 0;
     readDraftPart();
@@ -641,7 +650,7 @@ void NoteEditor::readDraftPart()
 {
     // A few milliseconds at a time; when changes before the position keep
     // asking for a new start, the rest at once.
-    const QDeadlineTimer until(m_draftReadRestarts < 3 ? 4 : QDeadlineTimer::Forever);
+    const QDeadlineTimer until(m_draftReadRestarts < 3 ? 3 : QDeadlineTimer::Forever);
     m_draftReadAt = m_body->appendStoredUtf8(m_draftRead, m_draftReadAt, until);
     if (m_draftReadAt >= 0)
         return;
@@ -651,6 +660,11 @@ void NoteEditor::readDraftPart()
     // The worker has copies: the folder, the store, the note file's stamp.
     m_draftWriter->start([this, draft, body = std::exchange(m_draftRead, QByteArray()), folder = m_drafts,
                           store = m_notebook.store(), file = m_file, baseKnown]() mutable {
+#if defined(Q_OS_LINUX)
+        // Below the window's thread, which the person is typing into (on
+        // Linux the nice value is the thread's own).
+        setpriority(PRIO_PROCESS, 0, 10);
+#endif
         if (!baseKnown)
             draft.base = draftBaseOf(store, draft.group, draft.noteId, file);
         QString error;
