@@ -19,6 +19,7 @@
 #include "noteeditor.h"
 #include "prompter.h"
 #include "settings.h"
+#include "storeformats.h"
 #include "textfind.h"
 
 #include <QApplication>
@@ -232,6 +233,7 @@ void goalThree(Notebook &notebook, const Preferences &prefs, const QString &sett
                const char *label, qint64 noteBytes, const QString &draftDir)
 {
     DialogPrompter prompter;
+    const qsizetype length = notebook.readNoteBody(position).size();
     for (const bool wrap : {true, false}) {
         Preferences p = prefs;
         p.wordWrap = wrap;
@@ -247,8 +249,8 @@ void goalThree(Notebook &notebook, const Preferences &prefs, const QString &sett
             request.position = position;
             request.noteId = notebook.notes().id(position);
             request.title = notebook.notes().title(position);
-            request.body = notebook.readNoteBody(position, &request.file);
-            const qsizetype length = request.body.size();
+            // As the main window opens a note: with the file's bytes.
+            request.fileBytes = notebook.readNoteFile(position, &request.file);
             if (qEnvironmentVariableIsSet("BENCH_STEPS"))
                 std::printf("    read %.1f ms, +%.1f MB\n", t.nsecsElapsed() / 1e6, (residentBytes() - before) / 1e6);
             auto editor = std::make_unique<NoteEditor>(std::move(request), notebook, p, settingsPath, prompter);

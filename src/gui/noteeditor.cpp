@@ -4,6 +4,7 @@
 #include "bodyedit.h"
 #include "finddialog.h"
 #include "inifile.h"
+#include "largepages.h"
 #include "notebook.h"
 #include "prompter.h"
 #include "settings.h"
@@ -29,6 +30,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <limits>
 #include <utility>
 
 #if defined(Q_OS_LINUX)
@@ -134,7 +136,10 @@ NoteEditor::NoteEditor(EditorRequest request, Notebook &notebook, const Preferen
     applyPreferences();
     // Set before the editor is shown: not a change.
     m_title->setText(titleOnOneLine(request.title));
-    setBody(std::exchange(request.body, QString()));
+    if (!request.fileBytes.isEmpty())
+        setBodyFromFile(std::exchange(request.fileBytes, QByteArray()));
+    else
+        setBody(std::exchange(request.body, QString()));
     // At the program's end the editor closes without its close handling.
     new QuitWatcher(this, m_appQuitting);
 }
@@ -396,7 +401,7 @@ void NoteEditor::textChanged()
 
 void NoteEditor::bodyChanged()
 {
-    if (!isLoading())
+    if (!isLoading() && !m_insertingPart)
         textChanged();
 }
 
@@ -674,6 +679,7 @@ void NoteEditor::readDraftPart()
             error = e.text();
         }
         body.clear();
+        releaseFreeMemory();
         QMetaObject::invokeMethod(
             this, [this, error, base = draft.base, file, baseKnown] {
                 if (!baseKnown)
@@ -798,12 +804,63 @@ QString NoteEditor::bodyText()
 void NoteEditor::setBody(const QString &text)
 {
     m_body->setLineGrouping(text.count(u'\n') >= BodyEdit::GroupFromLines);
-    const qsizetype first = partEnd(text, 0, FirstPartLength);
-    m_body->setStoredText(text.left(first));
-    if (first == text.size())
+    if (text.size() <= FirstPartLength) {
+        m_body->setStoredText(text);
         return;
+    }
     m_loadingText = text;
-    m_loadedTo = first;
+    m_loadedTo = 0;
+    m_body->setStoredText(takeLoadingPart(FirstPartLength));
+    startLoading();
+}
+
+void NoteEditor::setBodyFromFile(const QByteArray &bytes)
+{
+    // As noteTextFromBytes() reads it: the one byte-order mark dropped, the
+    // rest decoded part by part by one decoder, which carries a character
+    // cut between two parts over, and line breaks made '\n'.
+    m_loadingBytes = bytes;
+    m_loadedTo = QByteArrayView(bytes).startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const qsizetype lines = std::max(bytes.count('\n'), bytes.count('\r'));
+    m_body->setLineGrouping(lines >= BodyEdit::GroupFromLines);
+    m_body->setStoredText(takeLoadingPart(FirstPartLength));
+    startLoading();
+}
+
+QString NoteEditor::takeLoadingPart(qsizetype length)
+{
+    QString part;
+    if (!m_loadingBytes.isEmpty()) {
+        const QByteArrayView bytes(m_loadingBytes);
+        qsizetype end = bytes.size();
+        if (end - m_loadedTo > length) {
+            // After the line break that ends the line it reaches, as below;
+            // never between the CR and the LF of one line break.
+            const qsizetype reach = m_loadedTo + length;
+            const qsizetype lineBreak =
+                bytes.sliced(reach - 1, std::min(bytes.size() - reach + 1, BodyEdit::PartLength)).indexOf('\n');
+            end = lineBreak >= 0 ? reach + lineBreak
+                : bytes[reach - 1] == '\r' && bytes[reach] == '\n' ? reach + 1
+                                                                    : reach;
+        }
+        part = withLfLineBreaks(m_decoder(bytes.sliced(m_loadedTo, end - m_loadedTo)));
+        m_loadedTo = end;
+        if (end == bytes.size())
+            m_loadingBytes.clear();
+        return part;
+    }
+    const qsizetype end = partEnd(m_loadingText, m_loadedTo, length);
+    part = m_loadingText.sliced(m_loadedTo, end - m_loadedTo);
+    m_loadedTo = end;
+    if (end == m_loadingText.size())
+        m_loadingText.clear();
+    return part;
+}
+
+void NoteEditor::startLoading()
+{
+    if (!isLoading())
+        return;
     m_bodyInteraction = m_body->textInteractionFlags();
     m_body->setTextInteractionFlags(Qt::NoTextInteraction);
     m_body->document()->setUndoRedoEnabled(false);
@@ -821,26 +878,27 @@ void NoteEditor::loadNextPart()
 void NoteEditor::loadWholeBody()
 {
     if (isLoading())
-        appendLoadedPart(m_loadingText.size());
+        appendLoadedPart(std::numeric_limits<qsizetype>::max() / 2);
 }
 
 void NoteEditor::appendLoadedPart(qsizetype length)
 {
-    const qsizetype end = partEnd(m_loadingText, m_loadedTo, length);
     QTextCursor atEnd(m_body->document());
     atEnd.movePosition(QTextCursor::End);
-    m_body->insertStoredText(atEnd, QStringView(m_loadingText).sliced(m_loadedTo, end - m_loadedTo));
-    m_loadedTo = end;
-    if (end < m_loadingText.size())
+    m_insertingPart = true; // the last part too is no change
+    m_body->insertStoredText(atEnd, takeLoadingPart(length));
+    m_insertingPart = false;
+    if (isLoading())
         return;
     // All in: the body is as setPlainText() leaves it, cursor and view
     // still at the start.
     m_loadTimer->stop();
-    m_loadingText.clear();
     m_loadedTo = 0;
     m_body->document()->setUndoRedoEnabled(!m_body->hasPartBreaks());
     m_body->document()->setModified(false);
     m_body->setTextInteractionFlags(m_bodyInteraction);
+    // The note's text as read, and the parts made of it, are let go.
+    releaseFreeMemory();
 }
 
 // --- editing commands -----------------------------------------------------------

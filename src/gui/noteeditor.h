@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QDialog>
+#include <QStringDecoder>
 
 #include <optional>
 
@@ -38,6 +39,9 @@ struct EditorRequest {
     qsizetype position = -1; // where the note stands in its group's list
     QString title;
     QString body;
+    // Or the note file's bytes, which the editor decodes as they go into
+    // the body: a long note's text is never held whole twice.
+    QByteArray fileBytes;
     FileStamp file;              // the note file as it was read
     bool pasteClipboard = false; // a new note starts with the clipboard's text
     // Text taken up again from a draft: the editor starts with it unsaved,
@@ -150,7 +154,11 @@ private:
     // reads or writes the body (save, close with automatic save, find, the
     // menu's commands, keys and clicks in the body) loads the rest first.
     void setBody(const QString &text);
-    bool isLoading() const { return !m_loadingText.isEmpty(); }
+    void setBodyFromFile(const QByteArray &bytes);
+    bool isLoading() const { return !m_loadingText.isEmpty() || !m_loadingBytes.isEmpty(); }
+    // The next part of the text still to go in, of about `length`.
+    QString takeLoadingPart(qsizetype length);
+    void startLoading();
     void loadNextPart();
     void loadWholeBody();
     void appendLoadedPart(qsizetype length);
@@ -185,7 +193,10 @@ private:
     QThreadPool *m_draftWriter = nullptr;
     QTimer *m_loadTimer = nullptr;
     QString m_loadingText;   // the whole text of a note still loading
+    QByteArray m_loadingBytes; // or its file's bytes
+    QStringDecoder m_decoder{QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom};
     qsizetype m_loadedTo = 0; // how much of it the body holds
+    bool m_insertingPart = false;
     Qt::TextInteractionFlags m_bodyInteraction; // the body's own, given back once loaded
 
     QString m_noteId;
