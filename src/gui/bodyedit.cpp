@@ -206,11 +206,10 @@ void BodyEdit::change(const std::function<void()> &edit)
         separateUnlikeLines(m_changedFrom, m_changedTo);
 }
 
-void BodyEdit::separateUnlikeLines(qsizetype from, qsizetype to)
+std::vector<int> BodyEdit::unlikeLines(qsizetype from, qsizetype to) const
 {
-    QTextDocument *doc = document();
+    const QTextDocument *doc = document();
     const QTextBlock last = doc->findBlock(int(std::min(to, qsizetype(doc->characterCount() - 1))));
-    // The line separators between lines of two kinds.
     std::vector<int> apart;
     for (QTextBlock block = doc->findBlock(int(from)); block.isValid(); block = block.next()) {
         const QString text = block.text();
@@ -228,17 +227,48 @@ void BodyEdit::separateUnlikeLines(qsizetype from, qsizetype to)
         if (block == last)
             break;
     }
+    return apart;
+}
+
+void BodyEdit::separateUnlikeLines(qsizetype from, qsizetype to)
+{
+    const std::vector<int> apart = unlikeLines(from, to);
     if (apart.empty())
         return;
-    // With the change that made them unlike: one step of the undo history.
-    QTextCursor cursor(doc);
-    cursor.joinPreviousEditBlock();
+    // A step of its own in the undo history, which undoStep() and
+    // redoStep() take with the one before it.
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
     for (const int p : apart) {
         cursor.setPosition(p);
         cursor.setPosition(p + 1, QTextCursor::KeepAnchor);
         cursor.insertBlock();
     }
     cursor.endEditBlock();
+}
+
+bool BodyEdit::leavesUnlikeLines(const std::function<void()> &step)
+{
+    const bool outer = m_inChange;
+    m_inChange = true;
+    m_changedFrom = m_changedTo = -1;
+    step();
+    m_inChange = outer;
+    return m_grouping && m_changedFrom >= 0 && !unlikeLines(m_changedFrom, m_changedTo).empty();
+}
+
+void BodyEdit::undoStep()
+{
+    // Undoing a step of ours leaves the lines as the change before it did.
+    if (leavesUnlikeLines([this] { undo(); }))
+        undo();
+}
+
+void BodyEdit::redoStep()
+{
+    // A change that left unlike lines was followed by a step of ours.
+    if (leavesUnlikeLines([this] { redo(); }))
+        redo();
 }
 
 std::vector<qsizetype> BodyEdit::partBreaks() const
@@ -330,8 +360,10 @@ void BodyEdit::keyPressEvent(QKeyEvent *e)
         }
     }
     // Undo and redo go back to lines as they were: no change of ours.
-    if (e->matches(QKeySequence::Undo) || e->matches(QKeySequence::Redo))
-        QPlainTextEdit::keyPressEvent(e);
+    if (e->matches(QKeySequence::Undo))
+        undoStep();
+    else if (e->matches(QKeySequence::Redo))
+        redoStep();
     else
         change([&] { QPlainTextEdit::keyPressEvent(e); });
 }

@@ -73,9 +73,12 @@ public:
     bool lineGrouping() const { return m_grouping; }
 
     // Runs a change of the text made for the user (not an undo or a redo):
-    // lines that it leaves unlike in one block are put apart, in the same
-    // step of the undo history.
+    // lines that it leaves unlike in one block are put apart.
     void change(const std::function<void()> &edit);
+    // Undo and redo by the user's steps: a step that put lines apart goes
+    // with the change that made it needed.
+    void undoStep();
+    void redoStep();
 
     // The position in storedText() of a position of the body, and back; a
     // position of the text at a part break maps to after it or before it.
@@ -104,6 +107,11 @@ private:
 
     // Puts apart the unlike lines of the blocks from `from` to `to`.
     void separateUnlikeLines(qsizetype from, qsizetype to);
+    // The positions of the line separators there between unlike lines.
+    std::vector<int> unlikeLines(qsizetype from, qsizetype to) const;
+    // Runs an undo or a redo, and tells whether it left unlike lines in a
+    // block: the state right after a change that a step of ours followed.
+    bool leavesUnlikeLines(const std::function<void()> &step);
 
     mutable std::vector<PartBreak> m_breaks;
     bool m_grouping = false;
@@ -111,6 +119,7 @@ private:
     qsizetype m_changedFrom = -1;
     qsizetype m_changedTo = -1;
     bool m_inChange = false;
+
 };
 
 } // namespace qb

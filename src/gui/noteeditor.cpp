@@ -296,9 +296,9 @@ void NoteEditor::createMenu()
     };
     auto separator = [this](const char *name) { m_menu->addSeparator()->setObjectName(QString::fromLatin1(name)); };
 
-    item(m_undo, "Undo1", tr("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { m_body->undo(); });
+    item(m_undo, "Undo1", tr("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { m_body->undoStep(); });
     item(m_redo, "Redo1", tr("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
-         [this] { m_body->redo(); });
+         [this] { m_body->redoStep(); });
     separator("N1");
     item(m_cut, "Cut1", tr("Cu&t"), QKeySequence(Qt::CTRL | Qt::Key_X), [this] { m_body->change([this] { m_body->cut(); }); });
     item(m_copy, "Copy1", tr("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), [this] { m_body->copy(); });
