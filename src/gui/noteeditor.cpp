@@ -237,6 +237,7 @@ void NoteEditor::createWidgets()
     // A few milliseconds of reading in every ten: keys and paints come
     // between, and a long note is read within a fraction of a second.
     m_draftReadTimer = new QTimer(this);
+    m_draftReadTimer->setObjectName(QStringLiteral("draftReadTimer"));
     m_draftReadTimer->setInterval(10);
     connect(m_draftReadTimer, &QTimer::timeout, this, &NoteEditor::readDraftPart);
     m_draftWriter = new QThreadPool(this);
