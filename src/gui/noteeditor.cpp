@@ -872,8 +872,10 @@ void NoteEditor::startLoading()
 
 void NoteEditor::loadNextPart()
 {
+    // A long line in parts goes in by larger parts: the body's marks of its
+    // part breaks are moved along with every block put in after them.
     if (isLoading())
-        appendLoadedPart(PartLength);
+        appendLoadedPart(m_body->hasPartBreaks() ? 4 * PartLength : PartLength);
 }
 
 void NoteEditor::loadWholeBody()
