@@ -87,6 +87,7 @@ BodyEdit::BodyEdit(QWidget *parent) : QPlainTextEdit(parent)
 void BodyEdit::setStoredText(const QString &text)
 {
     m_breaks.clear();
+    m_appendedBreaks.clear();
     if (!m_grouping && !holdsLongLine(text, 2 * partLength()) && text.count(u'\n') < GroupFromLines) {
         setPlainText(text);
         return;
@@ -166,6 +167,10 @@ void BodyEdit::insertStoredText(QTextCursor &cursor, QStringView text)
         // learn its x, which for every part at once would take seconds.
         cursor.beginEditBlock();
         cursor.insertText(shown);
+        if (m_appending) {
+            m_appendedBreaks.insert(m_appendedBreaks.end(), breaks.begin(), breaks.end());
+            breaks.clear();
+        }
         std::vector<PartBreak> added;
         added.reserve(breaks.size());
         for (const qsizetype b : breaks) {
@@ -176,7 +181,7 @@ void BodyEdit::insertStoredText(QTextCursor &cursor, QStringView text)
             added.push_back(std::move(pb));
         }
         cursor.endEditBlock();
-        if (!added.empty()) {
+        if (!added.empty() || !m_appendedBreaks.empty()) {
             // Undo could bring a deleted part break back as a line break of the text.
             document()->setUndoRedoEnabled(false);
             const auto place = std::lower_bound(m_breaks.begin(), m_breaks.end(), at,
@@ -271,6 +276,28 @@ void BodyEdit::redoStep()
         redo();
 }
 
+void BodyEdit::beginAppending()
+{
+    m_appending = true;
+}
+
+void BodyEdit::endAppending()
+{
+    m_appending = false;
+    // In an edit: there a cursor placed does not lay its block out.
+    QTextCursor edit(document());
+    edit.beginEditBlock();
+    for (const qsizetype b : m_appendedBreaks) {
+        PartBreak pb{QTextCursor(document()), QTextCursor(document())};
+        pb.before.setPosition(int(b));
+        pb.after.setPosition(int(b + 1));
+        pb.after.setKeepPositionOnInsert(true);
+        m_breaks.push_back(std::move(pb));
+    }
+    edit.endEditBlock();
+    m_appendedBreaks.clear();
+}
+
 std::vector<qsizetype> BodyEdit::partBreaks() const
 {
     std::erase_if(m_breaks, [](const PartBreak &pb) { return pb.after.position() != pb.before.position() + 1; });
@@ -278,6 +305,7 @@ std::vector<qsizetype> BodyEdit::partBreaks() const
     positions.reserve(m_breaks.size());
     for (const PartBreak &pb : m_breaks)
         positions.push_back(pb.before.position());
+    positions.insert(positions.end(), m_appendedBreaks.begin(), m_appendedBreaks.end());
     return positions;
 }
 

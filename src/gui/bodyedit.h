@@ -63,6 +63,12 @@ public:
     // window up; a change before the position asks for a new start.
     qsizetype appendStoredUtf8(QByteArray &out, qsizetype position, const QDeadlineTimer &until) const;
     bool hasPartBreaks() const;
+    // While a long text goes in at the end, part by part, its part breaks
+    // are kept as positions, which text added after them does not move:
+    // the document moves every cursor it has at each block put in.
+    // endAppending() gives them their cursors.
+    void beginAppending();
+    void endAppending();
 
     // Lines grouped in blocks: for the text put in from now on. A text of
     // GroupFromLines lines or more is grouped anyway.
@@ -114,6 +120,8 @@ private:
     bool leavesUnlikeLines(const std::function<void()> &step);
 
     mutable std::vector<PartBreak> m_breaks;
+    bool m_appending = false;
+    std::vector<qsizetype> m_appendedBreaks; // after those of m_breaks
     bool m_grouping = false;
     // What the change running now touched: the least and the most position.
     qsizetype m_changedFrom = -1;

@@ -811,6 +811,7 @@ void NoteEditor::setBody(const QString &text)
     }
     m_loadingText = text;
     m_loadedTo = 0;
+    m_body->beginAppending();
     m_body->setStoredText(takeLoadingPart(FirstPartLength));
     startLoading();
 }
@@ -824,6 +825,7 @@ void NoteEditor::setBodyFromFile(const QByteArray &bytes)
     m_loadedTo = QByteArrayView(bytes).startsWith("\xEF\xBB\xBF") ? 3 : 0;
     const qsizetype lines = std::max(bytes.count('\n'), bytes.count('\r'));
     m_body->setLineGrouping(lines >= BodyEdit::GroupFromLines);
+    m_body->beginAppending();
     m_body->setStoredText(takeLoadingPart(FirstPartLength));
     startLoading();
 }
@@ -860,8 +862,10 @@ QString NoteEditor::takeLoadingPart(qsizetype length)
 
 void NoteEditor::startLoading()
 {
-    if (!isLoading())
+    if (!isLoading()) {
+        m_body->endAppending();
         return;
+    }
     m_bodyInteraction = m_body->textInteractionFlags();
     m_body->setTextInteractionFlags(Qt::NoTextInteraction);
     m_body->document()->setUndoRedoEnabled(false);
@@ -890,6 +894,8 @@ void NoteEditor::appendLoadedPart(qsizetype length)
     atEnd.movePosition(QTextCursor::End);
     m_insertingPart = true; // the last part too is no change
     m_body->insertStoredText(atEnd, takeLoadingPart(length));
+    if (!isLoading())
+        m_body->endAppending();
     m_insertingPart = false;
     if (isLoading())
         return;

@@ -891,7 +891,7 @@ void TestEditor::commandsDuringTheLoad_data()
     QTest::addColumn<QString>("command");
     for (const char *command : {"save button", "Ctrl+S", "close, automatic save", "close, unchanged",
                                 "destroyed", "find the last line", "select all and cut", "paste", "undo",
-                                "a key typed"})
+                                "a key typed", "Ctrl+End, then a key"})
         QTest::newRow(command) << QString::fromLatin1(command);
 }
 
@@ -943,6 +943,10 @@ void TestEditor::commandsDuringTheLoad()
     } else if (command == u"a key typed") {
         type(ui.body, QStringLiteral("x"));
         expected.prepend(u'x');
+    } else if (command == u"Ctrl+End, then a key") {
+        QTest::keyClick(ui.body, Qt::Key_End, Qt::ControlModifier);
+        type(ui.body, QStringLiteral("x"));
+        expected.append(u'x');
     }
 
     QVERIFY(f.prompter.shown.isEmpty());
