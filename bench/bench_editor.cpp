@@ -13,6 +13,15 @@
 //                              the longest time the event loop waited
 // and each also against reading or writing the bytes as UTF-8 text (QFile
 // with QString::fromUtf8 or QString::toUtf8), the least any text editor does.
+//
+// Last, the 10 MB note as a user meets it (--goal: that alone), lines of
+// words and one line, word wrap on and off, each against its goal: the first
+// page painted (150 ms), the event loop idle after the request (500 ms),
+// the memory the open editor holds above it closed (4x the note's size),
+// and the slowest of keys typed at its end every 30 ms while drafts are
+// written (16 ms). Each run starts with the heap's free memory given back,
+// as a program that has not opened such a note before. BENCH_STEPS=1 prints
+// the steps and the slow keys; BENCH_NO_DRAFTS=1 types without drafts.
 
 #include "fileaccess.h"
 #include "notebook.h"
