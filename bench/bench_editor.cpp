@@ -13,18 +13,29 @@
 //                              the longest time the event loop waited
 // and each also against reading or writing the bytes as UTF-8 text (QFile
 // with QString::fromUtf8 or QString::toUtf8), the least any text editor does.
+//
+// Last, the 10 MB note as a user meets it (--goal: that alone), lines of
+// words and one line, word wrap on and off, each against its goal: the first
+// page painted (150 ms), the event loop idle after the request (500 ms),
+// the memory the open editor holds above it closed (4x the note's size),
+// and the slowest of keys typed at its end every 30 ms while drafts are
+// written (16 ms). Each run starts with the heap's free memory given back,
+// as a program that has not opened such a note before. BENCH_STEPS=1 prints
+// the steps and the slow keys; BENCH_NO_DRAFTS=1 types without drafts.
 
 #include "fileaccess.h"
 #include "notebook.h"
 #include "noteeditor.h"
 #include "prompter.h"
 #include "settings.h"
+#include "storeformats.h"
 #include "textfind.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
@@ -32,9 +43,16 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <QKeyEvent>
+#include <QTextCursor>
+#include <QThread>
+
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 using namespace qb;
 
@@ -194,6 +212,154 @@ void oneLineNote(Notebook &notebook, const Preferences &prefs, const QString &se
     }
 }
 
+// The process's resident memory now, in bytes.
+qint64 residentBytes()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return 0;
+}
+
+void sendKey(QWidget *to, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(to, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(to, &release);
+}
+
+// A 10 MB note as a user meets it: opened from the list, left to settle,
+// then typed at its end. Note `id` of the store's group Default. Prints
+// the first page, when the event loop has nothing more to do, the memory
+// the open editor holds against the note's size, and the longest a key
+// typed at the end took to be handled and painted, while drafts are
+// written every DraftIntervalMs.
+void goalThree(Notebook &notebook, const Preferences &prefs, const QString &settingsPath, qsizetype position,
+               const char *label, qint64 noteBytes, const QString &draftDir)
+{
+    DialogPrompter prompter;
+    const qsizetype length = notebook.readNoteBody(position).size();
+    for (const bool wrap : {true, false}) {
+        Preferences p = prefs;
+        p.wordWrap = wrap;
+        double firstPage = 1e300, idle = 1e300, keyWorst = 0, keyMedian = 1e300;
+        qint64 memory = std::numeric_limits<qint64>::max();
+        bool same = true;
+        for (int round = 0; round < 2; ++round) {
+            malloc_trim(0);
+            const qint64 before = residentBytes();
+            QElapsedTimer t;
+            t.start();
+            EditorRequest request;
+            request.position = position;
+            request.noteId = notebook.notes().id(position);
+            request.title = notebook.notes().title(position);
+            // As the main window opens a note: with the file's bytes.
+            request.fileBytes = notebook.readNoteFile(position, &request.file);
+            if (qEnvironmentVariableIsSet("BENCH_STEPS"))
+                std::printf("    read %.1f ms, +%.1f MB\n", t.nsecsElapsed() / 1e6, (residentBytes() - before) / 1e6);
+            auto editor = std::make_unique<NoteEditor>(std::move(request), notebook, p, settingsPath, prompter);
+            if (!qEnvironmentVariableIsSet("BENCH_NO_DRAFTS"))
+                editor->keepDrafts(DraftFolder(draftDir), QStringLiteral("Default"));
+            editor->show();
+            QPlainTextEdit *body = editor->findChild<QPlainTextEdit *>(QStringLiteral("RichEdit1"));
+            untilPainted(body->viewport());
+            firstPage = std::min(firstPage, t.nsecsElapsed() / 1e6);
+            if (qEnvironmentVariableIsSet("BENCH_STEPS"))
+                std::printf("    painted %.1f ms, +%.1f MB\n", t.nsecsElapsed() / 1e6, (residentBytes() - before) / 1e6);
+            // Idle: the whole text in, and the event loop finds nothing to
+            // do for 100 ms; the moment it last had something.
+            double lastBusy = t.nsecsElapsed() / 1e6;
+            QElapsedTimer quiet;
+            quiet.start();
+            while (quiet.elapsed() < 100) {
+                QElapsedTimer step;
+                step.start();
+                const bool loaded = body->document()->characterCount() > length;
+                QApplication::processEvents(QEventLoop::AllEvents);
+                if (!loaded || step.nsecsElapsed() > 1000000) {
+                    lastBusy = t.nsecsElapsed() / 1e6;
+                    quiet.restart();
+                }
+                QThread::usleep(500);
+            }
+            idle = std::min(idle, lastBusy);
+            memory = std::min(memory, residentBytes() - before);
+            if (qEnvironmentVariableIsSet("BENCH_STEPS")) {
+                std::printf("    idle %.1f ms, +%.1f MB\n", lastBusy, (residentBytes() - before) / 1e6);
+                malloc_trim(0);
+                std::printf("    trimmed +%.1f MB\n", (residentBytes() - before) / 1e6);
+            }
+
+            // Keys at the end, one due every 30 ms for a little longer than
+            // a draft's interval: each from when it was due (the event loop
+            // may be busy then) until it is painted.
+            sendKey(body, Qt::Key_End, Qt::ControlModifier);
+            untilPainted(body->viewport());
+            std::vector<double> keys;
+            QElapsedTimer typing;
+            typing.start();
+            for (qint64 due = 0; due < NoteEditor::DraftIntervalMs + 1500; due += 30) {
+                while (typing.nsecsElapsed() < due * 1000000) {
+                    QApplication::processEvents(QEventLoop::AllEvents);
+                    QThread::usleep(200);
+                }
+                sendKey(body, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+                untilPainted(body->viewport());
+                keys.push_back(typing.nsecsElapsed() / 1e6 - double(due));
+            }
+            if (qEnvironmentVariableIsSet("BENCH_STEPS"))
+                for (size_t i = 0; i < keys.size(); ++i)
+                    if (keys[i] > 10)
+                        std::printf("    key %zu at %zu ms: %.1f ms\n", i, i * 30, keys[i]);
+            std::sort(keys.begin(), keys.end());
+            keyWorst = std::max(keyWorst, keys.back());
+            keyMedian = std::min(keyMedian, keys[keys.size() / 2]);
+            same &= editor->bodyText().size() == length + qsizetype(keys.size());
+            editor->hide();
+            editor.reset();
+            QApplication::processEvents();
+        }
+        std::printf("  %s, word wrap %s\n", label, wrap ? "on" : "off");
+        std::printf("  %-44s %9.1f ms  goal 150 ms   ratio %5.2f  %s\n", "first page painted", firstPage,
+                    firstPage / 150, firstPage <= 150 ? "OK" : "OVER");
+        std::printf("  %-44s %9.1f ms  goal 500 ms   ratio %5.2f  %s%s\n", "idle after the request", idle, idle / 500,
+                    idle <= 500 ? "OK" : "OVER", same ? "" : " (TEXT NOT WHOLE)");
+        const double perNote = double(memory) / double(noteBytes);
+        std::printf("  %-44s %9.1f MB  goal 4x note  ratio %5.2f  %s\n", "memory of the open editor / note size",
+                    memory / 1e6, perNote / 4, perNote <= 4 ? "OK" : "OVER");
+        std::printf("  %-44s %9.2f ms  goal 16 ms    ratio %5.2f  %s (median %.2f ms)\n",
+                    "a key typed at the end, the slowest", keyWorst, keyWorst / 16, keyWorst <= 16 ? "OK" : "OVER",
+                    keyMedian);
+    }
+}
+
+// Both kinds of 10 MB note: lines of words, and one line.
+void goalThreeNotes(Notebook &notebook, const Preferences &prefs, const QString &settingsPath, const QString &base,
+                    const QString &draftDir)
+{
+    const Store &store = notebook.store();
+    const QString group = QStringLiteral("Default");
+    QString line = base;
+    line.replace(u'\n', u' ');
+    store.writeNote(group, u"1", base);
+    store.writeNote(group, u"2", line);
+    NoteIndex index;
+    index.append(u"1", u"lines");
+    index.append(u"2", u"one line");
+    store.writeNoteIndex(group, index);
+    notebook.loadNotes();
+    const auto size = [&](const char16_t *id) { return QFileInfo(nativePath(store.notePath(group, id))).size(); };
+    std::printf("\na 10 MB note as a user meets it: memory is the open editor's above it closed; keys every 30 ms "
+                "at the end, drafts on\n");
+    goalThree(notebook, prefs, settingsPath, 0, "lines of words", size(u"1"), draftDir);
+    goalThree(notebook, prefs, settingsPath, 1, "one line", size(u"2"), draftDir);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -244,6 +410,10 @@ int main(int argc, char **argv)
     const Store &store = notebook.store();
     const QString group = QStringLiteral("Default");
     store.writeNote(group, u"1", base);
+    if (argc > 1 && qstrcmp(argv[1], "--goal") == 0) { // only the note as a user meets it
+        goalThreeNotes(notebook, prefs, settingsPath, base, dir.filePath(QStringLiteral("Drafts")));
+        return 0;
+    }
     if (oneLineOnly) {
         NoteIndex index;
         index.append(u"1", u"big");
@@ -251,6 +421,7 @@ int main(int argc, char **argv)
         oneLineNote(notebook, prefs, settingsPath, base, needle);
         return 0;
     }
+
     const QString native = nativePath(store.notePath(group, u"1"));
     const QByteArray bytes = [&] {
         QFile f(native);
@@ -392,5 +563,6 @@ int main(int argc, char **argv)
     row("  the same / QTextDocument::setPlainText", whole, bareDocument);
 
     oneLineNote(notebook, prefs, settingsPath, base, needle);
+    goalThreeNotes(notebook, prefs, settingsPath, base, dir.filePath(QStringLiteral("Drafts")));
     return 0;
 }

@@ -59,7 +59,11 @@ QByteArray readStamped(const QString &path, FileStamp &stamp)
 
 QByteArray draftBytes(const Draft &draft)
 {
-    const QByteArray body = draft.body.toUtf8();
+    return draftBytes(draft, draft.body.toUtf8());
+}
+
+QByteArray draftBytes(const Draft &draft, QByteArrayView body)
+{
     QByteArray out = FirstLine + '\n';
     out += "group=" + oneLine(draft.group, "group name") + '\n';
     out += "note=" + oneLine(draft.noteId, "note id") + '\n';
@@ -71,6 +75,7 @@ QByteArray draftBytes(const Draft &draft)
     out += "title=" + titleOnOneLine(draft.title).toUtf8() + '\n';
     out += "size=" + QByteArray::number(body.size()) + '\n';
     out += '\n';
+    out.reserve(out.size() + body.size());
     out += body;
     return out;
 }
@@ -186,7 +191,12 @@ QString DraftFolder::newFileName() const
 
 void DraftFolder::write(const Draft &draft) const
 {
-    const QByteArray bytes = draftBytes(draft);
+    write(draft, draft.body.toUtf8());
+}
+
+void DraftFolder::write(const Draft &draft, QByteArrayView body) const
+{
+    const QByteArray bytes = draftBytes(draft, body);
     if (!folderExists(m_folder) && !createFolders(m_folder))
         throw FsError(QCoreApplication::translate("Drafts", "Cannot create the folder \"%1\" for drafts.")
                           .arg(shownPath(m_folder)));

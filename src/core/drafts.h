@@ -61,6 +61,9 @@ struct Draft {
 // The bytes of a draft file. Raises FsError for a group or a note id that
 // holds a line break (a title is put on one line, as the editor keeps it).
 QByteArray draftBytes(const Draft &draft);
+// The same with the body given as its UTF-8 bytes ('\n' between lines);
+// draft.body is not read.
+QByteArray draftBytes(const Draft &draft, QByteArrayView body);
 // The draft these bytes hold; nothing for bytes that are not a whole draft.
 std::optional<Draft> draftFromBytes(const QByteArray &bytes);
 
@@ -89,6 +92,9 @@ public:
     // Writes the draft whole under its file name; the folder is made when
     // missing. Raises FsError; the draft as last written then stays.
     void write(const Draft &draft) const;
+    // The same with the body as its UTF-8 bytes (see draftBytes()). Safe to
+    // call from another thread, with a copy of this folder.
+    void write(const Draft &draft, QByteArrayView body) const;
     // True when the draft is gone (or was never written).
     bool remove(const QString &fileName, QString *reason = nullptr) const;
 

@@ -9,6 +9,9 @@
 #if defined(Q_OS_LINUX)
 #include <sys/mman.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace qb {
 
@@ -59,6 +62,13 @@ void freeLarge(void *data) noexcept
 std::shared_ptr<char> sharedLarge(size_t size)
 {
     return std::shared_ptr<char>(static_cast<char *>(allocateLarge(size)), freeLarge);
+}
+
+void releaseFreeMemory() noexcept
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 } // namespace qb

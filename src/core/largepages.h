@@ -46,4 +46,9 @@ struct LargePageAllocator {
     }
 };
 
+// Gives the free memory of the heap back to the system, where the C
+// library keeps it (glibc keeps freed blocks of up to 32 MB for reuse):
+// after a large text was read and let go.
+void releaseFreeMemory() noexcept;
+
 } // namespace qb

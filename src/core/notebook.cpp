@@ -255,6 +255,11 @@ QString Notebook::readNoteBody(qsizetype position, FileStamp *stamp) const
     return m_store.readNote(activeGroupName(), m_notes.id(position), stamp);
 }
 
+QByteArray Notebook::readNoteFile(qsizetype position, FileStamp *stamp) const
+{
+    return m_store.readNoteFile(activeGroupName(), m_notes.id(position), stamp);
+}
+
 bool Notebook::groupsChangedOnDisk() const
 {
     return changedSince(m_store.groupIndexPath(), m_groupsStamp);

@@ -123,6 +123,8 @@ public:
     void startLoadingNotes();
     // The text of a note; with a stamp, also what its file was when read.
     QString readNoteBody(qsizetype position, FileStamp *stamp = nullptr) const;
+    // The same as the file's bytes, for a reader that decodes them as it goes.
+    QByteArray readNoteFile(qsizetype position, FileStamp *stamp = nullptr) const;
 
     // Whether another program changed the group index, or the active
     // group's note index, since the notebook last read or wrote it.

@@ -213,13 +213,18 @@ FileStamp Store::writeNoteIndex(const QString &group, const NoteIndex &notes) co
 
 QString Store::readNote(const QString &group, QStringView id, FileStamp *stamp) const
 {
+    return noteTextFromBytes(readNoteFile(group, id, stamp));
+}
+
+QByteArray Store::readNoteFile(const QString &group, QStringView id, FileStamp *stamp) const
+{
     const QString path = notePath(group, id);
     FileStamp read = stampBeforeReading(path);
-    const QByteArray bytes = readWholeFile(path);
+    QByteArray bytes = readWholeFile(path);
     completeStamp(read, bytes);
     if (stamp)
         *stamp = read;
-    return noteTextFromBytes(bytes);
+    return bytes;
 }
 
 FileStamp Store::writeNote(const QString &group, QStringView id, QStringView body) const

@@ -64,6 +64,8 @@ public:
     bool replaceGroupIndex(QStringList &list, FileStamp &stamp, const GroupIndexChange &change) const;
 
     QString readNote(const QString &group, QStringView id, FileStamp *stamp = nullptr) const;
+    // The note file's bytes as they are (noteTextFromBytes() gives the text).
+    QByteArray readNoteFile(const QString &group, QStringView id, FileStamp *stamp = nullptr) const;
     FileStamp writeNote(const QString &group, QStringView id, QStringView body) const;
     // Creates the file of a new note under the first id of `ids` whose file
     // is not taken (noteFileTaken), never replacing anything, and returns

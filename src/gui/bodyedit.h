@@ -16,10 +16,22 @@
 // replaces across it joins the parts, and a line break typed or pasted
 // there is text. Undo is off while the body holds part breaks, since an
 // undo could bring a deleted one back as a line break of the text.
+//
+// The text control's time and memory go by blocks too: some 3 µs and
+// 450 bytes each, so a note of 170,000 short lines takes half a second and
+// 70 MB in a block per line. Where grouping is on, short lines therefore
+// share blocks: a run of up to GroupLines lines, GroupLength characters in
+// all, joined by line separators (U+2028), which are text, read as line
+// breaks like the one Shift+Enter types. Only lines that are shown alike
+// share a block (aligned to the same side, their characters ordered in the
+// same direction), so that each still looks as it would in a block of its
+// own; an edit that makes two lines of a block unlike puts them apart.
 
 #include <QPlainTextEdit>
+#include <QDeadlineTimer>
 #include <QTextCursor>
 
+#include <functional>
 #include <vector>
 
 namespace qb {
@@ -44,7 +56,35 @@ public:
     QString storedText() const;
     // The same of the selection.
     QString selectedStoredText() const;
+    // The stored text in UTF-8, a few blocks at a time: appends to `out` the
+    // text of the blocks from the one at `position` (a block's start) until
+    // the text's end or the deadline, and returns the position to go on
+    // from, or -1 at the end. So a long note is read without holding the
+    // window up; a change before the position asks for a new start.
+    qsizetype appendStoredUtf8(QByteArray &out, qsizetype position, const QDeadlineTimer &until) const;
     bool hasPartBreaks() const;
+    // While a long text goes in at the end, part by part, its part breaks
+    // are kept as positions, which text added after them does not move:
+    // the document moves every cursor it has at each block put in.
+    // endAppending() gives them their cursors.
+    void beginAppending();
+    void endAppending();
+
+    // Lines grouped in blocks: for the text put in from now on. A text of
+    // GroupFromLines lines or more is grouped anyway.
+    static constexpr int GroupLines = 64;
+    static constexpr qsizetype GroupLength = 4096;
+    static constexpr qsizetype GroupFromLines = 4096;
+    void setLineGrouping(bool on) { m_grouping = on; }
+    bool lineGrouping() const { return m_grouping; }
+
+    // Runs a change of the text made for the user (not an undo or a redo):
+    // lines that it leaves unlike in one block are put apart.
+    void change(const std::function<void()> &edit);
+    // Undo and redo by the user's steps: a step that put lines apart goes
+    // with the change that made it needed.
+    void undoStep();
+    void redoStep();
 
     // The position in storedText() of a position of the body, and back; a
     // position of the text at a part break maps to after it or before it.
@@ -59,6 +99,8 @@ protected:
     // A part break is no character: Backspace just after one takes the
     // character before it.
     void keyPressEvent(QKeyEvent *e) override;
+    void inputMethodEvent(QInputMethodEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
     struct PartBreak {
@@ -69,7 +111,23 @@ private:
     // ascending; those that no longer hold are forgotten.
     std::vector<qsizetype> partBreaks() const;
 
+    // Puts apart the unlike lines of the blocks from `from` to `to`.
+    void separateUnlikeLines(qsizetype from, qsizetype to);
+    // The positions of the line separators there between unlike lines.
+    std::vector<int> unlikeLines(qsizetype from, qsizetype to) const;
+    // Runs an undo or a redo, and tells whether it left unlike lines in a
+    // block: the state right after a change that a step of ours followed.
+    bool leavesUnlikeLines(const std::function<void()> &step);
+
     mutable std::vector<PartBreak> m_breaks;
+    bool m_appending = false;
+    std::vector<qsizetype> m_appendedBreaks; // after those of m_breaks
+    bool m_grouping = false;
+    // What the change running now touched: the least and the most position.
+    qsizetype m_changedFrom = -1;
+    qsizetype m_changedTo = -1;
+    bool m_inChange = false;
+
 };
 
 } // namespace qb

@@ -774,8 +774,8 @@ void MainWindow::viewNote()
     request.position = m_notebook.positionOf(number);
     request.noteId = m_notebook.notes().id(request.position);
     request.title = m_notebook.notes().title(request.position);
-    request.body = m_notebook.readNoteBody(request.position, &request.file);
-    NoteEditor editor(request, m_notebook, m_prefs, m_locations.settingsPath, m_prompter, this);
+    request.fileBytes = m_notebook.readNoteFile(request.position, &request.file);
+    NoteEditor editor(std::move(request), m_notebook, m_prefs, m_locations.settingsPath, m_prompter, this);
     openEditor(editor);
 }
 

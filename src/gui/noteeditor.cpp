@@ -4,6 +4,7 @@
 #include "bodyedit.h"
 #include "finddialog.h"
 #include "inifile.h"
+#include "largepages.h"
 #include "notebook.h"
 #include "prompter.h"
 #include "settings.h"
@@ -23,10 +24,18 @@
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <limits>
+#include <utility>
+
+#if defined(Q_OS_LINUX)
+#include <sys/resource.h>
+#endif
 
 namespace qb {
 
@@ -39,7 +48,7 @@ QString modifiedSaveCaption() { return NoteEditor::tr("*Save", "the Save button 
 // A long note's first part fills a page of the largest window; the rest
 // goes in by parts short enough to keep the window responsive.
 constexpr qsizetype FirstPartLength = 64 * 1024;
-constexpr qsizetype PartLength = 256 * 1024;
+constexpr qsizetype PartLength = 1024 * 1024;
 
 // Where a part of at least length characters from from ends: after the
 // line break that ends the line it reaches, or at the text's end. So no
@@ -108,7 +117,7 @@ private:
 
 } // namespace
 
-NoteEditor::NoteEditor(const EditorRequest &request, Notebook &notebook, const Preferences &prefs,
+NoteEditor::NoteEditor(EditorRequest request, Notebook &notebook, const Preferences &prefs,
                        QString settingsPath, Prompter &prompter, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
@@ -127,12 +136,18 @@ NoteEditor::NoteEditor(const EditorRequest &request, Notebook &notebook, const P
     applyPreferences();
     // Set before the editor is shown: not a change.
     m_title->setText(titleOnOneLine(request.title));
-    setBody(request.body);
+    if (!request.fileBytes.isEmpty())
+        setBodyFromFile(std::exchange(request.fileBytes, QByteArray()));
+    else
+        setBody(std::exchange(request.body, QString()));
     // At the program's end the editor closes without its close handling.
     new QuitWatcher(this, m_appQuitting);
 }
 
-NoteEditor::~NoteEditor() = default;
+NoteEditor::~NoteEditor()
+{
+    m_draftWriter->waitForDone();
+}
 
 void NoteEditor::createWidgets()
 {
@@ -219,6 +234,22 @@ void NoteEditor::createWidgets()
     m_draftTimer->setSingleShot(true);
     m_draftTimer->setInterval(DraftIntervalMs);
     connect(m_draftTimer, &QTimer::timeout, this, &NoteEditor::draftDue);
+    // A few milliseconds of reading in every ten: keys and paints come
+    // between, and a long note is read within a fraction of a second.
+    m_draftReadTimer = new QTimer(this);
+    m_draftReadTimer->setObjectName(QStringLiteral("draftReadTimer"));
+    m_draftReadTimer->setInterval(10);
+    connect(m_draftReadTimer, &QTimer::timeout, this, &NoteEditor::readDraftPart);
+    m_draftWriter = new QThreadPool(this);
+    m_draftWriter->setMaxThreadCount(1);
+    // What is read already must be read again when it changes.
+    connect(m_body->document(), &QTextDocument::contentsChange, this, [this](int position) {
+        if (m_draftReadTimer->isActive() && position < m_draftReadAt) {
+            m_draftRead.truncate(0);
+            m_draftReadAt = 0;
+            ++m_draftReadRestarts;
+        }
+    });
 
     connect(m_title, &QLineEdit::textChanged, this, &NoteEditor::titleChanged);
     connect(m_body, &QPlainTextEdit::textChanged, this, &NoteEditor::bodyChanged);
@@ -266,11 +297,11 @@ void NoteEditor::createMenu()
     };
     auto separator = [this](const char *name) { m_menu->addSeparator()->setObjectName(QString::fromLatin1(name)); };
 
-    item(m_undo, "Undo1", tr("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { m_body->undo(); });
+    item(m_undo, "Undo1", tr("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { m_body->undoStep(); });
     item(m_redo, "Redo1", tr("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
-         [this] { m_body->redo(); });
+         [this] { m_body->redoStep(); });
     separator("N1");
-    item(m_cut, "Cut1", tr("Cu&t"), QKeySequence(Qt::CTRL | Qt::Key_X), [this] { m_body->cut(); });
+    item(m_cut, "Cut1", tr("Cu&t"), QKeySequence(Qt::CTRL | Qt::Key_X), [this] { m_body->change([this] { m_body->cut(); }); });
     item(m_copy, "Copy1", tr("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), [this] { m_body->copy(); });
     item(m_paste, "Paste1", tr("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), [this] { paste(); });
     item(m_delete, "Delete1", tr("Delete"), QKeySequence(Qt::Key_Delete), [this] { deleteSelection(); });
@@ -371,7 +402,7 @@ void NoteEditor::textChanged()
 
 void NoteEditor::bodyChanged()
 {
-    if (!isLoading())
+    if (!isLoading() && !m_insertingPart)
         textChanged();
 }
 
@@ -608,49 +639,132 @@ void NoteEditor::keepDrafts(const DraftFolder &folder, const QString &group)
 
 void NoteEditor::draftDue()
 {
-    writeDraftNow();
+    if (!m_unsaved || !m_drafts.isSet())
+        return;
+    m_draftRead.clear();
+    // Room for the whole text at once: no copy as it grows.
+    const qsizetype length = m_body->document()->characterCount();
+    m_draftRead.reserve(length + length / 8);
+    m_draftReadAt = 0;
+    m_draftReadRestarts = 0;
+    readDraftPart();
+    if (m_draftReadAt >= 0)
+        m_draftReadTimer->start();
 }
 
-bool NoteEditor::writeDraftNow()
+void NoteEditor::readDraftPart()
 {
-    m_draftTimer->stop();
-    if (!m_unsaved || !m_drafts.isSet())
-        return true;
+    // A few milliseconds at a time; when changes before the position keep
+    // asking for a new start, the rest at once.
+    const QDeadlineTimer until(m_draftReadRestarts < 3 ? 3 : QDeadlineTimer::Forever);
+    m_draftReadAt = m_body->appendStoredUtf8(m_draftRead, m_draftReadAt, until);
+    if (m_draftReadAt >= 0)
+        return;
+    m_draftReadTimer->stop();
+    Draft draft = draftHeader();
+    const bool baseKnown = m_noteId.isEmpty() || (m_draftBaseKnown && m_draftBaseOf == m_file);
+    // The worker has copies: the folder, the store, the note file's stamp.
+    m_draftWriter->start([this, draft, body = std::exchange(m_draftRead, QByteArray()), folder = m_drafts,
+                          store = m_notebook.store(), file = m_file, baseKnown]() mutable {
+#if defined(Q_OS_LINUX)
+        // Below the window's thread, which the person is typing into (on
+        // Linux the nice value is the thread's own).
+        setpriority(PRIO_PROCESS, 0, 10);
+#endif
+        if (!baseKnown)
+            draft.base = draftBaseOf(store, draft.group, draft.noteId, file);
+        QString error;
+        try {
+            folder.write(draft, body);
+        } catch (const FsError &e) {
+            error = e.text();
+        }
+        body.clear();
+        releaseFreeMemory();
+        QMetaObject::invokeMethod(
+            this, [this, error, base = draft.base, file, baseKnown] {
+                if (!baseKnown)
+                    draftWritten(base, file);
+                showDraftProblem(error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void NoteEditor::stopDraftInBackground()
+{
+    m_draftReadTimer->stop();
+    m_draftRead.clear();
+    m_draftReadAt = -1;
+    m_draftWriter->waitForDone();
+}
+
+void NoteEditor::draftWritten(const DraftBase &base, const FileStamp &baseOf)
+{
+    m_draftBase = base;
+    m_draftBaseOf = baseOf;
+    m_draftBaseKnown = true;
+}
+
+Draft NoteEditor::draftHeader()
+{
     Draft draft;
     if (m_draftFile.isEmpty())
         m_draftFile = m_drafts.newFileName();
     draft.fileName = m_draftFile;
     draft.group = m_group;
     draft.noteId = m_noteId;
-    if (!m_noteId.isEmpty()) {
-        // Worked out once for each state of the note file: a read and a hash.
-        if (!m_draftBaseKnown || !(m_draftBaseOf == m_file)) {
-            m_draftBase = draftBaseOf(m_notebook.store(), m_group, m_noteId, m_file);
-            m_draftBaseOf = m_file;
-            m_draftBaseKnown = true;
-        }
+    // Worked out once for each state of the note file: a read and a hash.
+    if (!m_noteId.isEmpty() && m_draftBaseKnown && m_draftBaseOf == m_file)
         draft.base = m_draftBase;
-    }
     draft.typed = m_lastChange.isValid() ? m_lastChange : QDateTime::currentDateTimeUtc();
     draft.title = m_title->text();
+    return draft;
+}
+
+bool NoteEditor::writeDraftNow()
+{
+    m_draftTimer->stop();
+    // After a write still under way, never before it.
+    stopDraftInBackground();
+    if (!m_unsaved || !m_drafts.isSet())
+        return true;
+    Draft draft = draftHeader();
+    if (!m_noteId.isEmpty() && !(m_draftBaseKnown && m_draftBaseOf == m_file)) {
+        m_draftBase = draftBaseOf(m_notebook.store(), m_group, m_noteId, m_file);
+        m_draftBaseOf = m_file;
+        m_draftBaseKnown = true;
+        draft.base = m_draftBase;
+    }
     draft.body = bodyText();
+    QString error;
     try {
         m_drafts.write(draft);
     } catch (const FsError &e) {
-        // Said beside the Save button, not in a box: typing goes on.
-        m_draftProblem->setText(tr("Unsaved text is not kept in a draft: %1").arg(e.text()));
-        m_draftProblem->setToolTip(e.text());
-        m_draftProblem->show();
-        qWarning("%s", qPrintable(e.text()));
-        return false;
+        error = e.text();
     }
-    m_draftProblem->hide();
-    return true;
+    showDraftProblem(error);
+    return error.isEmpty();
+}
+
+void NoteEditor::showDraftProblem(const QString &error)
+{
+    if (error.isEmpty()) {
+        m_draftProblem->hide();
+        return;
+    }
+    // Said beside the Save button, not in a box: typing goes on.
+    m_draftProblem->setText(tr("Unsaved text is not kept in a draft: %1").arg(error));
+    m_draftProblem->setToolTip(error);
+    m_draftProblem->show();
+    qWarning("%s", qPrintable(error));
 }
 
 void NoteEditor::removeDraft()
 {
     m_draftTimer->stop();
+    // A write under way would bring it back.
+    stopDraftInBackground();
     if (m_draftFile.isEmpty() || !m_drafts.isSet())
         return;
     QString reason;
@@ -690,12 +804,68 @@ QString NoteEditor::bodyText()
 
 void NoteEditor::setBody(const QString &text)
 {
-    const qsizetype first = partEnd(text, 0, FirstPartLength);
-    m_body->setStoredText(text.left(first));
-    if (first == text.size())
+    m_body->setLineGrouping(text.count(u'\n') >= BodyEdit::GroupFromLines);
+    if (text.size() <= FirstPartLength) {
+        m_body->setStoredText(text);
         return;
+    }
     m_loadingText = text;
-    m_loadedTo = first;
+    m_loadedTo = 0;
+    m_body->beginAppending();
+    m_body->setStoredText(takeLoadingPart(FirstPartLength));
+    startLoading();
+}
+
+void NoteEditor::setBodyFromFile(const QByteArray &bytes)
+{
+    // As noteTextFromBytes() reads it: the one byte-order mark dropped, the
+    // rest decoded part by part by one decoder, which carries a character
+    // cut between two parts over, and line breaks made '\n'.
+    m_loadingBytes = bytes;
+    m_loadedTo = QByteArrayView(bytes).startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const qsizetype lines = std::max(bytes.count('\n'), bytes.count('\r'));
+    m_body->setLineGrouping(lines >= BodyEdit::GroupFromLines);
+    m_body->beginAppending();
+    m_body->setStoredText(takeLoadingPart(FirstPartLength));
+    startLoading();
+}
+
+QString NoteEditor::takeLoadingPart(qsizetype length)
+{
+    QString part;
+    if (!m_loadingBytes.isEmpty()) {
+        const QByteArrayView bytes(m_loadingBytes);
+        qsizetype end = bytes.size();
+        if (end - m_loadedTo > length) {
+            // After the line break that ends the line it reaches, as below;
+            // never between the CR and the LF of one line break.
+            const qsizetype reach = m_loadedTo + length;
+            const qsizetype lineBreak =
+                bytes.sliced(reach - 1, std::min(bytes.size() - reach + 1, BodyEdit::PartLength)).indexOf('\n');
+            end = lineBreak >= 0 ? reach + lineBreak
+                : bytes[reach - 1] == '\r' && bytes[reach] == '\n' ? reach + 1
+                                                                    : reach;
+        }
+        part = withLfLineBreaks(m_decoder(bytes.sliced(m_loadedTo, end - m_loadedTo)));
+        m_loadedTo = end;
+        if (end == bytes.size())
+            m_loadingBytes.clear();
+        return part;
+    }
+    const qsizetype end = partEnd(m_loadingText, m_loadedTo, length);
+    part = m_loadingText.sliced(m_loadedTo, end - m_loadedTo);
+    m_loadedTo = end;
+    if (end == m_loadingText.size())
+        m_loadingText.clear();
+    return part;
+}
+
+void NoteEditor::startLoading()
+{
+    if (!isLoading()) {
+        m_body->endAppending();
+        return;
+    }
     m_bodyInteraction = m_body->textInteractionFlags();
     m_body->setTextInteractionFlags(Qt::NoTextInteraction);
     m_body->document()->setUndoRedoEnabled(false);
@@ -706,33 +876,38 @@ void NoteEditor::setBody(const QString &text)
 
 void NoteEditor::loadNextPart()
 {
+    // A long line in parts goes in by larger parts: the body's marks of its
+    // part breaks are moved along with every block put in after them.
     if (isLoading())
-        appendLoadedPart(PartLength);
+        appendLoadedPart(m_body->hasPartBreaks() ? 4 * PartLength : PartLength);
 }
 
 void NoteEditor::loadWholeBody()
 {
     if (isLoading())
-        appendLoadedPart(m_loadingText.size());
+        appendLoadedPart(std::numeric_limits<qsizetype>::max() / 2);
 }
 
 void NoteEditor::appendLoadedPart(qsizetype length)
 {
-    const qsizetype end = partEnd(m_loadingText, m_loadedTo, length);
     QTextCursor atEnd(m_body->document());
     atEnd.movePosition(QTextCursor::End);
-    m_body->insertStoredText(atEnd, QStringView(m_loadingText).sliced(m_loadedTo, end - m_loadedTo));
-    m_loadedTo = end;
-    if (end < m_loadingText.size())
+    m_insertingPart = true; // the last part too is no change
+    m_body->insertStoredText(atEnd, takeLoadingPart(length));
+    if (!isLoading())
+        m_body->endAppending();
+    m_insertingPart = false;
+    if (isLoading())
         return;
     // All in: the body is as setPlainText() leaves it, cursor and view
     // still at the start.
     m_loadTimer->stop();
-    m_loadingText.clear();
     m_loadedTo = 0;
     m_body->document()->setUndoRedoEnabled(!m_body->hasPartBreaks());
     m_body->document()->setModified(false);
     m_body->setTextInteractionFlags(m_bodyInteraction);
+    // The note's text as read, and the parts made of it, are let go.
+    releaseFreeMemory();
 }
 
 // --- editing commands -----------------------------------------------------------
@@ -763,7 +938,7 @@ void NoteEditor::deleteSelection()
 {
     QTextCursor cursor = m_body->textCursor();
     if (cursor.hasSelection()) {
-        cursor.removeSelectedText();
+        m_body->change([&] { cursor.removeSelectedText(); });
         m_body->setTextCursor(cursor);
     }
 }

@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QDialog>
+#include <QStringDecoder>
 
 #include <optional>
 
@@ -19,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
+class QThreadPool;
 class QTimer;
 class QToolButton;
 
@@ -37,6 +39,9 @@ struct EditorRequest {
     qsizetype position = -1; // where the note stands in its group's list
     QString title;
     QString body;
+    // Or the note file's bytes, which the editor decodes as they go into
+    // the body: a long note's text is never held whole twice.
+    QByteArray fileBytes;
     FileStamp file;              // the note file as it was read
     bool pasteClipboard = false; // a new note starts with the clipboard's text
     // Text taken up again from a draft: the editor starts with it unsaved,
@@ -49,7 +54,8 @@ class NoteEditor : public QDialog {
     Q_OBJECT
 public:
     // Creation applies the remembered geometry, the font size and wrapping.
-    NoteEditor(const EditorRequest &request, Notebook &notebook, const Preferences &prefs, QString settingsPath,
+    // The request is taken: a long note's text is not kept twice.
+    NoteEditor(EditorRequest request, Notebook &notebook, const Preferences &prefs, QString settingsPath,
                Prompter &prompter, QWidget *parent = nullptr);
     ~NoteEditor() override;
 
@@ -128,7 +134,17 @@ private:
     void replaceSelection(const QString &text);
     // showErrors false: a failure goes to standard error only.
     bool store(ChangedNote ifChanged, bool showErrors = true);
+    // A draft due: the text is read a few blocks at a time from the event
+    // loop (readDraftPart), then a worker writes it, so that typing goes on
+    // meanwhile. writeDraftNow() and removeDraft() wait for that worker.
     void draftDue();
+    void readDraftPart();
+    void stopDraftInBackground();
+    // The draft as it stands but its body; the base when known.
+    Draft draftHeader();
+    // The base a worker worked out, for this state of the note file.
+    void draftWritten(const DraftBase &base, const FileStamp &baseOf);
+    void showDraftProblem(const QString &error);
     void removeDraft();
 
     // A long note goes into the body in parts: before the editor shows, the
@@ -138,7 +154,11 @@ private:
     // reads or writes the body (save, close with automatic save, find, the
     // menu's commands, keys and clicks in the body) loads the rest first.
     void setBody(const QString &text);
-    bool isLoading() const { return !m_loadingText.isEmpty(); }
+    void setBodyFromFile(const QByteArray &bytes);
+    bool isLoading() const { return !m_loadingText.isEmpty() || !m_loadingBytes.isEmpty(); }
+    // The next part of the text still to go in, of about `length`.
+    QString takeLoadingPart(qsizetype length);
+    void startLoading();
     void loadNextPart();
     void loadWholeBody();
     void appendLoadedPart(qsizetype length);
@@ -166,9 +186,17 @@ private:
 
     QLabel *m_draftProblem = nullptr; // says that the text is not kept in a draft
     QTimer *m_draftTimer = nullptr;
+    QTimer *m_draftReadTimer = nullptr;
+    QByteArray m_draftRead;          // the body read so far, UTF-8
+    qsizetype m_draftReadAt = -1;    // the body's position to go on from
+    int m_draftReadRestarts = 0;
+    QThreadPool *m_draftWriter = nullptr;
     QTimer *m_loadTimer = nullptr;
     QString m_loadingText;   // the whole text of a note still loading
+    QByteArray m_loadingBytes; // or its file's bytes
+    QStringDecoder m_decoder{QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom};
     qsizetype m_loadedTo = 0; // how much of it the body holds
+    bool m_insertingPart = false;
     Qt::TextInteractionFlags m_bodyInteraction; // the body's own, given back once loaded
 
     QString m_noteId;

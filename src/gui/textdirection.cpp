@@ -7,6 +7,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <algorithm>
+
 namespace qb {
 
 Qt::LayoutDirection ownDirection(QStringView text)
@@ -23,6 +25,58 @@ Qt::LayoutDirection ownDirection(QStringView text)
         }
     }
     return QGuiApplication::layoutDirection();
+}
+
+int lineKind(QStringView line)
+{
+    for (const QChar c : line) {
+        switch (c.direction()) {
+        case QChar::DirL:
+            return 0;
+        case QChar::DirR:
+        case QChar::DirAL:
+            return 1;
+        default:
+            break;
+        }
+    }
+    return QGuiApplication::layoutDirection() == Qt::RightToLeft ? 2 : 0;
+}
+
+void OwnDirectionTextLayout::documentChanged(int from, int charsRemoved, int charsAdded)
+{
+    QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+    const QTextBlock first = document()->findBlock(from);
+    if (countLines(first, document()->findBlock(from + charsAdded), true))
+        emit documentSizeChanged(documentSize());
+}
+
+void OwnDirectionTextLayout::countLinesNotLaidOut()
+{
+    if (countLines(document()->firstBlock(), document()->lastBlock(), false))
+        emit documentSizeChanged(documentSize());
+}
+
+bool OwnDirectionTextLayout::countLines(QTextBlock block, const QTextBlock &last, bool recount)
+{
+    // The block's user state keeps its count of lines.
+    bool changed = false;
+    for (; block.isValid(); block = block.next()) {
+        if (recount) {
+            const QString text = block.text();
+            const int lines = int(QStringView(text).count(QChar::LineSeparator)) + 1;
+            if (lines > 1 || block.userState() > 1)
+                block.setUserState(lines);
+        }
+        const int lines = std::max(block.userState(), 1);
+        if (block.isVisible() && block.layout()->lineCount() == 0 && block.lineCount() != lines) {
+            block.setLineCount(lines);
+            changed = true;
+        }
+        if (block == last)
+            break;
+    }
+    return changed;
 }
 
 QRectF OwnDirectionTextLayout::blockBoundingRect(const QTextBlock &block) const

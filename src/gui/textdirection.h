@@ -15,6 +15,12 @@ namespace qb {
 // with a direction; the windows' direction when it has none.
 Qt::LayoutDirection ownDirection(QStringView text);
 
+// How a line is shown in a block of its own: aligned to which side, and its
+// characters ordered from which side (a line without letters is aligned by
+// the windows' direction and ordered from the left). Lines of one kind
+// sharing a block look as each would alone.
+int lineKind(QStringView line);
+
 // A body's layout that aligns each paragraph by its own direction. A
 // plain-text edit lays out every paragraph with one alignment, the left
 // (QPlainTextDocumentLayout reads only the document's default text option):
@@ -24,6 +30,20 @@ class OwnDirectionTextLayout : public QPlainTextDocumentLayout {
 public:
     using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
     QRectF blockBoundingRect(const QTextBlock &block) const override;
+
+    // A block not laid out yet counts as one line, and the scroll bar goes
+    // by lines: a block holding several lines (joined by line separators)
+    // counts them all until it is laid out. This gives them back their
+    // count after the layout was cleared (a new width with word wrap).
+    void countLinesNotLaidOut();
+
+protected:
+    void documentChanged(int from, int charsRemoved, int charsAdded) override;
+
+private:
+    // Sets the count of lines of the blocks not laid out from `first` to
+    // `last`; true when one changed.
+    bool countLines(QTextBlock first, const QTextBlock &last, bool recount);
 };
 
 // Gives a plain-text edit a document whose paragraphs follow their own

@@ -11,6 +11,7 @@
 #include "settings.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -19,6 +20,7 @@
 #include <QTreeWidget>
 
 #include <csignal>
+#include <optional>
 
 using namespace qb;
 using namespace qb::test;
@@ -119,6 +121,8 @@ private slots:
     void draftRemovedOnSaveOrDiscard_data();
     void draftRemovedOnSaveOrDiscard();
     void failedDraftWriteSaidBesideSave();
+    void longNoteDraftInTheBackground_data();
+    void longNoteDraftInTheBackground();
     void exitCommandKeepsTextInDraft();
     void killedWhileEditingOffersDraft_data();
     void killedWhileEditingOffersDraft();
@@ -300,6 +304,76 @@ void TestDrafts::failedDraftWriteSaidBesideSave()
 
 // The exit commands end the editor without its close: no question, nothing
 // saved, and the text typed a moment ago is in the draft at once.
+// A long note's draft is read from the body a few milliseconds at a time
+// and written by a worker, while the typing goes on: it holds the text as
+// it is when the read ends (a change before where the read has come makes
+// it start again); a save meanwhile leaves no draft behind; a write that
+// fails is said beside the Save button.
+void TestDrafts::longNoteDraftInTheBackground_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::newRow("typed before the read's position") << "typed";
+    QTest::newRow("saved as the worker writes") << "saved";
+    QTest::newRow("the write fails") << "fails";
+}
+
+void TestDrafts::longNoteDraftInTheBackground()
+{
+    QFETCH(QString, then);
+    MainWindowFixture f;
+    twoNotes(f, false);
+    QByteArray lines = Bom;
+    for (int i = 0; i < 150000; ++i)
+        lines += "line " + QByteArray::number(i) + " of a long note, with words\r\n";
+    f.dir.write(QStringLiteral("Notes/Default/1"), lines);
+    MainWindow &w = f.openShown();
+    f.selectNumbers({1});
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        NoteEditor *editor = w.editor();
+        QPlainTextEdit *body = f.editorBody();
+        auto *due = editor->findChild<QTimer *>(QStringLiteral("draftTimer"));
+        auto *reading = editor->findChild<QTimer *>(QStringLiteral("draftReadTimer"));
+        auto *problem = editor->findChild<QLabel *>(QStringLiteral("draftProblem"));
+        due->setInterval(0);
+        std::optional<FailingFiles> faults;
+        if (then == u"fails") {
+            faults.emplace();
+            faults->fail(FileOperation::Write, QStringLiteral(".draft"));
+        }
+        body->moveCursor(QTextCursor::End);
+        QTest::keyClicks(body, QStringLiteral("x"));
+        for (int i = 0; i < 1000 && !reading->isActive(); ++i)
+            QCoreApplication::processEvents();
+        QVERIFY(reading->isActive());
+        due->setInterval(3600 * 1000); // this read alone
+        if (then == u"typed") {
+            body->moveCursor(QTextCursor::Start);
+            QTest::keyClicks(body, QStringLiteral("y"));
+            QTRY_VERIFY(!draftFiles(f.dir).isEmpty());
+            QTRY_COMPARE(drafts(f.dir).value(0).body, editor->bodyText());
+            QVERIFY(editor->bodyText().startsWith(u'y'));
+            QVERIFY(editor->bodyText().endsWith(u'x'));
+            QVERIFY(!problem->isVisible());
+        } else if (then == u"saved") {
+            QTRY_VERIFY(!reading->isActive());
+            QTest::keyClick(body, Qt::Key_S, Qt::ControlModifier);
+            QTest::qWait(300);
+            QVERIFY(draftFiles(f.dir).isEmpty());
+            QCOMPARE(f.dir.read(QStringLiteral("Notes/Default/1")), lines + 'x');
+        } else {
+            QTRY_VERIFY(problem->isVisible());
+            QVERIFY2(problem->text().contains(FailingFiles::reason()), qPrintable(problem->text()));
+            QVERIFY(f.prompter.shown.isEmpty());
+            faults.reset();
+        }
+        checked = true;
+        w.exitProgram();
+    });
+    w.viewNote();
+    QVERIFY(checked);
+}
+
 void TestDrafts::exitCommandKeepsTextInDraft()
 {
     MainWindowFixture f;

@@ -13,6 +13,7 @@
 #include "settings.h"
 #include "storeformats.h"
 #include "tempstore.h"
+#include "textdirection.h"
 
 #include <QAction>
 #include <QApplication>
@@ -99,14 +100,18 @@ struct Fixture {
     }
 
     // The editor for the row with the given display number, asked for the
-    // way the main window does it, then shown.
-    std::unique_ptr<NoteEditor> openExisting(int displayNumber)
+    // way the main window does it (with the file's bytes), or with the text
+    // (as a draft is taken up again), then shown.
+    std::unique_ptr<NoteEditor> openExisting(int displayNumber, bool fromFile = true)
     {
         EditorRequest request;
         request.position = notebook.positionOf(displayNumber);
         request.noteId = notebook.notes().id(request.position);
         request.title = notebook.notes().title(request.position);
-        request.body = notebook.readNoteBody(request.position, &request.file);
+        if (fromFile)
+            request.fileBytes = notebook.readNoteFile(request.position, &request.file);
+        else
+            request.body = notebook.readNoteBody(request.position, &request.file);
         auto editor = create(request);
         editor->show();
         return editor;
@@ -185,11 +190,37 @@ QString longBody()
 }
 
 // Note 1 with the given body, opened in an editor that is shown.
-std::unique_ptr<NoteEditor> openLong(Fixture &f, const QString &body)
+std::unique_ptr<NoteEditor> openLong(Fixture &f, const QString &body, bool fromFile = true)
 {
     f.addNotes({{"1", "long"}});
     f.notebook.store().writeNote(Fixture::group(), u"1", body);
-    return f.openExisting(1);
+    return f.openExisting(1, fromFile);
+}
+
+// Every block of the body holds lines of one kind only.
+bool blocksOfOneKind(const QPlainTextEdit *body)
+{
+    for (QTextBlock b = body->document()->begin(); b.isValid(); b = b.next()) {
+        const QStringList lines = b.text().split(QChar::LineSeparator);
+        for (const QString &line : lines)
+            if (lineKind(line) != lineKind(lines.first()))
+                return false;
+    }
+    return true;
+}
+
+// Lines in Hebrew and Arabic among English ones, lines without letters,
+// empty ones and tabs: `count` lines in all.
+QString mixedLines(int count)
+{
+    const QStringList kinds = {QStringLiteral("line %1 in English, with words"),
+                               QStringLiteral("\u05E9\u05D5\u05E8\u05D4 %1 \u05D1\u05E2\u05D1\u05E8\u05D9\u05EA."),
+                               QStringLiteral("%1 - 42 (7)"), QString(), QStringLiteral("\tindented %1"),
+                               QStringLiteral("\u0633\u0637\u0631 %1 abc")};
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << kinds[(i * 7 / 5 + i / 11) % kinds.size()].arg(i);
+    return lines.join(u'\n');
 }
 
 bool loading(const QPlainTextEdit *body, const QString &text)
@@ -244,6 +275,11 @@ private slots:
     void longLineInParts();
     void commandsDuringTheLoad_data();
     void commandsDuringTheLoad();
+    void longNoteFileDecodedByParts_data();
+    void longNoteFileDecodedByParts();
+    void groupedLinesLookAsAlone_data();
+    void groupedLinesLookAsAlone();
+    void editsKeepLinesOfAKindApart();
 
     // saving
     void newNoteIds_data();
@@ -700,38 +736,44 @@ void TestEditor::longNoteLoadsWhole_data()
 {
     QTest::addColumn<bool>("wordWrap");
     QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("fromFile");
     const QString lines = longBody();
-    QTest::newRow("short lines") << true << lines;
-    QTest::newRow("short lines, no wrap") << false << lines;
-    QTest::newRow("ending with a line break") << true << lines + u'\n';
-    QTest::newRow("a first line longer than the first part") << true << QString(100000, u'a') + u'\n' + lines;
+    QTest::newRow("given as text, as a draft") << true << lines << false;
+    QTest::newRow("short lines") << true << lines << true;
+    QTest::newRow("short lines, no wrap") << false << lines << true;
+    QTest::newRow("ending with a line break") << true << lines + u'\n' << true;
+    QTest::newRow("a first line longer than the first part") << true << QString(100000, u'a') + u'\n' + lines << true;
     QTest::newRow("a line longer than a part in the middle")
-        << true << lines + QString(300000, u'b') + u'\n' + lines;
-    QTest::newRow("tabs and blank lines") << true << lines + QStringLiteral("\tx\n\n\n") + lines;
+        << true << lines + QString(300000, u'b') + u'\n' + lines << true;
+    QTest::newRow("tabs and blank lines") << true << lines + QStringLiteral("\tx\n\n\n") + lines << true;
 }
 
 void TestEditor::longNoteLoadsWhole()
 {
     QFETCH(bool, wordWrap);
     QFETCH(QString, body);
+    QFETCH(bool, fromFile);
     Fixture f;
     f.prefs.wordWrap = wordWrap;
-    auto editor = openLong(f, body);
+    auto editor = openLong(f, body, fromFile);
     const EditorUi ui(*editor);
     QVERIFY(loading(ui.body, body));
     QTRY_VERIFY(!loading(ui.body, body));
 
-    // As setPlainText() leaves it; a long line in parts, of which there
-    // are more blocks.
+    // As setPlainText() leaves it, but that the short lines of a note of
+    // so many lines share blocks; a long line in parts.
     QPlainTextEdit atOnce;
     atOnce.setPlainText(body);
     const bool parts = inParts(body, wordWrap);
-    if (!parts) {
-        QCOMPARE(ui.body->blockCount(), atOnce.blockCount());
+    if (!parts)
         QCOMPARE(ui.body->toPlainText(), atOnce.toPlainText());
-    } else {
-        QVERIFY(ui.body->blockCount() > atOnce.blockCount());
-    }
+    QVERIFY(ui.body->blockCount() < atOnce.blockCount() / 16);
+    // The scroll bar goes by lines: a block not laid out counts all its
+    // own, also after a new width cleared the layout.
+    QVERIFY(ui.body->document()->lineCount() >= atOnce.blockCount());
+    editor->resize(editor->width() - 50, editor->height());
+    QCoreApplication::processEvents();
+    QVERIFY(ui.body->document()->lineCount() >= atOnce.blockCount());
     QVERIFY(!ui.body->document()->isUndoAvailable());
     QVERIFY(!ui.body->document()->isModified());
     QVERIFY(!editor->isModified());
@@ -849,7 +891,7 @@ void TestEditor::commandsDuringTheLoad_data()
     QTest::addColumn<QString>("command");
     for (const char *command : {"save button", "Ctrl+S", "close, automatic save", "close, unchanged",
                                 "destroyed", "find the last line", "select all and cut", "paste", "undo",
-                                "a key typed"})
+                                "a key typed", "Ctrl+End, then a key"})
         QTest::newRow(command) << QString::fromLatin1(command);
 }
 
@@ -901,6 +943,10 @@ void TestEditor::commandsDuringTheLoad()
     } else if (command == u"a key typed") {
         type(ui.body, QStringLiteral("x"));
         expected.prepend(u'x');
+    } else if (command == u"Ctrl+End, then a key") {
+        QTest::keyClick(ui.body, Qt::Key_End, Qt::ControlModifier);
+        type(ui.body, QStringLiteral("x"));
+        expected.append(u'x');
     }
 
     QVERIFY(f.prompter.shown.isEmpty());
@@ -912,6 +958,146 @@ void TestEditor::commandsDuringTheLoad()
         QCOMPARE(editor->bodyText(), expected);
         QCOMPARE(editor->isModified(), expected != body);
     }
+}
+
+// A note opened from its file goes in decoded part by part: the text is
+// what reading the file whole gives, whatever stands where a part ends (a
+// character of several bytes, a CR LF), and saved again it is the same file.
+void TestEditor::longNoteFileDecodedByParts_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("sameBytes"); // saved unchanged, byte for byte
+    QByteArray crlf, lf, cr, wide;
+    for (int i = 0; i < 20000; ++i) {
+        const QByteArray line = "line " + QByteArray::number(i) + " \xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80 words";
+        crlf += line + "\r\n";
+        lf += line + '\n';
+        cr += line + '\r';
+        wide += line + ' '; // one line of some 500 KB
+    }
+    QTest::newRow("CR LF, as saved") << Bom + crlf + "end" << true;
+    QTest::newRow("LF, no mark") << lf << false;
+    QTest::newRow("CR") << Bom + cr << false;
+    QTest::newRow("a mark, then U+FEFF as text") << Bom + "\xEF\xBB\xBF" + crlf << true;
+    QTest::newRow("one long line of characters of 2 to 4 bytes") << Bom + wide << true;
+    QTest::newRow("a byte that is no UTF-8") << Bom + crlf + "\xFF" + crlf << false;
+    // Every byte a multi-byte character: a part ends inside one.
+    QByteArray euros = Bom;
+    for (int i = 0; i < 100000; ++i)
+        euros += i % 50 == 49 ? QByteArray("\r\n") : QByteArray("\xE2\x82\xAC");
+    QTest::newRow("characters of 3 bytes") << euros << true;
+}
+
+void TestEditor::longNoteFileDecodedByParts()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, sameBytes);
+    Fixture f;
+    f.addNotes({{"1", "long"}});
+    f.temp.write(QStringLiteral("Notes/Default/1"), file);
+    auto editor = f.openExisting(1);
+    const EditorUi ui(*editor);
+    const QString text = noteTextFromBytes(file);
+    QVERIFY(loading(ui.body, text));
+    QTRY_VERIFY(!loading(ui.body, text));
+    QCOMPARE(editor->bodyText(), text);
+    QVERIFY(!editor->isModified());
+    QVERIFY(editor->save());
+    QCOMPARE(f.noteFile(QStringLiteral("1")) == file, sameBytes);
+    QCOMPARE(f.noteFile(QStringLiteral("1")), noteFileBytes(text));
+}
+
+// Short lines that share a block (line separators between them) look as
+// each does in a block of its own: aligned by its own direction, its
+// characters in their order. Drawn beside a body of one block per line.
+void TestEditor::groupedLinesLookAsAlone_data()
+{
+    QTest::addColumn<bool>("wordWrap");
+    QTest::newRow("word wrap") << true;
+    QTest::newRow("no wrap") << false;
+}
+
+void TestEditor::groupedLinesLookAsAlone()
+{
+    QFETCH(bool, wordWrap);
+    const QString text = mixedLines(60);
+    auto shown = [&](bool grouping) {
+        auto body = std::make_unique<BodyEdit>();
+        body->setLineWrapMode(wordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        body->resize(500, 1400);
+        body->setLineGrouping(grouping);
+        body->setStoredText(text);
+        body->show();
+        return body;
+    };
+    auto grouped = shown(true);
+    auto alone = shown(false);
+    QVERIFY(QTest::qWaitForWindowExposed(grouped.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(alone.get()));
+    QCOMPARE(alone->blockCount(), 60);
+    QVERIFY2(grouped->blockCount() < 60, qPrintable(QString::number(grouped->blockCount())));
+    QVERIFY(blocksOfOneKind(grouped.get()));
+    QCOMPARE(grouped->storedText(), text);
+    QCOMPARE(grouped->viewport()->grab().toImage(), alone->viewport()->grab().toImage());
+}
+
+// An edit that makes a line unlike the others of its block (a word of
+// another script typed at its start, two blocks joined) puts it apart, in
+// the same step of the undo history; the text is the user's alone.
+void TestEditor::editsKeepLinesOfAKindApart()
+{
+    Fixture f;
+    QString body = mixedLines(6000);
+    auto editor = openLong(f, body);
+    const EditorUi ui(*editor);
+    auto *shown = dynamic_cast<BodyEdit *>(ui.body);
+    QVERIFY(shown);
+    QTRY_VERIFY(!loading(ui.body, body));
+    QVERIFY(blocksOfOneKind(ui.body));
+    QVERIFY(ui.body->document()->isUndoRedoEnabled());
+    const int blocks = ui.body->blockCount();
+
+    // Hebrew typed at the start of an English line inside a block of them.
+    QTextBlock block = ui.body->document()->begin();
+    while (!(block.text().count(QChar::LineSeparator) >= 2 && lineKind(block.text()) == 0))
+        block = block.next();
+    const int lineStart = block.position() + int(block.text().indexOf(QChar::LineSeparator)) + 1;
+    QTextCursor at = ui.body->textCursor();
+    at.setPosition(lineStart);
+    ui.body->setTextCursor(at);
+    QTest::sendKeyEvent(QTest::Click, ui.body, Qt::Key_unknown, QStringLiteral("\u05D0"), Qt::NoModifier);
+    QString expected = body;
+    expected.insert(lineStart, u'\u05D0');
+    QCOMPARE(editor->bodyText(), expected);
+    QVERIFY(blocksOfOneKind(ui.body));
+    QVERIFY(ui.body->blockCount() > blocks);
+    // One undo takes the letter and the split back.
+    ui.action("Undo1")->trigger();
+    QCOMPARE(editor->bodyText(), body);
+    QVERIFY(blocksOfOneKind(ui.body));
+    ui.action("Redo1")->trigger();
+    QCOMPARE(editor->bodyText(), expected);
+    QVERIFY(blocksOfOneKind(ui.body));
+
+    // The text from the end of one block to the start of another, deleted:
+    // the blocks join, and lines of two kinds are put apart again.
+    block = ui.body->document()->findBlock(lineStart).next();
+    while (lineKind(block.text()) == lineKind(block.next().text()))
+        block = block.next();
+    select(ui.body, block.position() + block.length() - 3, block.next().position() + 1);
+    const qsizetype from = shown->textPosition(ui.body->textCursor().selectionStart());
+    expected.remove(from, shown->textPosition(ui.body->textCursor().selectionEnd()) - from);
+    QTest::keyClick(ui.body, Qt::Key_Delete);
+    QCOMPARE(editor->bodyText(), expected);
+    QVERIFY(blocksOfOneKind(ui.body));
+    ui.action("Undo1")->trigger();
+    ui.action("Redo1")->trigger();
+    QCOMPARE(editor->bodyText(), expected);
+    QVERIFY(blocksOfOneKind(ui.body));
+
+    // Saved as it stands.
+    QVERIFY(editor->save());
+    QCOMPARE(f.noteFile(QStringLiteral("1")), noteFileBytes(expected));
 }
 
 // --- saving ------------------------------------------------------------------------
