@@ -312,12 +312,22 @@ fi
 inside_ms() { # table text, line pattern: the first time in ms on the first matching line
   grep -F -- "$2" <<<"$1" | head -n1 | grep -oE '[0-9]+(\.[0-9]+)? ms' | head -n1 | cut -d' ' -f1
 }
-echo "  (running bench_mainwindow --part 5 and bench_editor under the offscreen platform)"
+# bench_editor --goal prints each note and wrap as a heading, then its lines.
+editor_ms() { # table text, heading, line pattern
+  awk -v h="$2" -v l="$3" 'index($0, h) { found = 1; next } found && index($0, l) { print; exit }' <<<"$1" |
+    grep -oE '[0-9]+(\.[0-9]+)? ms' | head -n1 | cut -d' ' -f1
+}
+echo "  (running bench_mainwindow --part 5 and bench_editor --goal under the offscreen platform)"
 mainTable=$(QT_QPA_PLATFORM=offscreen "$build/bench/bench_mainwindow" --part 5 2>/dev/null || true)
-editorTable=$(QT_QPA_PLATFORM=offscreen "$build/bench/bench_editor" 2>/dev/null || true)
+editorTable=$(QT_QPA_PLATFORM=offscreen "$build/bench/bench_editor" --goal 2>/dev/null || true)
 compare "a keystroke at 1,000,000 notes ('a'), list repainted" "$(m "${typed[a]}")" \
   "$(inside_ms "$mainTable" 'same keystroke + first rows painted')"
 compare "delete one note at 1,000,000 notes: index on disk" "$(m "${onDisk[delete one note]}")" \
   "$(inside_ms "$mainTable" 'deleteSelectedNotes, 1 row')"
-compare "10 MB note in lines, word wrap on: first page" "$(m "${firstPage[bigLines, word wrap on]}")" \
-  "$(inside_ms "$editorTable" 'request + editor shown + first paint')"
+for c in "bigLines:lines of words" "bigLine:one line"; do
+  for wrap in on off; do
+    k="${c%%:*}, word wrap $wrap"; h="${c#*:}, word wrap $wrap"
+    compare "10 MB note, $h: first page" "$(m "${firstPage[$k]}")" "$(editor_ms "$editorTable" "$h" 'first page painted')"
+    compare "10 MB note, $h: idle" "$(m "${openIdle[$k]}")" "$(editor_ms "$editorTable" "$h" 'idle after the request')"
+  done
+done
