@@ -45,10 +45,12 @@ trap cleanup EXIT
 exec 3<> <(:)
 Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
+disown
 read -r -t 10 display <&3 || { echo "Xvfb did not start" >&2; exit 2; }
 export DISPLAY=:$display
 openbox >/dev/null 2>&1 &
 pids+=($!)
+disown
 sleep 1
 
 # --- collections ---------------------------------------------------------------------------
