@@ -192,6 +192,22 @@ void TestTextSearch::hits()
         QCOMPARE(f.notebook.shown().displayNumberOf(f.notebook.positionOf(n)), n);
 }
 
+// A text of `length` picks from `units` (a surrogate pair is one pick; a
+// pick of its low half is skipped).
+static QString randomUnits(QRandomGenerator &rng, const QString &units, int length)
+{
+    QString s;
+    for (int i = 0; i < length; ++i) {
+        const qsizetype at = rng.bounded(int(units.size()));
+        if (units[at].isLowSurrogate())
+            continue;
+        s += units[at];
+        if (units[at].isHighSurrogate())
+            s += units[at + 1];
+    }
+    return s;
+}
+
 // Random notes and texts against the obvious search: both upper-cased unit
 // by unit, then a substring test of the title and of the body.
 void TestTextSearch::agreesWithPlainSearch()
@@ -199,19 +215,7 @@ void TestTextSearch::agreesWithPlainSearch()
     const QString units = QStringLiteral("aAbBiIsS é\nÉßΣσςЁё") + QChar(0x0131) + QChar(0x0130) + QChar(0x212A)
         + QStringLiteral("😀東");
     QRandomGenerator rng(23);
-    auto randomText = [&](int maxLength) {
-        QString s;
-        const int length = int(rng.bounded(maxLength + 1));
-        for (int i = 0; i < length; ++i) {
-            const qsizetype at = rng.bounded(int(units.size()));
-            if (units[at].isLowSurrogate())
-                continue;
-            s += units[at];
-            if (units[at].isHighSurrogate())
-                s += units[at + 1];
-        }
-        return s;
-    };
+    auto randomText = [&](int maxLength) { return randomUnits(rng, units, int(rng.bounded(maxLength + 1))); };
     QList<Note> notes;
     for (int i = 0; i < 60; ++i)
         notes.append({randomText(6).remove(u'\n'), randomText(40)});
@@ -241,18 +245,7 @@ void TestTextSearch::typingAgreesWithPlainSearch()
 {
     const QString units = QStringLiteral("abcdeé ÉßΣσЁё\n😀東");
     QRandomGenerator rng(7);
-    auto randomText = [&](int length) {
-        QString s;
-        for (int i = 0; i < length; ++i) {
-            const qsizetype at = rng.bounded(int(units.size()));
-            if (units[at].isLowSurrogate())
-                continue;
-            s += units[at];
-            if (units[at].isHighSurrogate())
-                s += units[at + 1];
-        }
-        return s;
-    };
+    auto randomText = [&](int length) { return randomUnits(rng, units, length); };
     QList<Note> notes;
     for (int i = 0; i < 40; ++i)
         notes.append({QStringLiteral("t%1").arg(i), randomText(int(rng.bounded(400)))});
