@@ -633,6 +633,18 @@ bool removeFolderRecursively(const QString &storePath, QString *reason)
     return true;
 }
 
+#if !defined(Q_OS_WIN)
+namespace {
+// The clock the file system stamps change times from, in nanoseconds.
+qint64 realTimeNs()
+{
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+} // namespace
+#endif
+
 FileStamp stampBeforeReading(const QString &storePath)
 {
     FileStamp stamp;
@@ -655,10 +667,8 @@ FileStamp stampBeforeReading(const QString &storePath)
     id.modifiedNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
     // A file system whose times are whole multiples of 10 ms (FAT, exFAT,
     // HFS+) may keep them through a write: its stamps never settle.
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    const qint64 nowNs = qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-    stamp.settled = st.st_ctim.tv_nsec % 10'000'000 != 0 && nowNs - id.changedNs >= SettledAfterMs * 1'000'000;
+    stamp.settled =
+        st.st_ctim.tv_nsec % 10'000'000 != 0 && realTimeNs() - id.changedNs >= SettledAfterMs * 1'000'000;
 #endif
     return stamp;
 }
@@ -668,10 +678,7 @@ void waitUntilSettling(const FileStamp &stamp)
 #if !defined(Q_OS_WIN)
     if (!stamp.identity.known)
         return;
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    const qint64 nowNs = qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-    const qint64 leftNs = stamp.identity.changedNs + SettledAfterMs * 1'000'000 - nowNs;
+    const qint64 leftNs = stamp.identity.changedNs + SettledAfterMs * 1'000'000 - realTimeNs();
     if (leftNs > 0)
         QThread::usleep(quint64(std::min(leftNs, SettledAfterMs * 1'000'000) / 1000 + 1));
 #else
