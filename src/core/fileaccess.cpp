@@ -183,7 +183,7 @@ void openForReading(QFile &f, const QString &native, QIODevice::OpenMode mode)
 
 // Reads the whole file; a large one into memory of its own, aligned for
 // large pages, when `large` is given.
-QByteArray readFile(const QString &storePath, std::shared_ptr<char> *large)
+QByteArray readFile(const QString &storePath, std::shared_ptr<char> *large, qsizetype *capacity)
 {
     const QString native = nativePath(storePath);
     QString reason;
@@ -194,7 +194,10 @@ QByteArray readFile(const QString &storePath, std::shared_ptr<char> *large)
     QByteArray bytes;
     const qint64 expected = f.size();
     if (large && expected >= qint64(LargeMemorySize) && expected < std::numeric_limits<qsizetype>::max()) {
-        std::shared_ptr<char> memory = sharedLarge(size_t(expected));
+        // A 64th more, at least 64 KiB: some thousand entries of a note index.
+        const qsizetype room = std::max(qsizetype(expected) / 64, qsizetype(64) << 10);
+        std::shared_ptr<char> memory = sharedLarge(size_t(expected + room));
+        *capacity = qsizetype(expected + room);
         qsizetype got = 0;
         while (got < qsizetype(expected)) {
             const qint64 n = f.read(memory.get() + got, qsizetype(expected) - got);
@@ -221,12 +224,13 @@ QByteArray readFile(const QString &storePath, std::shared_ptr<char> *large)
 
 QByteArray readWholeFile(const QString &storePath)
 {
-    return readFile(storePath, nullptr);
+    return readFile(storePath, nullptr, nullptr);
 }
 
-QByteArray readWholeFile(const QString &storePath, std::shared_ptr<char> &largeMemory)
+QByteArray readWholeFile(const QString &storePath, std::shared_ptr<char> &largeMemory, qsizetype &capacity)
 {
-    return readFile(storePath, &largeMemory);
+    capacity = 0;
+    return readFile(storePath, &largeMemory, &capacity);
 }
 
 // --- the system calls that differ ---------------------------------------------------

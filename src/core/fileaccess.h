@@ -72,8 +72,11 @@ inline constexpr qint64 MaxStoreFileSize = qint64(64) << 20;
 // device or a larger file is refused, and nothing waits for a pipe's writer.
 QByteArray readWholeFile(const QString &storePath);
 // The same; the bytes of a large file are read into memory aligned for large
-// pages, which `largeMemory` keeps (the bytes returned only refer to it).
-QByteArray readWholeFile(const QString &storePath, std::shared_ptr<char> &largeMemory);
+// pages, which `largeMemory` keeps (the bytes returned only refer to it),
+// `capacity` bytes long: room is left after the bytes for what a command
+// appends (untouched, it costs no memory; the first append after a read
+// copies nothing).
+QByteArray readWholeFile(const QString &storePath, std::shared_ptr<char> &largeMemory, qsizetype &capacity);
 // A whole-file write whose new bytes are already on disk, in a temporary
 // file beside the file they are for ("<name>.~qb-XXXXXX", a name made anew
 // and never opened over another file), written and flushed; nothing

@@ -234,7 +234,7 @@ void NoteIndex::removePositions(const std::vector<qsizetype> &ascending)
         dropUnusedLongPlaces();
 }
 
-NoteIndex NoteIndex::fromIndexBytes(QByteArray bytes, std::shared_ptr<char> memory)
+NoteIndex NoteIndex::fromIndexBytes(QByteArray bytes, std::shared_ptr<char> memory, qsizetype capacity)
 {
     // UTF-16 files go through the decoder; the rest is kept as it stands,
     // past the byte-order marks.
@@ -259,7 +259,7 @@ NoteIndex NoteIndex::fromIndexBytes(QByteArray bytes, std::shared_ptr<char> memo
     // while it was read: then they are a copy of their own.
     if (memory && list.m_bytes.constData() == memory.get()) {
         list.m_memory = std::move(memory);
-        list.m_capacity = list.m_bytes.size();
+        list.m_capacity = std::max(capacity, list.m_bytes.size());
     }
     return list;
 }

@@ -78,8 +78,9 @@ public:
     // its first ':'. Each entry reads as decodeIndexBytes() decodes its
     // line; the bytes of a UTF-8 file, well-formed or not, are kept as they
     // stand, past its byte-order marks. `memory`, when given, is where the
-    // bytes lie: the list keeps it.
-    static NoteIndex fromIndexBytes(QByteArray bytes, std::shared_ptr<char> memory = {});
+    // bytes lie, `capacity` bytes long (none: the bytes' size): the list
+    // keeps it, and appends there while the room lasts.
+    static NoteIndex fromIndexBytes(QByteArray bytes, std::shared_ptr<char> memory = {}, qsizetype capacity = 0);
     // The same from text already decoded.
     static NoteIndex fromIndexText(QStringView text);
     // The bytes of the note index: "id:title" CR LF per entry, UTF-8.

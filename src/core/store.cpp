@@ -50,13 +50,15 @@ NoteIndex Store::readNoteIndex(const QString &group, FileStamp *stamp) const
     // The list keeps the file's bytes as they are read. Those of a large
     // index are hashed on another core while they are split into entries.
     std::shared_ptr<char> memory;
-    const QByteArray bytes = readWholeFile(path, memory);
+    qsizetype capacity = 0;
+    const QByteArray bytes = readWholeFile(path, memory, capacity);
     if (bytes.size() < qsizetype(LargeMemorySize)) {
         done(bytes);
-        return NoteIndex::fromIndexBytes(bytes, std::move(memory));
+        return NoteIndex::fromIndexBytes(bytes, std::move(memory), capacity);
     }
     auto hashing = std::async(std::launch::async, [&] { done(bytes); });
-    NoteIndex notes = NoteIndex::fromIndexBytes(bytes, std::move(memory)); // on a failure, the future waits for the hash
+    // On a failure, the future waits for the hash.
+    NoteIndex notes = NoteIndex::fromIndexBytes(bytes, std::move(memory), capacity);
     hashing.get();
     return notes;
 }

@@ -3,13 +3,16 @@
 // index and note file bytes, editing a note index, titles on one line, and
 // note ids with the rule for new ones.
 
+#include "fileaccess.h"
 #include "fserror.h"
 #include "noteids.h"
 #include "noteindex.h"
 #include "storeformats.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QStringEncoder>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -677,21 +680,37 @@ void TestStoreFormats::editShortEntries()
 }
 
 // A list of more than a megabyte read from memory of its own, as a large
-// index file is read: edited as the one owner of its bytes (in place, and
-// growing past the room it has), and edited while a copy shares them.
+// index file is read (with room after its bytes): edited as the one owner
+// of its bytes (in place, into the room, and growing past it), and edited
+// while a copy shares them.
 void TestStoreFormats::editLargeList()
 {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
     for (const bool withCopy : {false, true}) {
         QStringList model;
         for (int i = 1; i <= 60000; ++i)
             model << QStringLiteral("%1|title of note %1").arg(i);
         const QByteArray file = indexBytesOf(model);
         QVERIFY(file.size() > qsizetype(LargeMemorySize));
-        std::shared_ptr<char> memory = sharedLarge(size_t(file.size()));
-        std::memcpy(memory.get(), file.constData(), size_t(file.size()));
-        NoteIndex notes = NoteIndex::fromIndexBytes(QByteArray::fromRawData(memory.get(), file.size()), memory);
+        QFile out(dir.filePath(QStringLiteral("Index.txt")));
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
+        out.close();
+        std::shared_ptr<char> memory;
+        qsizetype capacity = 0;
+        const QByteArray bytes = readWholeFile(out.fileName(), memory, capacity);
+        QVERIFY(bytes.constData() == memory.get() && capacity > file.size());
+        NoteIndex notes = NoteIndex::fromIndexBytes(bytes, memory, capacity);
         memory.reset();
         QCOMPARE(entries(notes), model);
+        if (!withCopy) {
+            // The first entries a command appends after the read go into the
+            // room: none of the read bytes move.
+            const char *const where = notes.idUtf8(0).data();
+            appendEdit(QStringLiteral("70000"), QStringLiteral("into the room"))(notes, model);
+            QVERIFY(notes.idUtf8(0).data() == where);
+            QCOMPARE(entries(notes), model);
+        }
 
         auto appendMany = [](int from, int count) {
             return [=](NoteIndex &n, QStringList &m) {
