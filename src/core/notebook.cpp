@@ -625,11 +625,6 @@ CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions)
         }
         removed.push_back(p);
     }
-    // Each note file set aside.
-    auto forEachSetAside = [&](auto &&f) {
-        for (auto p = setAside.rbegin(); p != setAside.rend(); ++p)
-            f(m_store.notePath(group, m_notes.id(*p)));
-    };
     if (!unusable.isEmpty())
         result.error = unusableIds(group, unusable);
     if (!failures.isEmpty())
@@ -637,53 +632,55 @@ CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions)
     if (removed.empty())
         return result;
 
-    std::reverse(removed.begin(), removed.end());
-    QSet<QString> ids;
+    // The notes set aside, first to last, while their positions still name them.
+    std::vector<std::pair<QString, QString>> asideNotes; // id, title
+    for (auto p = setAside.rbegin(); p != setAside.rend(); ++p)
+        asideNotes.emplace_back(m_notes.id(*p), m_notes.title(*p));
+    QStringList removedIds; // last to first
     for (const qsizetype p : removed)
-        ids.insert(m_notes.id(p));
-    NoteIndex remaining = m_notes;
-    remaining.removePositions(removed);
+        removedIds << m_notes.id(p);
+    std::reverse(removed.begin(), removed.end());
+    QSet<QString> ids(removedIds.cbegin(), removedIds.cend());
     FileStamp stamp = m_notesStamp;
     bool merged = false;
     try {
-        merged = m_store.replaceNoteIndex(group, remaining, stamp, withoutIds(ids));
+        // The list itself, the removed entries left out: on success it is the file's.
+        merged = m_store.replaceNoteIndex(group, m_notes, stamp, withoutIds(ids), removed);
     } catch (const FsError &e) {
         QStringList stranded;
-        forEachSetAside([&](const QString &path) {
+        for (const auto &[id, title] : asideNotes) {
+            const QString path = m_store.notePath(group, id);
             if (!renameFile(setAsidePath(path), path, nullptr, nullptr, true))
                 stranded << shownPath(setAsidePath(path));
-        });
+        }
         QString text = e.text() + QStringLiteral("\nNo note was deleted.");
         if (!stranded.isEmpty())
             text += QStringLiteral(" These note files could not be put back and are kept as: ") + stranded.join(u", ");
         addLine(text, result.error);
         result.error = text;
-        for (auto p = removed.rbegin(); p != removed.rend(); ++p)
-            result.keptIds << m_notes.id(*p);
+        result.keptIds << removedIds;
         reloadNotes(result.error);
         return result;
     }
-    for (auto p = setAside.rbegin(); p != setAside.rend(); ++p) {
+    for (const auto &[id, title] : asideNotes) {
         // Into the desktop's trash, where a person can still get it back;
         // where the volume has none, removed. A file that stays is no longer
         // listed: harmless; the next start removes it. A folder that stood
         // at the note's name goes back.
-        const QString path = m_store.notePath(group, m_notes.id(*p));
+        const QString path = m_store.notePath(group, id);
         const QString aside = setAsidePath(path);
-        if (moveDeletedNoteToTrash(aside, m_notes.id(*p), m_notes.title(*p)))
+        if (moveDeletedNoteToTrash(aside, id, title))
             continue;
         if (!removeFile(aside) && folderExists(aside))
             renameFile(aside, path);
     }
     result.changed = true;
-    adoptWritten(std::move(remaining), stamp, merged, removed);
+    adoptWritten(stamp, merged, removed);
     return result;
 }
 
-void Notebook::adoptWritten(NoteIndex notes, const FileStamp &stamp, bool merged,
-                            const std::vector<qsizetype> &removedAscending)
+void Notebook::adoptWritten(const FileStamp &stamp, bool merged, const std::vector<qsizetype> &removedAscending)
 {
-    m_notes = std::move(notes);
     m_notesStamp = stamp;
     m_noteSearch.prepare(m_notes, m_searchOptions);
     if (merged) {
@@ -925,14 +922,12 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
         oldIds.insert(m.id);
     }
     std::sort(removed.begin(), removed.end());
-    NoteIndex sourceAfter = m_notes;
-    sourceAfter.removePositions(removed);
     FileStamp sourceStamp = m_notesStamp;
     bool merged = false;
     try {
-        if (!moved.empty()) {
-            merged = m_store.replaceNoteIndex(record.from, sourceAfter, sourceStamp, withoutIds(oldIds));
-        }
+        // The list itself, the moved entries left out: on success it is the file's.
+        if (!moved.empty())
+            merged = m_store.replaceNoteIndex(record.from, m_notes, sourceStamp, withoutIds(oldIds), removed);
     } catch (const FsError &e) {
         // The notes go back: first out of the target's index, then their files.
         QString why = e.text();
@@ -958,7 +953,7 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
     if (moved.empty())
         return result;
     result.changed = true;
-    adoptWritten(std::move(sourceAfter), sourceStamp, merged, removed);
+    adoptWritten(sourceStamp, merged, removed);
     return result;
 }
 

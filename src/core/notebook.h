@@ -210,11 +210,10 @@ private:
     NoteIndex readNotes(const QString &group, FileStamp &stamp);
     // The shown rows once the list is as this notebook left it.
     void keepShown();
-    // Takes the active group's index as a command wrote it; `merged` when
-    // it holds another program's change too, else the shown rows lose the
-    // removed positions.
-    void adoptWritten(NoteIndex notes, const FileStamp &stamp, bool merged,
-                      const std::vector<qsizetype> &removedAscending);
+    // After a command wrote the active group's index into m_notes: its
+    // stamp; `merged` when it holds another program's change too, else the
+    // shown rows lose the removed positions.
+    void adoptWritten(const FileStamp &stamp, bool merged, const std::vector<qsizetype> &removedAscending);
     // Brings the files and indexes of a recorded move to one side and
     // removes the record; returns what could not be done (the record then
     // stays). Raises FsError.

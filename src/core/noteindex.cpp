@@ -296,17 +296,23 @@ NoteIndex NoteIndex::fromUtf8(QByteArray bytes, qsizetype from)
     return list;
 }
 
+void NoteIndex::refuseLineBreaks(const std::vector<qsizetype> &leaveOut) const
+{
+    if (!m_mayHoldLineBreak)
+        return;
+    Written written(leaveOut);
+    for (qsizetype i = written.from(0); i < size(); i = written.from(i + 1)) {
+        if (holdsLineBreak(idUtf8(i)) || holdsLineBreak(titleUtf8(i)))
+            throw FsError(QStringLiteral("The note \"%1\" has a line break in its id or title; the note index "
+                                         "was not written.")
+                              .arg(id(i)));
+    }
+}
+
 qsizetype NoteIndex::indexBytesSize() const
 {
-    if (m_mayHoldLineBreak) {
-        for (qsizetype i = 0; i < size(); ++i) {
-            if (holdsLineBreak(idUtf8(i)) || holdsLineBreak(titleUtf8(i)))
-                throw FsError(QStringLiteral("The note \"%1\" has a line break in its id or title; the note index "
-                                             "was not written.")
-                                  .arg(id(i)));
-        }
-    }
-    qsizetype total = startsLikeUtf16Mark() ? 3 : 0;
+    refuseLineBreaks({});
+    qsizetype total = startsLikeUtf16Mark(0) ? 3 : 0;
     for (qsizetype i = 0; i < size(); ++i) {
         const Place at = place(i);
         total += qsizetype(at.titleEnd - at.idStart) + (at.titleStart == at.idStart ? 3 : 2);
@@ -314,11 +320,11 @@ qsizetype NoteIndex::indexBytesSize() const
     return total;
 }
 
-bool NoteIndex::startsLikeUtf16Mark() const
+bool NoteIndex::startsLikeUtf16Mark(qsizetype first) const
 {
-    if (isEmpty())
+    if (first >= size())
         return false;
-    const Place at = place(0);
+    const Place at = place(first);
     if (at.titleStart == at.idStart)
         return false; // the line starts with the ':' written for it
     const char *const b = m_bytes.constData() + at.idStart;
@@ -326,27 +332,30 @@ bool NoteIndex::startsLikeUtf16Mark() const
     return (b[0] == '\xFF' && second == '\xFE') || (b[0] == '\xFE' && second == '\xFF');
 }
 
-std::vector<QByteArrayView> NoteIndex::toIndexPieces() const
+std::vector<QByteArrayView> NoteIndex::toIndexPieces(const std::vector<qsizetype> &leaveOut) const
 {
     static constexpr char Separator[] = ":";
     static constexpr char LineEnd[] = "\r\n";
     static constexpr char Utf8Mark[] = "\xEF\xBB\xBF";
-    [[maybe_unused]] const qsizetype size = indexBytesSize(); // raises on a line break in an entry
+    refuseLineBreaks(leaveOut);
     std::vector<QByteArrayView> pieces;
     const char *const bytes = m_bytes.constData();
+    Written written(leaveOut);
     // Bytes that are no UTF-8 are kept as they stand; should the file then
     // start as a UTF-16 file's mark does, UTF-8's own mark goes first, so
     // that it reads back as it was written.
-    if (startsLikeUtf16Mark())
+    if (startsLikeUtf16Mark(written.from(0)))
         pieces.emplace_back(Utf8Mark, 3);
+    written = Written(leaveOut);
     // An entry's id, ':' and title stand together in the bytes, unless the
     // entry has no separator (an empty id): then ':' is a piece of its own.
     // Entries that follow one another in the bytes, each line ended by
     // "\r\n" there as here, are one piece with their line ends: a list read
     // from a file and little changed since is a few pieces, not one per
     // entry.
-    for (qsizetype i = 0; i < this->size();) {
-        const Place at = place(i++);
+    for (qsizetype i = written.from(0); i < this->size();) {
+        const Place at = place(i);
+        i = written.from(i + 1);
         if (at.titleStart == at.idStart)
             pieces.emplace_back(Separator, 1);
         quint32 end = at.titleEnd;
@@ -357,7 +366,7 @@ std::vector<QByteArrayView> NoteIndex::toIndexPieces() const
             if (!follows)
                 break;
             end = next.titleEnd;
-            ++i;
+            i = written.from(i + 1);
         }
         // The line end that follows in the bytes is taken along.
         if (qsizetype(end) + 2 <= m_bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n') {

@@ -90,14 +90,40 @@ public:
     // The same bytes in pieces that refer to this list's memory, valid while
     // the list is unchanged: a large index is written from them, with no
     // copy of its own (fresh memory for the 45 MB of a million notes costs
-    // more than writing them). Raises FsError as toIndexBytes().
-    std::vector<QByteArrayView> toIndexPieces() const;
+    // more than writing them). Raises FsError as toIndexBytes(). The entries
+    // at `leaveOut` (ascending, no duplicates) are left out: the bytes of
+    // the list they would be removed from, without a copy to remove them.
+    std::vector<QByteArrayView> toIndexPieces(const std::vector<qsizetype> &leaveOut = {}) const;
 
     friend bool operator==(const NoteIndex &a, const NoteIndex &b);
 
 private:
-    // Whether the written bytes would start as a UTF-16 file's mark does.
-    bool startsLikeUtf16Mark() const;
+    // Whether the written bytes would start as a UTF-16 file's mark does,
+    // when the entry at `first` is the first written.
+    bool startsLikeUtf16Mark(qsizetype first) const;
+    // Raises FsError when an entry to be written holds a line break.
+    void refuseLineBreaks(const std::vector<qsizetype> &leaveOut) const;
+    // The positions written when those at `leaveOut` are left out, in order.
+    class Written {
+    public:
+        explicit Written(const std::vector<qsizetype> &leaveOut) : m_leaveOut(&leaveOut) {}
+        // The first written position from i on; asked in ascending order.
+        qsizetype from(qsizetype i)
+        {
+            const std::vector<qsizetype> &out = *m_leaveOut;
+            while (m_next < out.size() && out[m_next] < i)
+                ++m_next;
+            while (m_next < out.size() && out[m_next] == i) {
+                ++m_next;
+                ++i;
+            }
+            return i;
+        }
+
+    private:
+        const std::vector<qsizetype> *m_leaveOut;
+        size_t m_next = 0;
+    };
     // Where an entry stands: "id:title" in m_bytes from idStart, the title
     // from titleStart to titleEnd.
     struct Place {

@@ -134,70 +134,80 @@ FileStamp writeHashing(const QString &path, BytePieces bytes, Write write)
 }
 
 // The loop of replaceNoteIndex() and replaceGroupIndex(): `read` reads the
-// file with its stamp, `bytesOf` makes a list's bytes (pieces that refer to
-// the list or to `held`).
-template <class List, class Read, class Bytes>
+// file with its stamp; `bytesOf(list, held, leaveOut)` makes a list's bytes
+// (pieces that refer to the list or to `held`) without the entries at
+// `leaveOut`, and `leaveOutOf(list)` removes them from it.
+template <class List, class Read, class Bytes, class LeaveOut>
 bool replaceChecked(const QString &path, List &list, FileStamp &stamp, const std::function<bool(List &)> &change,
-                    Read read, Bytes bytesOf)
+                    Read read, Bytes bytesOf, LeaveOut leaveOutOf)
 {
-    bool merged = false;
+    // What another program left, with the change applied: written in the
+    // next round instead of `list`. `list` and `stamp` change only on success.
+    std::optional<List> theirs;
+    FileStamp at = stamp;
+    auto done = [&](bool merged) {
+        if (theirs)
+            list = std::move(*theirs);
+        else
+            leaveOutOf(list);
+        stamp = at;
+        return merged;
+    };
     for (int round = 0;; ++round) {
         if (round == MaxRounds)
             raiseKeepsChanging(path);
         QByteArray held;
-        const std::vector<QByteArrayView> bytes = bytesOf(list, held);
+        const std::vector<QByteArrayView> bytes = theirs ? bytesOf(*theirs, held, false) : bytesOf(list, held, true);
         bool cameBetween = false;
         FileStamp written = writeHashing(path, bytes, [&] {
             PendingWrite pending(path, bytes);
             // Another program may have changed the file since it was read.
-            cameBetween = changedSince(path, stamp);
+            cameBetween = changedSince(path, at);
             if (!cameBetween)
                 pending.commit();
         });
-        if (cameBetween) {
-            list = read(stamp);
-            merged = true;
-            if (!change(list))
-                return true; // it holds the change already
-            continue;
+        if (!cameBetween) {
+            // Another program may have replaced it since, from what it read
+            // before: what it left must hold this change too. A large index
+            // is looked at once the file system's clock has moved on from
+            // the rename: the look then settles the stamp, and the window's
+            // next looks at the file need no read.
+            if (totalSize(bytes) >= LargeHash)
+                waitUntilSettling(written);
+            const bool replacedSince = changedSince(path, written);
+            at = written;
+            if (!replacedSince)
+                return done(theirs.has_value());
         }
-        // Another program may have replaced it since, from what it read
-        // before: what it left must hold this change too. A large index is
-        // looked at once the file system's clock has moved on from the
-        // rename: the look then settles the stamp, and the window's next
-        // looks at the file need no read.
-        if (totalSize(bytes) >= LargeHash)
-            waitUntilSettling(written);
-        const bool replacedSince = changedSince(path, written);
-        stamp = written;
-        if (!replacedSince)
-            return merged;
-        list = read(stamp);
-        merged = true;
-        if (!change(list))
-            return true;
+        theirs = read(at);
+        if (!change(*theirs))
+            return done(true); // it holds the change already
     }
 }
 
 } // namespace
 
-bool Store::replaceNoteIndex(const QString &group, NoteIndex &list, FileStamp &stamp,
-                             const NoteIndexChange &change) const
+bool Store::replaceNoteIndex(const QString &group, NoteIndex &list, FileStamp &stamp, const NoteIndexChange &change,
+                             const std::vector<qsizetype> &leaveOut) const
 {
     checkGroupFolder(group);
     return replaceChecked(
         noteIndexPath(group), list, stamp, change, [&](FileStamp &read) { return readNoteIndex(group, &read); },
-        [](const NoteIndex &notes, QByteArray &) { return notes.toIndexPieces(); });
+        [&](const NoteIndex &notes, QByteArray &, bool leavingOut) {
+            return notes.toIndexPieces(leavingOut ? leaveOut : std::vector<qsizetype>());
+        },
+        [&](NoteIndex &notes) { notes.removePositions(leaveOut); });
 }
 
 bool Store::replaceGroupIndex(QStringList &list, FileStamp &stamp, const GroupIndexChange &change) const
 {
     return replaceChecked(
         groupIndexPath(), list, stamp, change, [&](FileStamp &read) { return readGroupIndex(&read); },
-        [](const QStringList &groups, QByteArray &held) {
+        [](const QStringList &groups, QByteArray &held, bool) {
             held = groupIndexBytes(groups);
             return std::vector<QByteArrayView>{held};
-        });
+        },
+        [](QStringList &) {});
 }
 
 FileStamp Store::writeGroupIndex(const QStringList &groups) const

@@ -58,9 +58,13 @@ public:
     // another program replaced it in the meantime and the change is missing
     // from what it holds, the change is applied again on top of it.
     // On return `list` and `stamp` are the file as it now is; the result
-    // tells whether anything but the command's own change is in it.
-    bool replaceNoteIndex(const QString &group, NoteIndex &list, FileStamp &stamp,
-                          const NoteIndexChange &change) const;
+    // tells whether anything but the command's own change is in it. On a
+    // failure they are as they were.
+    // The entries of `list` at `leaveOut` (ascending, no duplicates) are
+    // ones the change removes: they are left out of what is written, and
+    // removed from `list` once it is (a large list is not copied first).
+    bool replaceNoteIndex(const QString &group, NoteIndex &list, FileStamp &stamp, const NoteIndexChange &change,
+                          const std::vector<qsizetype> &leaveOut = {}) const;
     bool replaceGroupIndex(QStringList &list, FileStamp &stamp, const GroupIndexChange &change) const;
 
     QString readNote(const QString &group, QStringView id, FileStamp *stamp = nullptr) const;

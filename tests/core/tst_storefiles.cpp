@@ -92,6 +92,8 @@ private slots:
     void settledStamps_data();
     void settledStamps();
     void largeIndexSettlesWithItsWrite();
+    void replaceLeavingOut_data();
+    void replaceLeavingOut();
     void writeInPieces_data();
     void writeInPieces();
     void groupIndexLines_data();
@@ -427,6 +429,74 @@ void TestStoreFiles::largeIndexSettlesWithItsWrite()
 #endif
     QVERIFY(!qb::changedSince(QStringLiteral("Notes\\Work\\Index.txt"), stamp));
     QCOMPARE(readWholeFile(QStringLiteral("Notes\\Work\\Index.txt")), bytes.mid(bytes.indexOf('\n') + 1));
+}
+
+// A command that removes entries writes the list it has without them and
+// removes them once the file is written: the list is then the file's,
+// also when another program's change came first; after a failure the list
+// and its stamp are as they were.
+void TestStoreFiles::replaceLeavingOut_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QStringList>("after"); // the list and the file; empty: the write fails
+    QTest::addColumn<bool>("merged");
+    QTest::newRow("nothing") << "" << QStringList{"2|b", "4|d"} << false;
+    QTest::newRow("another program adds an entry") << "5:e\r\n" << QStringList{"2|b", "4|d", "5|e"} << true;
+    QTest::newRow("the write fails") << "fail" << QStringList{} << false;
+}
+
+void TestStoreFiles::replaceLeavingOut()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(QStringList, after);
+    QFETCH(bool, merged);
+    TempStore dir;
+    const Store store(TempStore::defaultDir());
+    QDir().mkpath(dir.path(QStringLiteral("Notes/Work")));
+    const QByteArray bytes = "1:a\r\n2:b\r\n3:c\r\n4:d\r\n";
+    dir.write(QStringLiteral("Notes/Work/Index.txt"), bytes);
+    FileStamp stamp;
+    NoteIndex notes = store.readNoteIndex(QStringLiteral("Work"), &stamp);
+    const FileStamp before = stamp;
+    // Another program writes the index while the new one is flushed, before the look that finds it.
+    bool once = true;
+    FileFaults::setRule([&](FileOperation op, const QString &path) -> std::optional<QString> {
+        if (!path.endsWith(QStringLiteral("Index.txt")))
+            return std::nullopt;
+        if (meanwhile == u"fail" && op == FileOperation::Write)
+            return QStringLiteral("Writes fail here.");
+        if (!meanwhile.isEmpty() && meanwhile != u"fail" && op == FileOperation::Flush && std::exchange(once, false))
+            dir.write(QStringLiteral("Notes/Work/Index.txt"), bytes + meanwhile.toUtf8());
+        return std::nullopt;
+    });
+    const QSet<QString> gone{QStringLiteral("1"), QStringLiteral("3")};
+    const Store::NoteIndexChange change = [&](NoteIndex &list) {
+        std::vector<qsizetype> at;
+        for (qsizetype i = 0; i < list.size(); ++i)
+            if (gone.contains(list.id(i)))
+                at.push_back(i);
+        list.removePositions(at);
+        return !at.empty();
+    };
+    bool wasMerged = false;
+    bool failed = false;
+    try {
+        wasMerged = store.replaceNoteIndex(QStringLiteral("Work"), notes, stamp, change, {0, 2});
+    } catch (const FsError &) {
+        failed = true;
+    }
+    FileFaults::clearRule();
+    QCOMPARE(failed, after.isEmpty());
+    if (failed) {
+        QCOMPARE(entries(notes), QStringList({"1|a", "2|b", "3|c", "4|d"}));
+        QVERIFY(stamp == before);
+        QCOMPARE(readWholeFile(QStringLiteral("Notes\\Work\\Index.txt")), bytes);
+        return;
+    }
+    QCOMPARE(wasMerged, merged);
+    QCOMPARE(entries(notes), after);
+    QCOMPARE(entries(store.readNoteIndex(QStringLiteral("Work"))), after);
+    QVERIFY(!qb::changedSince(QStringLiteral("Notes\\Work\\Index.txt"), stamp));
 }
 
 // A file written from pieces holds them one after another, whatever their

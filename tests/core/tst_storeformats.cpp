@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <functional>
+#include <numeric>
 
 using namespace qb;
 
@@ -102,6 +103,33 @@ Edit removeEdit(const std::vector<qsizetype> &positions)
     };
 }
 
+// The pieces that leave entries out hold the bytes of the list they are
+// removed from: the first, the last, the first two, two apart, all of a
+// short list.
+void checkLeavingOut(const NoteIndex &notes, const char *what)
+{
+    const qsizetype n = notes.size();
+    std::vector<std::vector<qsizetype>> cases{{}};
+    if (n > 0)
+        cases.insert(cases.end(), {{0}, {n - 1}});
+    if (n > 1)
+        cases.push_back({0, 1});
+    if (n > 2)
+        cases.push_back({1, n - 1});
+    if (n <= 64) {
+        cases.emplace_back(size_t(n));
+        std::iota(cases.back().begin(), cases.back().end(), qsizetype(0));
+    }
+    for (const std::vector<qsizetype> &out : cases) {
+        NoteIndex removed = notes;
+        removed.removePositions(out);
+        QByteArray joined;
+        for (const QByteArrayView piece : notes.toIndexPieces(out))
+            joined += piece;
+        QVERIFY2(joined == removed.toIndexBytes(), what);
+    }
+}
+
 // After each edit the list holds what the same edit makes of the model,
 // writes it, and reads back from those bytes; a copy taken before the edit
 // (unless `withCopy` is false: the list is then its bytes' one owner)
@@ -134,6 +162,7 @@ void checkEdits(NoteIndex &notes, QStringList &model, const std::vector<std::pai
         for (const QByteArrayView piece : notes.toIndexPieces())
             joined += piece;
         QVERIFY2(joined == bytes, what);
+        checkLeavingOut(notes, what);
     }
 }
 
@@ -290,6 +319,10 @@ void TestStoreFormats::indexLines_data()
         << QByteArray("1:\xF4\x90\x80\x80\r\n") << QStringList{"1:" + fffd + fffd + fffd + fffd};
     QTest::newRow("UTF-8, lone continuation byte") << QByteArray("1:\x80x\r\n") << QStringList{"1:" + fffd + "x"};
     QTest::newRow("UTF-8, cut short at the end") << QByteArray("1:a\r\n2:\xE2\x82") << QStringList{"1:a", "2:" + fffd + fffd};
+    // Written first (its first entry removed), the second line would read
+    // as UTF-16: UTF-8's own mark goes before it.
+    QTest::newRow("UTF-8, a later line starts as a UTF-16 mark")
+        << QByteArray("1:a\r\n\xFF\xFE" "2:b\r\n") << QStringList{"1:a", fffd + fffd + "2:b"};
     QTest::newRow("UTF-8, broken after a mark")
         << QByteArray("\xEF\xBB\xBF" "1:\xFF\r\n") << QStringList{"1:" + fffd};
     QTest::newRow("UTF-8, highest and noncharacters")
@@ -362,6 +395,7 @@ void TestStoreFormats::indexLines()
     for (const QByteArrayView piece : read.toIndexPieces())
         joined += piece;
     QCOMPARE(joined, written);
+    checkLeavingOut(read, QTest::currentDataTag());
 }
 
 void TestStoreFormats::indexBytes_data()
