@@ -79,7 +79,7 @@ QString unusableIds(const QString &group, const QStringList &ids)
 // false when none of them is listed (nothing to write).
 Store::NoteIndexChange withoutIds(const QSet<QString> &ids)
 {
-    return [&ids](NoteIndex &notes) {
+    return [ids](NoteIndex &notes) {
         std::vector<qsizetype> gone;
         for (qsizetype i = 0; i < notes.size(); ++i)
             if (ids.contains(notes.id(i)))
@@ -195,6 +195,7 @@ void Notebook::ensureGroupFolders() const
 
 void Notebook::loadNotes()
 {
+    lookAtWritten();
     const QString group = activeGroupName();
     FileStamp stamp;
     NoteIndex notes = readNotes(group, stamp);
@@ -275,21 +276,58 @@ bool Notebook::notesChangedOnDisk() const
 
 bool Notebook::catchUpNotes()
 {
+    const bool merged = lookAtWritten();
     if (!notesChangedOnDisk())
-        return false;
+        return merged;
     loadNotes();
     return true;
 }
 
 void Notebook::catchUpNotes(std::vector<qsizetype> &positions)
 {
-    if (!notesChangedOnDisk())
+    if (!m_unconfirmed && !notesChangedOnDisk())
         return;
     QStringList wanted;
     for (const qsizetype p : positions)
         wanted << m_notes.id(p);
-    loadNotes();
-    positions = positionsOfIds(wanted);
+    const quint64 version = m_notes.version();
+    lookAtWritten();
+    if (notesChangedOnDisk())
+        loadNotes();
+    if (m_notes.version() != version)
+        positions = positionsOfIds(wanted);
+}
+
+bool Notebook::lookAtWritten()
+{
+    if (!m_unconfirmed)
+        return false;
+    const Unconfirmed pending = std::move(*m_unconfirmed);
+    m_unconfirmed.reset();
+    NoteIndex theirs;
+    if (!m_store.confirmNoteIndex(pending.group, theirs, m_notesStamp, pending.change))
+        return false;
+    m_notes = std::move(theirs);
+    adoptWritten(m_notesStamp, true, {});
+    return true;
+}
+
+void Notebook::lookLater(const QString &group, Store::NoteIndexChange change)
+{
+    m_unconfirmed = Unconfirmed{group, std::move(change)};
+}
+
+CommandResult Notebook::confirmWritten()
+{
+    CommandResult result;
+    try {
+        result.changed = lookAtWritten();
+    } catch (const FsError &e) {
+        result.error = e.text();
+        result.changed = true;
+        reloadNotes(result.error);
+    }
+    return result;
 }
 
 bool Notebook::catchUpGroups()
@@ -645,7 +683,7 @@ CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions)
     bool merged = false;
     try {
         // The list itself, the removed entries left out: on success it is the file's.
-        merged = m_store.replaceNoteIndex(group, m_notes, stamp, withoutIds(ids), removed);
+        merged = m_store.replaceNoteIndex(group, m_notes, stamp, withoutIds(ids), removed, Store::LookAfter::Later);
     } catch (const FsError &e) {
         QStringList stranded;
         for (const auto &[id, title] : asideNotes) {
@@ -676,6 +714,7 @@ CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions)
     }
     result.changed = true;
     adoptWritten(stamp, merged, removed);
+    lookLater(group, withoutIds(ids));
     return result;
 }
 
@@ -927,7 +966,8 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
     try {
         // The list itself, the moved entries left out: on success it is the file's.
         if (!moved.empty())
-            merged = m_store.replaceNoteIndex(record.from, m_notes, sourceStamp, withoutIds(oldIds), removed);
+            merged = m_store.replaceNoteIndex(record.from, m_notes, sourceStamp, withoutIds(oldIds), removed,
+                                              Store::LookAfter::Later);
     } catch (const FsError &e) {
         // The notes go back: first out of the target's index, then their files.
         QString why = e.text();
@@ -954,6 +994,7 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
         return result;
     result.changed = true;
     adoptWritten(sourceStamp, merged, removed);
+    lookLater(record.from, withoutIds(oldIds));
     return result;
 }
 
@@ -989,18 +1030,20 @@ SaveResult Notebook::saveNote(const NoteDraft &draft)
             bodySaved(group, id, draft.body);
             // On a failure the index is read again.
             m_notes.setTitle(p, title);
-            try {
-                merged = m_store.replaceNoteIndex(group, m_notes, m_notesStamp, [&](NoteIndex &notes) {
-                    const qsizetype at = notes.positionOfId(id);
-                    if (at < 0) {
-                        notes.append(id, title); // removed meanwhile: this save keeps it
-                        return true;
-                    }
-                    if (notes.title(at) == title)
-                        return false;
-                    notes.setTitle(at, title);
+            const Store::NoteIndexChange retitled = [id, title](NoteIndex &notes) {
+                const qsizetype at = notes.positionOfId(id);
+                if (at < 0) {
+                    notes.append(id, title); // removed meanwhile: this save keeps it
                     return true;
-                });
+                }
+                if (notes.title(at) == title)
+                    return false;
+                notes.setTitle(at, title);
+                return true;
+            };
+            try {
+                merged = m_store.replaceNoteIndex(group, m_notes, m_notesStamp, retitled, {}, Store::LookAfter::Later);
+                lookLater(group, retitled);
             } catch (const FsError &e) {
                 throw FsError(e.text() + QStringLiteral("\nThe note's text was saved; its new title was not."));
             }
@@ -1029,6 +1072,14 @@ SaveResult Notebook::saveNote(const NoteDraft &draft)
                             throw FsError(QStringLiteral("Cannot rename \"%1\". %2").arg(shownPath(from), reason));
                         id = next;
                     }
+                    notes.append(id, title);
+                    return true;
+                }, {}, Store::LookAfter::Later);
+                // Should another program replace the index before the look,
+                // the note is listed again, unless its id is listed there.
+                lookLater(group, [id, title](NoteIndex &notes) {
+                    if (notes.positionOfId(id) >= 0)
+                        return false;
                     notes.append(id, title);
                     return true;
                 });

@@ -185,8 +185,23 @@ public:
     // (on one line) to the note index. A draft without an id, or whose note
     // is no longer listed, is stored as a new note.
     SaveResult saveNote(const NoteDraft &draft);
+    // A command that rewrote the active group's index (a delete, a move, a
+    // save) returns once the new file is in place, and leaves the look
+    // after its rename (Store::confirmNoteIndex) to this: a window shows the
+    // list first, then calls it. Anything that reads or writes the index
+    // takes the look first. `changed` when another program had replaced the
+    // index and the list now holds its change too.
+    CommandResult confirmWritten();
+    bool hasUnconfirmedWrite() const { return m_unconfirmed.has_value(); }
 
 private:
+    // Whether the look left by a command found another program's change
+    // (the list is then the file's); raises FsError.
+    bool lookAtWritten();
+    // After a command wrote the active group's index without the look:
+    // the change it made, applied again to what another program may have
+    // written meanwhile.
+    void lookLater(const QString &group, Store::NoteIndexChange change);
     // Reads the active group's notes again after a command. A failure is
     // added to the result.
     void reloadNotes(QString &error);
@@ -238,6 +253,11 @@ private:
     // written; a look that finds a file unchanged may settle its stamp.
     mutable FileStamp m_groupsStamp;
     mutable FileStamp m_notesStamp;
+    struct Unconfirmed {
+        QString group;
+        Store::NoteIndexChange change;
+    };
+    std::optional<Unconfirmed> m_unconfirmed;
     QString m_notesGroup;
     struct ReadNotes {
         NoteIndex notes;

@@ -133,13 +133,24 @@ FileStamp writeHashing(const QString &path, BytePieces bytes, Write write)
     return stamp;
 }
 
+// The look after a rename: whether another program replaced the file
+// since, from what it read before. A large index is looked at once the file
+// system's clock has moved on from the rename: the look then settles the
+// stamp, and the window's next looks at the file need no read.
+bool replacedSince(const QString &path, FileStamp &written)
+{
+    if (written.size >= LargeHash)
+        waitUntilSettling(written);
+    return changedSince(path, written);
+}
+
 // The loop of replaceNoteIndex() and replaceGroupIndex(): `read` reads the
 // file with its stamp; `bytesOf(list, held, leaveOut)` makes a list's bytes
 // (pieces that refer to the list or to `held`) without the entries at
 // `leaveOut`, and `leaveOutOf(list)` removes them from it.
 template <class List, class Read, class Bytes, class LeaveOut>
 bool replaceChecked(const QString &path, List &list, FileStamp &stamp, const std::function<bool(List &)> &change,
-                    Read read, Bytes bytesOf, LeaveOut leaveOutOf)
+                    Read read, Bytes bytesOf, LeaveOut leaveOutOf, Store::LookAfter lookAfter)
 {
     // What another program left, with the change applied: written in the
     // next round instead of `list`. `list` and `stamp` change only on success.
@@ -167,16 +178,11 @@ bool replaceChecked(const QString &path, List &list, FileStamp &stamp, const std
                 pending.commit();
         });
         if (!cameBetween) {
-            // Another program may have replaced it since, from what it read
-            // before: what it left must hold this change too. A large index
-            // is looked at once the file system's clock has moved on from
-            // the rename: the look then settles the stamp, and the window's
-            // next looks at the file need no read.
-            if (totalSize(bytes) >= LargeHash)
-                waitUntilSettling(written);
-            const bool replacedSince = changedSince(path, written);
+            // Another program may have replaced it since: what it left must
+            // hold this change too.
+            const bool replaced = lookAfter == Store::LookAfter::Now && replacedSince(path, written);
             at = written;
-            if (!replacedSince)
+            if (!replaced)
                 return done(theirs.has_value());
         }
         theirs = read(at);
@@ -185,10 +191,28 @@ bool replaceChecked(const QString &path, List &list, FileStamp &stamp, const std
     }
 }
 
+// The look that a replaceChecked() with LookAfter::Later left to do.
+template <class List, class Read, class Bytes>
+bool confirmChecked(const QString &path, List &list, FileStamp &stamp, const std::function<bool(List &)> &change,
+                    Read read, Bytes bytesOf)
+{
+    FileStamp at = stamp;
+    if (!replacedSince(path, at)) {
+        stamp = at;
+        return false;
+    }
+    List theirs = read(at);
+    if (change(theirs))
+        replaceChecked(path, theirs, at, change, read, bytesOf, [](List &) {}, Store::LookAfter::Now);
+    list = std::move(theirs);
+    stamp = at;
+    return true;
+}
+
 } // namespace
 
 bool Store::replaceNoteIndex(const QString &group, NoteIndex &list, FileStamp &stamp, const NoteIndexChange &change,
-                             const std::vector<qsizetype> &leaveOut) const
+                             const std::vector<qsizetype> &leaveOut, LookAfter lookAfter) const
 {
     checkGroupFolder(group);
     return replaceChecked(
@@ -196,7 +220,16 @@ bool Store::replaceNoteIndex(const QString &group, NoteIndex &list, FileStamp &s
         [&](const NoteIndex &notes, QByteArray &, bool leavingOut) {
             return notes.toIndexPieces(leavingOut ? leaveOut : std::vector<qsizetype>());
         },
-        [&](NoteIndex &notes) { notes.removePositions(leaveOut); });
+        [&](NoteIndex &notes) { notes.removePositions(leaveOut); }, lookAfter);
+}
+
+bool Store::confirmNoteIndex(const QString &group, NoteIndex &list, FileStamp &stamp,
+                             const NoteIndexChange &change) const
+{
+    checkGroupFolder(group);
+    return confirmChecked(
+        noteIndexPath(group), list, stamp, change, [&](FileStamp &read) { return readNoteIndex(group, &read); },
+        [](const NoteIndex &notes, QByteArray &, bool) { return notes.toIndexPieces(); });
 }
 
 bool Store::replaceGroupIndex(QStringList &list, FileStamp &stamp, const GroupIndexChange &change) const
@@ -207,7 +240,7 @@ bool Store::replaceGroupIndex(QStringList &list, FileStamp &stamp, const GroupIn
             held = groupIndexBytes(groups);
             return std::vector<QByteArrayView>{held};
         },
-        [](QStringList &) {});
+        [](QStringList &) {}, LookAfter::Now);
 }
 
 FileStamp Store::writeGroupIndex(const QStringList &groups) const

@@ -63,8 +63,20 @@ public:
     // The entries of `list` at `leaveOut` (ascending, no duplicates) are
     // ones the change removes: they are left out of what is written, and
     // removed from `list` once it is (a large list is not copied first).
+    // With LookAfter::Later the look after the rename is left to
+    // confirmNoteIndex(): on return `list` and `stamp` are the file as this
+    // command wrote it, and a window may show it before the look.
+    enum class LookAfter { Now, Later };
     bool replaceNoteIndex(const QString &group, NoteIndex &list, FileStamp &stamp, const NoteIndexChange &change,
-                          const std::vector<qsizetype> &leaveOut = {}) const;
+                          const std::vector<qsizetype> &leaveOut = {}, LookAfter lookAfter = LookAfter::Now) const;
+    // The look after the rename that replaceNoteIndex() left for later,
+    // which must come before anything else reads or writes the index: when
+    // another program replaced the file since and what it left lacks the
+    // change, the change is applied to it and written (as replaceNoteIndex()
+    // does); then `list` and `stamp` are the file as it now is, and the
+    // result is true. Else `stamp` is the file's, settled where it can be.
+    bool confirmNoteIndex(const QString &group, NoteIndex &list, FileStamp &stamp,
+                          const NoteIndexChange &change) const;
     bool replaceGroupIndex(QStringList &list, FileStamp &stamp, const GroupIndexChange &change) const;
 
     QString readNote(const QString &group, QStringView id, FileStamp *stamp = nullptr) const;

@@ -112,6 +112,10 @@ CommandResult undoDelete(Notebook &notebook, const DeletedNotes &deleted, QStrin
     CommandResult result;
     if (deleted.isEmpty())
         return result;
+    // The look the last command left comes before this one reads the index.
+    result = notebook.confirmWritten();
+    if (!result.error.isEmpty())
+        return result;
     const QString &group = deleted.group();
     const int position = int(notebook.groups().indexOf(group));
     if (position < 0 || !notebook.isUsableGroup(position)) {

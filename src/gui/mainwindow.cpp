@@ -555,6 +555,24 @@ void MainWindow::refreshNoteList(bool resetSearch)
     fitTitleColumn();
     watchStore();
     m_textSearch->listShown();
+    confirmWritten();
+}
+
+void MainWindow::confirmWritten()
+{
+    if (!m_notebook.hasUnconfirmedWrite())
+        return;
+    // The list a command left is painted first; then the notebook looks
+    // whether another program replaced the index meanwhile (at a million
+    // notes that look takes some tens of milliseconds).
+    QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
+    const CommandResult result = m_notebook.confirmWritten();
+    if (result.changed) {
+        m_model->refresh();
+        m_selection->restore();
+        fitTitleColumn();
+    }
+    report(result);
 }
 
 void MainWindow::searchTextChanged(const QString &text)

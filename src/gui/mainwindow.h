@@ -194,6 +194,8 @@ private:
     void showPreferences();
     // Shows the list as the notebook holds it now.
     void refreshNoteList(bool resetSearch);
+    // After a command: the look it left to the notebook (Notebook::confirmWritten).
+    void confirmWritten();
     // Shows a command's refusal or failure.
     void report(const CommandResult &result);
     // The active group's name, or an empty name without one.

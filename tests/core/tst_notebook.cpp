@@ -759,6 +759,7 @@ void TestNotebook::anotherWriterIsKept_data()
     QTest::addColumn<QString>("when");
     QTest::addColumn<QStringList>("source");
     QTest::addColumn<QStringList>("work");
+    QTest::addColumn<bool>("lookByRead"); // the look after the rename taken by the next read, not the window
 
     // The store holds 1:A 2:B 3:C. After the notebook read it, another
     // program retitled 1, removed 2 and appended 9:Other: before the command
@@ -766,18 +767,26 @@ void TestNotebook::anotherWriterIsKept_data()
     // that replaces the old one), or after that rename, from what it had
     // read before (its index lacks the command's change). The command acts
     // on the note it was given (by the row it read), and both changes stay.
-    for (const char *when : {"before", "while writing", "after the rename"}) {
+    // The look after the rename is taken by the window once it showed the
+    // list, or else by whatever reads the index next.
+    for (const char *name : {"before", "while writing", "after the rename", "after the rename, then a read"}) {
+        const bool lookByRead = QByteArrayView(name).endsWith("a read");
+        const char *const when = lookByRead ? "after the rename" : name;
         const bool before = qstrcmp(when, "before") == 0;
-        auto row = [&](const char *name) -> QTestData & { return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(name, when))); };
+        auto row = [&](const char *command) -> QTestData & {
+            return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(command, name)));
+        };
         row("save new") << "save new" << when
                         << (before ? QStringList{"1:Changed", "3:C", "9:Other", "10:Mine"}
                                    : QStringList{"1:Changed", "3:C", "9:Other", "4:Mine"})
-                        << QStringList{};
-        row("save existing") << "save existing" << when << QStringList{"1:Changed", "3:Mine", "9:Other"} << QStringList{};
-        row("delete") << "delete" << when << QStringList{"1:Changed", "9:Other"} << QStringList{};
+                        << QStringList{} << lookByRead;
+        row("save existing") << "save existing" << when << QStringList{"1:Changed", "3:Mine", "9:Other"} << QStringList{}
+                             << lookByRead;
+        row("delete") << "delete" << when << QStringList{"1:Changed", "9:Other"} << QStringList{} << lookByRead;
         row("delete a note the other removed") << "delete 2" << when << QStringList{"1:Changed", "3:C", "9:Other"}
-                                               << QStringList{};
-        row("move") << "move" << when << QStringList{"1:Changed", "9:Other"} << QStringList{"5:W", "6:C"};
+                                               << QStringList{} << lookByRead;
+        row("move") << "move" << when << QStringList{"1:Changed", "9:Other"} << QStringList{"5:W", "6:C"}
+                    << lookByRead;
     }
 }
 
@@ -787,6 +796,7 @@ void TestNotebook::anotherWriterIsKept()
     QFETCH(QString, when);
     QFETCH(QStringList, source);
     QFETCH(QStringList, work);
+    QFETCH(bool, lookByRead);
 
     Fixture f;
     f.groups({"Default", "Work"});
@@ -834,6 +844,17 @@ void TestNotebook::anotherWriterIsKept()
         QVERIFY2(r.succeeded(), qPrintable(r.error));
     }
     QVERIFY(done);
+    // The look after the rename is the window's to ask for, once it has
+    // shown the list the command wrote: it finds the other program's index.
+    if (lookByRead) {
+        QVERIFY(notebook.hasUnconfirmedWrite());
+        notebook.loadNotes();
+    } else {
+        const CommandResult looked = notebook.confirmWritten();
+        QVERIFY2(looked.error.isEmpty(), qPrintable(looked.error));
+        QCOMPARE(looked.changed, when == u"after the rename");
+    }
+    QVERIFY(!notebook.hasUnconfirmedWrite());
 
     QCOMPARE(entries(notebook.notes()), source);
     QCOMPARE(entries(notebook.store().readNoteIndex("Default")), source);
