@@ -147,17 +147,12 @@ runs=${QUILLBOX_BENCH_RUNS:-3}
 
 # Focus on the list, its top row current (the search box emptied first).
 to_list() { press ctrl+f Escape Tab Home; sleep 0.3; }
-# A durable write of an index's bytes, in a folder of the same file system
-# beside the store (the program does not watch it), by a fresh process: its
-# first write, which takes page cache from free memory as the program's
-# command does; then the best of the two writes after it, which reuse the
-# pages the previous rename freed ("cold warm", in ms).
+# The best of several durable writes of an index's bytes, in a folder of the
+# same file system beside the store (the program does not watch it).
 durable() { # index file
   mkdir -p "$collections/baseline"
   cp "$1" "$collections/baseline/Index.txt"
-  local line
-  line=$("$probe" durable "$collections/baseline/Index.txt" 3)
-  echo "$(val "$line" durable) $(val "$line" warm)"
+  val "$("$probe" durable "$collections/baseline/Index.txt" 3)" durable
 }
 
 echo "Quillbox from outside: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), $runs runs per line (medians)"
@@ -221,18 +216,19 @@ fi
 # Each command is timed from its last key (the answer to its question, or
 # Ctrl+S) to its index replaced on disk, to the last repaint, and to idle; the
 # baseline is the durable write of the index it left (both indexes for a move).
-declare -A onDisk painted settled base warmBase
+# A question is answered by Return on "Yes", which Tab focuses: the access
+# key Y would first show the button pressed for 100 ms, as Qt does.
+declare -A onDisk painted settled base
 if part 2; then
 echo "== 2. Commands at 1,000,000 notes: index on disk against its durable write; list; idle"
 group=$collections/million/Notes/Default
 other=$collections/million/Notes/Other
-command_run() { # name, probe line, baselines in ms ("cold warm")
+command_run() { # name, probe line, baseline ms
   onDisk[$1]+="$(val "$2" index_last) "
-  warmBase[$1]+="${3#* } "
   painted[$1]+="$(awk -v p="$(val "$2" last_paint)" -v i="$(val "$2" index_last)" 'BEGIN { print (p > i ? p - i : 0) }') "
   settled[$1]+="$(awk -v d="$(val "$2" idle)" -v p="$(val "$2" last_paint)" -v i="$(val "$2" index_last)" 'BEGIN {
     last = (p > i ? p : i); print (d > last ? d - last : 0) }') "
-  base[$1]+="${3% *} "
+  base[$1]+="$3 "
 }
 editor_title() { # types into the editor's title box
   local editor
@@ -261,7 +257,7 @@ for r in $(seq "$runs"); do
   press Menu; sleep 0.5; press Down Down Down Right; sleep 0.5
   line=$(keys --index "$group" --index "$other" Return)
   command_run "move one note to another group" "$line" \
-    "$( (durable "$group/Index.txt"; durable "$other/Index.txt") | awk '{ c += $1; w += $2 } END { print c, w }')"
+    "$(awk -v a="$(durable "$group/Index.txt")" -v b="$(durable "$other/Index.txt")" 'BEGIN { print a + b }')"
   to_list
   press Delete; wait_window Confirm 10 >/dev/null; press Tab
   line=$(keys --index "$group" Return)
@@ -277,7 +273,6 @@ done
 for c in "add and save a note" "save a title" "delete one note" "delete many (three pages of rows)" \
          "move one note to another group"; do
   goal "$c: index on disk" "$(m "${onDisk[$c]}")" "$(m "${base[$c]}")" 1.3
-  goal "  against the warm write" "$(m "${onDisk[$c]}")" "$(m "${warmBase[$c]}")" 1.3
   goal "  then the list repainted" "$(m "${painted[$c]}")" ms 16
   goal "  then idle" "$(m "${settled[$c]}")" ms 50
 done
