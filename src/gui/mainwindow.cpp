@@ -111,6 +111,7 @@ MainWindow::~MainWindow()
     }
     // The window's end is the run's clean end: every write of the store is
     // done. A clean-up that did not finish keeps the mark open.
+    m_notebook.confirmWritten();
     m_runMark.close();
 }
 
@@ -555,17 +556,26 @@ void MainWindow::refreshNoteList(bool resetSearch)
     fitTitleColumn();
     watchStore();
     m_textSearch->listShown();
-    confirmWritten();
+    if (m_notebook.hasUnconfirmedWrite() && !m_lookPending) {
+        // The list a command left is painted now; the notebook's look
+        // whether another program replaced the index meanwhile (at a
+        // million notes some tens of milliseconds) comes once the window
+        // has taken what the window system sent meanwhile (the repaint
+        // where a dialog closed), and the file system's clock moved on.
+        m_noteTable->layOutNow();
+        QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
+        m_lookPending = true;
+        QTimer::singleShot(int(SettledAfterMs), this, [this] {
+            m_lookPending = false;
+            confirmWritten();
+        });
+    }
 }
 
 void MainWindow::confirmWritten()
 {
     if (!m_notebook.hasUnconfirmedWrite())
         return;
-    // The list a command left is painted first; then the notebook looks
-    // whether another program replaced the index meanwhile (at a million
-    // notes that look takes some tens of milliseconds).
-    QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
     const CommandResult result = m_notebook.confirmWritten();
     if (result.changed) {
         m_model->refresh();

@@ -228,6 +228,8 @@ private:
     StoreWatcher *m_storeWatcher = nullptr;
     QThread *m_leftoverSearch = nullptr;
     RunMark m_runMark;
+    // A look after a command's write is waiting for its turn (refreshNoteList()).
+    bool m_lookPending = false;
     bool m_cleanUpStarted = false;
     QAction *m_searchButton = nullptr;
     QIcon m_searchIcon; // the box is empty

@@ -62,6 +62,9 @@ public:
     // The rectangle the focus frame goes round, in the viewport; empty
     // without a current row.
     QRect currentRowRect() const;
+    // Lays the rows out now rather than at the next turn of the event loop
+    // (after a refresh, for a paint that cannot wait).
+    void layOutNow() { executeDelayedItemsLayout(); }
 
 signals:
     void deletePressed();

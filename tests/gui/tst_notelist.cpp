@@ -486,8 +486,24 @@ void TestNoteList::deleteNotes()
     MainWindow &w = f.open();
     f.searchBox()->setText(search);
     f.selectNumbers(select);
+    // The rows the delete left are shown before the look that follows the
+    // rename of its index (the look reads the file, as it is this small).
+    bool renamed = false;
+    std::optional<QStringList> shownAtLook;
+    FileFaults::setRule([&](FileOperation operation, const QString &path) -> std::optional<QString> {
+        if (!QDir::fromNativeSeparators(path).endsWith(QStringLiteral("Default/Index.txt")))
+            return std::nullopt;
+        if (operation == FileOperation::Replace)
+            renamed = true;
+        else if (operation == FileOperation::Read && renamed && !shownAtLook)
+            shownAtLook = f.rows();
+        return std::nullopt;
+    });
+    auto noRule = qScopeGuard([] { FileFaults::clearRule(); });
     f.prompter.answers << QMessageBox::Yes;
     f.action("Deletenote1")->trigger();
+    QTRY_VERIFY(!w.notebook().hasUnconfirmedWrite());
+    QCOMPARE(shownAtLook, std::optional<QStringList>(rows));
     QCOMPARE(f.prompter.shown.first().text, QStringLiteral("Do you Really want to \n delete selected note(s)?"));
     QCOMPARE(f.prompter.shown.first().caption, QStringLiteral("Confirm"));
     QCOMPARE(f.prompter.shown.first().defaultButton, QMessageBox::No);
