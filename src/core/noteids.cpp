@@ -57,10 +57,16 @@ NoteIdSequence::NoteIdSequence(const NoteIndex &notes)
         throw FsError(QStringLiteral("'%1' is not a valid integer value").arg(last));
     m_next = *value + 1;
     // next() writes its numbers as QString::number does, from m_next on:
-    // only ids of that form and at least that large can be in its way.
-    for (qsizetype i = 0; i < notes.size(); ++i)
-        if (const std::optional<quint64> used = plainNumber(notes.idUtf8(i)); used && *used >= m_next)
+    // only ids of that form and at least that large can be in its way, and
+    // none of them has fewer digits.
+    const qsizetype digits = QByteArray::number(m_next).size();
+    for (qsizetype i = 0; i < notes.size(); ++i) {
+        const QByteArrayView id = notes.idUtf8(i);
+        if (id.size() < digits)
+            continue;
+        if (const std::optional<quint64> used = plainNumber(id); used && *used >= m_next)
             m_used.push_back(*used);
+    }
     std::sort(m_used.begin(), m_used.end());
 }
 

@@ -69,10 +69,20 @@ void ListSelection::select(const QStringList &ids)
         QList<QByteArray> utf8Ids;
         for (const QString &id : ids)
             utf8Ids << utf8OfText(id);
-        const QSet<QByteArrayView> wanted(utf8Ids.begin(), utf8Ids.end());
+        // A few ids (a note saved or kept selected) are compared as they
+        // stand: hashing every id of a large group costs more.
+        constexpr qsizetype FewIds = 8;
+        QSet<QByteArrayView> wanted;
+        if (utf8Ids.size() > FewIds)
+            wanted = QSet<QByteArrayView>(utf8Ids.begin(), utf8Ids.end());
+        auto isWanted = [&](QByteArrayView id) {
+            if (utf8Ids.size() > FewIds)
+                return wanted.contains(id);
+            return std::any_of(utf8Ids.cbegin(), utf8Ids.cend(), [id](const QByteArray &w) { return w == id; });
+        };
         const NoteIndex &notes = m_notebook.notes();
         for (qsizetype p = 0; p < notes.size(); ++p) {
-            if (!wanted.contains(notes.idUtf8(p)))
+            if (!isWanted(notes.idUtf8(p)))
                 continue;
             const qsizetype number = m_notebook.shown().displayNumberOf(p);
             if (number >= 1 && number <= m_model->rowCount())

@@ -893,6 +893,8 @@ void TestStoreFormats::idSequence_data()
                                                                  << false;
     QTest::newRow("ids that are no number as written do not stand in the way")
         << QString::fromUtf8("7:a\r\n 8:b\r\n+9:c\r\n\uFF11\uFF10:d\r\n6:e\r\n") << QStringList{"8", "9", "10"} << false;
+    QTest::newRow("used ids of as many digits and of more") << "100:a\r\n99:b\r\n7:c\r\n98:d\r\n"
+                                                            << QStringList{"101", "102"} << false;
     QTest::newRow("last id is the largest") << Nines18 + ":a\r\n" << QStringList{} << true;
     QTest::newRow("last id is the largest, with a leading zero") << u'0' + Nines18 + ":a\r\n" << QStringList{} << true;
     QTest::newRow("one id left") << "999999999999999998:a\r\n" << QStringList{Nines18} << true;
