@@ -429,6 +429,18 @@ void TestStoreFiles::largeIndexSettlesWithItsWrite()
 #endif
     QVERIFY(!qb::changedSince(QStringLiteral("Notes\\Work\\Index.txt"), stamp));
     QCOMPARE(readWholeFile(QStringLiteral("Notes\\Work\\Index.txt")), bytes.mid(bytes.indexOf('\n') + 1));
+
+#if defined(Q_OS_LINUX)
+    // The file each write replaces is let go by another thread: none stays open.
+    const auto openFiles = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files).size(); };
+    const qsizetype before = openFiles();
+    for (int i = 0; i < 5; ++i) {
+        notes.removePositions({0});
+        store.replaceNoteIndex(QStringLiteral("Work"), notes, stamp, [](NoteIndex &) { return true; });
+    }
+    QTRY_COMPARE(openFiles(), before);
+    QCOMPARE(entries(store.readNoteIndex(QStringLiteral("Work"))), entries(notes));
+#endif
 }
 
 // A command that removes entries writes the list it has without them and
