@@ -323,15 +323,25 @@ editor_ms() { # table text, heading, line pattern
 }
 echo "  (running bench_mainwindow --part 5 and bench_editor --goal under the offscreen platform)"
 mainTable=$(QT_QPA_PLATFORM=offscreen "$build/bench/bench_mainwindow" --part 5 2>/dev/null || true)
-editorTable=$(QT_QPA_PLATFORM=offscreen "$build/bench/bench_editor" --goal 2>/dev/null || true)
-compare "a keystroke at 1,000,000 notes ('a'), list repainted" "$(m "${typed[a]}")" \
-  "$(inside_ms "$mainTable" 'same keystroke + first rows painted')"
-compare "delete one note at 1,000,000 notes: index on disk" "$(m "${onDisk[delete one note]}")" \
-  "$(inside_ms "$mainTable" 'deleteSelectedNotes, 1 row')"
-for c in "bigLines:lines of words" "bigLine:one line"; do
-  for wrap in on off; do
-    k="${c%%:*}, word wrap $wrap"; h="${c#*:}, word wrap $wrap"
-    compare "10 MB note, $h: first page" "$(m "${firstPage[$k]}")" "$(editor_ms "$editorTable" "$h" 'first page painted')"
-    compare "10 MB note, $h: idle" "$(m "${openIdle[$k]}")" "$(editor_ms "$editorTable" "$h" 'idle after the request')"
+editorTable=""
+if part 3; then
+  editorTable=$(QT_QPA_PLATFORM=offscreen "$build/bench/bench_editor" --goal 2>/dev/null || true)
+fi
+# Only what the parts run measured.
+if part 1; then
+  compare "a keystroke at 1,000,000 notes ('a'), list repainted" "$(m "${typed[a]}")" \
+    "$(inside_ms "$mainTable" 'same keystroke + first rows painted')"
+fi
+if part 2; then
+  compare "delete one note at 1,000,000 notes: index on disk" "$(m "${onDisk[delete one note]}")" \
+    "$(inside_ms "$mainTable" 'deleteSelectedNotes, 1 row')"
+fi
+if part 3; then
+  for c in "bigLines:lines of words" "bigLine:one line"; do
+    for wrap in on off; do
+      k="${c%%:*}, word wrap $wrap"; h="${c#*:}, word wrap $wrap"
+      compare "10 MB note, $h: first page" "$(m "${firstPage[$k]}")" "$(editor_ms "$editorTable" "$h" 'first page painted')"
+      compare "10 MB note, $h: idle" "$(m "${openIdle[$k]}")" "$(editor_ms "$editorTable" "$h" 'idle after the request')"
+    done
   done
-done
+fi
