@@ -535,6 +535,8 @@ CommandResult Notebook::removeGroup(int position)
         return result;
     const QString name = m_groups[position];
     try {
+        // The look a command left at the group's index comes while its folder is there.
+        lookAtWritten();
         // Another program may have changed the group index: the group is
         // found again by its name, and gone is gone.
         if (catchUpGroups()) {

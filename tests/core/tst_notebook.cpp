@@ -1363,11 +1363,13 @@ void TestNotebook::removeGroup_data()
     QTest::addColumn<bool>("folderMissing");
     QTest::addColumn<QStringList>("groups");
     QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("savedFirst"); // a note of the group saved just before, its look waiting
 
-    QTest::newRow("removed") << false << false << QStringList{"Default"} << QString();
+    QTest::newRow("removed") << false << false << QStringList{"Default"} << QString() << false;
     QTest::newRow("group index write fails: the notes stay")
-        << true << false << QStringList{"Default", "Work"} << "Cannot create file";
-    QTest::newRow("folder missing") << false << true << QStringList{"Default", "Work"} << "The folder";
+        << true << false << QStringList{"Default", "Work"} << "Cannot create file" << false;
+    QTest::newRow("folder missing") << false << true << QStringList{"Default", "Work"} << "The folder" << false;
+    QTest::newRow("removed right after a save in it") << false << false << QStringList{"Default"} << QString() << true;
 }
 
 void TestNotebook::removeGroup()
@@ -1376,6 +1378,7 @@ void TestNotebook::removeGroup()
     QFETCH(bool, folderMissing);
     QFETCH(QStringList, groups);
     QFETCH(QString, error);
+    QFETCH(bool, savedFirst);
 
     Fixture f;
     f.groups({"Default", "Work"});
@@ -1383,6 +1386,12 @@ void TestNotebook::removeGroup()
     if (folderMissing)
         QVERIFY(QDir(f.dir.path("Notes/Work")).removeRecursively());
     Notebook notebook = f.open();
+    if (savedFirst) {
+        notebook.setActiveGroup(1);
+        notebook.loadNotes();
+        QVERIFY(notebook.saveNote(opened(notebook, 0, QStringLiteral("Renamed"), QStringLiteral("text"))).succeeded());
+        QVERIFY(notebook.hasUnconfirmedWrite());
+    }
     FailingFiles faults;
     if (failWrite)
         faults.fail(Op::Write, "Notes/Index.txt");
