@@ -1076,15 +1076,7 @@ SaveResult Notebook::saveNote(const NoteDraft &draft)
                     }
                     notes.append(id, title);
                     return true;
-                }, {}, Store::LookAfter::Later);
-                // Should another program replace the index before the look,
-                // the note is listed again, unless its id is listed there.
-                lookLater(group, [id, title](NoteIndex &notes) {
-                    if (notes.positionOfId(id) >= 0)
-                        return false;
-                    notes.append(id, title);
-                    return true;
-                });
+                }); // looked at again at once: another program may have listed this id since, before the file takes it
             } catch (...) {
                 removeFile(setAsidePath(m_store.notePath(group, id))); // listed nowhere: not kept
                 throw;

@@ -846,13 +846,16 @@ void TestNotebook::anotherWriterIsKept()
     QVERIFY(done);
     // The look after the rename is the window's to ask for, once it has
     // shown the list the command wrote: it finds the other program's index.
+    // A new note's save looks at once: another program may have listed its
+    // id meanwhile, and the note must take another before its file is named.
+    const bool looksLater = command != u"save new";
     if (lookByRead) {
-        QVERIFY(notebook.hasUnconfirmedWrite());
+        QCOMPARE(notebook.hasUnconfirmedWrite(), looksLater);
         notebook.loadNotes();
     } else {
         const CommandResult looked = notebook.confirmWritten();
         QVERIFY2(looked.error.isEmpty(), qPrintable(looked.error));
-        QCOMPARE(looked.changed, when == u"after the rename");
+        QCOMPARE(looked.changed, when == u"after the rename" && looksLater);
     }
     QVERIFY(!notebook.hasUnconfirmedWrite());
 
