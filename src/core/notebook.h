@@ -186,7 +186,7 @@ public:
     // is no longer listed, is stored as a new note.
     SaveResult saveNote(const NoteDraft &draft);
     // A command that rewrote the active group's index (a delete, a move, a
-    // save) returns once the new file is in place, and leaves the look
+    // note's new title) returns once the new file is in place, and leaves the look
     // after its rename (Store::confirmNoteIndex) to this: a window shows the
     // list first, then calls it. Anything that reads or writes the index
     // takes the look first. `changed` when another program had replaced the

@@ -340,13 +340,12 @@ std::vector<QByteArrayView> NoteIndex::toIndexPieces(const std::vector<qsizetype
     refuseLineBreaks(leaveOut);
     std::vector<QByteArrayView> pieces;
     const char *const bytes = m_bytes.constData();
-    Written written(leaveOut);
     // Bytes that are no UTF-8 are kept as they stand; should the file then
     // start as a UTF-16 file's mark does, UTF-8's own mark goes first, so
     // that it reads back as it was written.
-    if (startsLikeUtf16Mark(written.from(0)))
+    if (startsLikeUtf16Mark(Written(leaveOut).from(0)))
         pieces.emplace_back(Utf8Mark, 3);
-    written = Written(leaveOut);
+    Written written(leaveOut);
     // An entry's id, ':' and title stand together in the bytes, unless the
     // entry has no separator (an empty id): then ':' is a piece of its own.
     // Entries that follow one another in the bytes, each line ended by
