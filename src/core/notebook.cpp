@@ -106,6 +106,27 @@ bool keepIfUnusable(const QString &id, QStringList &unusable, CommandResult &res
     return false;
 }
 
+// How often a new note moves on when another program takes its id.
+constexpr int MaxNewIdRounds = 16;
+
+// Where `id` stands with `title` in `notes`, when another entry lists `id`
+// too; else -1. With one entry, whose it is cannot be told.
+qsizetype twiceListedEntry(const NoteIndex &notes, QStringView id, QStringView title)
+{
+    const QByteArray idUtf8 = id.toUtf8();
+    const QByteArray titleUtf8 = title.toUtf8();
+    qsizetype entry = -1;
+    int listed = 0;
+    for (qsizetype i = 0; i < notes.size(); ++i) {
+        if (notes.idUtf8(i) != idUtf8)
+            continue;
+        ++listed;
+        if (entry < 0 && notes.titleUtf8(i) == titleUtf8)
+            entry = i;
+    }
+    return listed >= 2 ? entry : -1;
+}
+
 } // namespace
 
 Notebook::Notebook(QString storeRoot) : m_store(std::move(storeRoot)) {}
@@ -1000,6 +1021,45 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
     return result;
 }
 
+QString Notebook::setAsideUnderFreeId(const QString &group, const QString &id, const NoteIndex &listed) const
+{
+    NoteIdSequence others(listed);
+    QString next = others.next();
+    while (m_store.noteFileTaken(group, next))
+        next = others.next();
+    QString reason;
+    const QString from = setAsidePath(m_store.notePath(group, id));
+    if (!renameFile(from, setAsidePath(m_store.notePath(group, next)), &reason, nullptr, true))
+        throw FsError(QStringLiteral("Cannot rename \"%1\". %2").arg(shownPath(from), reason));
+    return next;
+}
+
+bool Notebook::listNewNote(const QString &group, QString &id, const QString &givenUp, const QString &title)
+{
+    if (!givenUp.isEmpty()) {
+        const qsizetype at = m_notes.positionOfId(givenUp); // this note's: the file's entries are checked below
+        if (at >= 0 && m_notes.title(at) == title)
+            m_notes.removePositions({at});
+    }
+    m_notes.append(id, title);
+    return m_store.replaceNoteIndex(group, m_notes, m_notesStamp, [&](NoteIndex &notes) {
+        if (!givenUp.isEmpty()) {
+            // This note's entry under the id it left, next to the other
+            // program's; one alone stays, as it may be the other's.
+            const qsizetype left = twiceListedEntry(notes, givenUp, title);
+            if (left >= 0)
+                notes.removePositions({left});
+        }
+        const qsizetype at = notes.positionOfId(id);
+        if (at >= 0 && notes.title(at) == title)
+            return false; // this note's entry, kept by the other program
+        if (at >= 0) // another program listed a note of this id meanwhile
+            id = setAsideUnderFreeId(group, id, notes);
+        notes.append(id, title);
+        return true;
+    }); // looked at again at once: another program may have listed this id since, before the file takes it
+}
+
 SaveResult Notebook::saveNote(const NoteDraft &draft)
 {
     SaveResult result;
@@ -1055,39 +1115,29 @@ SaveResult Notebook::saveNote(const NoteDraft &draft)
             // lists a note without it, and nothing is replaced.
             NoteIdSequence ids(m_notes);
             QString id = m_store.createNote(group, ids, draft.body, &result.file);
-            m_notes.append(id, title);
-            try {
-                merged = m_store.replaceNoteIndex(group, m_notes, m_notesStamp, [&](NoteIndex &notes) {
-                    const qsizetype at = notes.positionOfId(id);
-                    if (at >= 0 && notes.title(at) == title)
-                        return false; // this note's entry, kept by the other program
-                    if (at >= 0) {
-                        // Another program listed a note of this id meanwhile:
-                        // this one takes the next free id.
-                        NoteIdSequence others(notes);
-                        QString next = others.next();
-                        while (m_store.noteFileTaken(group, next))
-                            next = others.next();
-                        QString reason;
-                        const QString from = setAsidePath(m_store.notePath(group, id));
-                        if (!renameFile(from, setAsidePath(m_store.notePath(group, next)), &reason, nullptr, true))
-                            throw FsError(QStringLiteral("Cannot rename \"%1\". %2").arg(shownPath(from), reason));
-                        id = next;
-                    }
-                    notes.append(id, title);
-                    return true;
-                }); // looked at again at once: another program may have listed this id since, before the file takes it
-            } catch (...) {
-                removeFile(setAsidePath(m_store.notePath(group, id))); // listed nowhere: not kept
-                throw;
+            QString givenUp;
+            for (int round = 0;; ++round) {
+                try {
+                    merged = listNewNote(group, id, givenUp, title) || merged;
+                } catch (...) {
+                    removeFile(setAsidePath(m_store.notePath(group, id))); // listed under this id nowhere: not kept
+                    throw;
+                }
+                // Listed now: the file takes its name. A program that does
+                // not know the set-aside name may have given a note of its
+                // own this id since: this note then moves to a free one.
+                QString reason;
+                RenameOutcome outcome;
+                const QString path = m_store.notePath(group, id);
+                if (renameFile(setAsidePath(path), path, &reason, &outcome, true))
+                    break;
+                if (!outcome.targetExists || round == MaxNewIdRounds)
+                    throw FsError(QStringLiteral("Cannot rename \"%1\" to \"%2\". %3\nThe note is listed; the next start "
+                                                 "puts its file in place.")
+                                      .arg(shownPath(setAsidePath(path)), shownPath(path), reason));
+                givenUp = id;
+                id = setAsideUnderFreeId(group, id, m_notes);
             }
-            // Listed now: the file takes its name.
-            QString reason;
-            const QString path = m_store.notePath(group, id);
-            if (!renameFile(setAsidePath(path), path, &reason, nullptr, true))
-                throw FsError(QStringLiteral("Cannot rename \"%1\" to \"%2\". %3\nThe note is listed; the next start "
-                                             "puts its file in place.")
-                                  .arg(shownPath(setAsidePath(path)), shownPath(path), reason));
             bodySaved(group, id, draft.body);
             result.id = id;
             result.addedNew = true;

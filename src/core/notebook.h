@@ -225,6 +225,15 @@ private:
     NoteIndex readNotes(const QString &group, FileStamp &stamp);
     // The shown rows once the list is as this notebook left it.
     void keepShown();
+    // Lists a new note whose file is set aside under `id`, as `title`; when
+    // another program listed a note of that id meanwhile, this one takes a
+    // free id (`id` then names it). `givenUp`: an id the note was listed
+    // under and left, as another program's note file took it. Returns
+    // whether the index holds another program's change too; raises FsError.
+    bool listNewNote(const QString &group, QString &id, const QString &givenUp, const QString &title);
+    // Renames a new note's set-aside file to the first id after `listed`'s
+    // that no file has, and returns that id; raises FsError.
+    QString setAsideUnderFreeId(const QString &group, const QString &id, const NoteIndex &listed) const;
     // After a command wrote the active group's index into m_notes: its
     // stamp; `merged` when it holds another program's change too, else the
     // shown rows lose the removed positions.

@@ -176,6 +176,8 @@ private slots:
 
     void anotherWriterIsKept_data();
     void anotherWriterIsKept();
+    void newNoteIdTakenMeanwhile_data();
+    void newNoteIdTakenMeanwhile();
     void unlistedFilesAreNeverReplaced_data();
     void unlistedFilesAreNeverReplaced();
     void groupCommandsKeepAnotherWriter_data();
@@ -864,6 +866,114 @@ void TestNotebook::anotherWriterIsKept()
     if (!work.isEmpty())
         QCOMPARE(entries(notebook.store().readNoteIndex("Work")), work);
     QCOMPARE(f.dir.read(Fixture::notePath("Default", "9")), QByteArray("\xEF\xBB\xBF" "its text"));
+    VERIFY_MATCHES_DISK(notebook);
+}
+
+void TestNotebook::newNoteIdTakenMeanwhile_data()
+{
+    QTest::addColumn<QStringList>("theirFiles"); // the note files the other program writes
+    QTest::addColumn<QString>("listing");       // how it lists them
+    QTest::addColumn<QString>("failing");       // a step of the save that fails
+    QTest::addColumn<QStringList>("listed");    // the index once the save is done
+    QTest::addColumn<QString>("mine");          // the id the new note ends with; none: the save fails
+    QTest::addColumn<QString>("aside");         // a set-aside file left with the note's text
+
+    // The store holds 1:A 2:B 3:C; the new note "Mine" is listed as 4. Right
+    // then another program that read the index before it writes a note file
+    // 4 of its own and lists it.
+    const QStringList theirs{"1:A", "2:B", "3:C", "4:Theirs", "5:Mine"};
+    QTest::newRow("listed after mine") << QStringList{"4"} << "append" << "" << theirs << "5" << "";
+    QTest::newRow("not listed yet") << QStringList{"4"} << "none" << ""
+                                    << QStringList{"1:A", "2:B", "3:C", "5:Mine"} << "5" << "";
+    QTest::newRow("listed from its own copy") << QStringList{"4"} << "replace" << "" << theirs << "5" << "";
+    // Which of two entries "4:Mine" is this note's cannot be told: one goes.
+    QTest::newRow("listed under my title") << QStringList{"4"} << "append as Mine" << ""
+                                           << QStringList{"1:A", "2:B", "3:C", "4:Mine", "5:Mine"} << "5" << "";
+    QTest::newRow("the id after it taken too")
+        << QStringList{"4", "5"} << "append" << ""
+        << QStringList{"1:A", "2:B", "3:C", "4:Theirs", "5:Theirs", "6:Mine"} << "6" << "";
+    // The save fails and says so; the other program's note stays as it is.
+    // The text stays set aside while the index lists it; once it is listed
+    // nowhere it stays in the editor alone, as when a first listing fails.
+    const QStringList both{"1:A", "2:B", "3:C", "4:Mine", "4:Theirs"};
+    QTest::newRow("the move to a free id fails") << QStringList{"4"} << "append" << "rename" << both << ""
+                                                 << "4.deleted";
+    QTest::newRow("listing it under the free id fails") << QStringList{"4"} << "append" << "write" << both << ""
+                                                        << "";
+}
+
+// A program that does not know the set-aside name may give a note of its
+// own the new note's id after the index listed it and before its file took
+// the name: the new note moves to a free id, and neither note is lost.
+void TestNotebook::newNoteIdTakenMeanwhile()
+{
+    QFETCH(QStringList, theirFiles);
+    QFETCH(QString, listing);
+    QFETCH(QString, failing);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, mine);
+    QFETCH(QString, aside);
+
+    Fixture f;
+    f.groups({"Default"});
+    f.notes("Default", 3);
+    Notebook notebook = f.open();
+
+    bool done = false;
+    auto otherProgram = [&] {
+        done = true;
+        QByteArray index = listing == u"replace" ? QByteArray("1:A\r\n2:B\r\n3:C\r\n") : f.index("Default");
+        for (const QString &id : theirFiles) {
+            f.dir.write(Fixture::notePath("Default", id), "\xEF\xBB\xBF" "its text " + id.toUtf8());
+            index += id.toUtf8() + (listing == u"append as Mine" ? ":Mine\r\n" : ":Theirs\r\n");
+        }
+        if (listing != u"none")
+            f.dir.write(QStringLiteral("Notes/Default/Index.txt"), index);
+    };
+    bool renamed = false;
+    int renamesAfter = 0;
+    FileFaults::setRule([&](FileOperation operation, const QString &path) -> std::optional<QString> {
+        const QString normal = QDir::fromNativeSeparators(path);
+        const bool index = normal.endsWith(QStringLiteral("Default/Index.txt"));
+        if (done) {
+            // The first rename after it is the one into the taken name.
+            const bool fails = (failing == u"rename" && operation == FileOperation::Rename && ++renamesAfter == 2)
+                || (failing == u"write" && operation == FileOperation::Write && index);
+            return fails ? std::optional(QStringLiteral("Simulated failure")) : std::nullopt;
+        }
+        if (operation == FileOperation::Replace && index)
+            renamed = true;
+        if (renamed && operation == FileOperation::SyncFolder)
+            otherProgram(); // after the index is replaced, before its look
+        return std::nullopt;
+    });
+    auto noRule = qScopeGuard([] { FileFaults::clearRule(); });
+
+    const SaveResult r = notebook.saveNote(NoteDraft{QString(), -1, QStringLiteral("Mine"), QStringLiteral("my text")});
+    FileFaults::clearRule();
+    QVERIFY(done);
+    if (mine.isEmpty()) {
+        QVERIFY(!r.succeeded());
+        QVERIFY2(r.error.contains(u"Simulated failure"), qPrintable(r.error));
+    } else {
+        QVERIFY2(r.succeeded(), qPrintable(r.error));
+        QCOMPARE(r.id, mine);
+        QCOMPARE(f.dir.read(Fixture::notePath("Default", mine)), QByteArray("\xEF\xBB\xBF" "my text"));
+    }
+    if (!aside.isEmpty())
+        QCOMPARE(f.dir.read(Fixture::notePath("Default", aside)), QByteArray("\xEF\xBB\xBF" "my text"));
+    for (const QString &id : theirFiles)
+        QCOMPARE(f.dir.read(Fixture::notePath("Default", id)), "\xEF\xBB\xBF" "its text " + id.toUtf8());
+    QStringList files = theirFiles;
+    for (const QString &entry : listed)
+        files << entry.section(u':', 0, 0);
+    if (!aside.isEmpty())
+        files << aside;
+    files.removeDuplicates();
+    files << QStringLiteral("Index.txt");
+    files.sort();
+    QCOMPARE(f.files("Default"), files); // nothing else left set aside
+    QCOMPARE(entries(notebook.notes()), listed);
     VERIFY_MATCHES_DISK(notebook);
 }
 
