@@ -19,6 +19,224 @@ Die Optionen von Qt-Programmen wie -platform und -style gelten.</translation>
     </message>
 </context>
 <context>
+    <name>Drafts</name>
+    <message>
+        <source>A draft cannot keep the %1 &quot;%2&quot;: it holds a line break.</source>
+        <translation>Ein Entwurf kann %1 &quot;%2&quot; nicht aufbewahren: er enthält einen Zeilenumbruch.</translation>
+    </message>
+    <message>
+        <source>Cannot create the folder &quot;%1&quot; for drafts.</source>
+        <translation>Der Ordner &quot;%1&quot; für Entwürfe kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>%1: not a whole draft</source>
+        <translation>%1: kein vollständiger Entwurf</translation>
+    </message>
+</context>
+<context>
+    <name>NoteIds</name>
+    <message>
+        <source>The group has no note number left: its notes use the numbers up to %1.</source>
+        <translation>Die Gruppe hat keine freie Notiznummer mehr: Ihre Notizen belegen die Nummern bis %1.</translation>
+    </message>
+</context>
+<context>
+    <name>NoteIndex</name>
+    <message>
+        <source>The note index is larger than 4 GB and cannot be held.</source>
+        <translation>Der Notizindex ist größer als 4 GB und kann nicht geladen werden.</translation>
+    </message>
+    <message>
+        <source>The note &quot;%1&quot; has a line break in its id or title; the note index was not written.</source>
+        <translation>Die Notiz &quot;%1&quot; hat einen Zeilenumbruch in Nummer oder Titel; der Notizindex wurde nicht geschrieben.</translation>
+    </message>
+</context>
+<context>
+    <name>Notebook</name>
+    <message>
+        <source>It names the same folder as line %1, &quot;%2&quot;, where a file system ignores case (Windows, macOS, a FAT or exFAT drive); only that group is used.</source>
+        <translation>Sie bezeichnet denselben Ordner wie Zeile %1, &quot;%2&quot;, wo ein Dateisystem Groß- und Kleinschreibung nicht unterscheidet (Windows, macOS, ein FAT- oder exFAT-Laufwerk); nur jene Gruppe wird verwendet.</translation>
+    </message>
+    <message>
+        <source>In the note index of the group &quot;%1&quot;, %2 is not a note number; that entry was left as it is.</source>
+        <translation>Im Notizindex der Gruppe &quot;%1&quot; ist %2 keine Notiznummer; dieser Eintrag wurde unverändert gelassen.</translation>
+    </message>
+    <message>
+        <source>In the note index of the group &quot;%1&quot;, %2 are not note numbers; those entries were left as they are.</source>
+        <translation>Im Notizindex der Gruppe &quot;%1&quot; sind %2 keine Notiznummern; diese Einträge wurden unverändert gelassen.</translation>
+    </message>
+    <message>
+        <source>There is no active group: the group index lists no group that can be used.</source>
+        <translation>Es gibt keine aktive Gruppe: Der Gruppenindex nennt keine Gruppe, die verwendet werden kann.</translation>
+    </message>
+    <message>
+        <source>Line %1, &quot;%2&quot;: %3</source>
+        <translation>Zeile %1, &quot;%2&quot;: %3</translation>
+    </message>
+    <message>
+        <source>These lines of the group index &quot;%1&quot; cannot name a group folder; those groups are not used:
+</source>
+        <translation>Diese Zeilen des Gruppenindex &quot;%1&quot; können keinen Gruppenordner bezeichnen; diese Gruppen werden nicht verwendet:
+</translation>
+    </message>
+    <message>
+        <source>
+The group &quot;%1&quot; was not added.</source>
+        <translation>
+Die Gruppe &quot;%1&quot; wurde nicht hinzugefügt.</translation>
+    </message>
+    <message>
+        <source>Group with same name already exists.</source>
+        <translation>Eine Gruppe mit diesem Namen gibt es bereits.</translation>
+    </message>
+    <message>
+        <source>
+The group &quot;%1&quot; was not removed.</source>
+        <translation>
+Die Gruppe &quot;%1&quot; wurde nicht entfernt.</translation>
+    </message>
+    <message>
+        <source>The group &quot;%1&quot; does not name a folder inside the store; nothing was deleted.</source>
+        <translation>Die Gruppe &quot;%1&quot; bezeichnet keinen Ordner innerhalb des Speichers; nichts wurde gelöscht.</translation>
+    </message>
+    <message>
+        <source>The folder &quot;%1&quot; does not exist.</source>
+        <translation>Den Ordner &quot;%1&quot; gibt es nicht.</translation>
+    </message>
+    <message>
+        <source>Cannot remove the folder &quot;%1&quot;. %2
+The group &quot;%3&quot; was not removed.</source>
+        <translation>Der Ordner &quot;%1&quot; kann nicht entfernt werden. %2
+Die Gruppe &quot;%3&quot; wurde nicht entfernt.</translation>
+    </message>
+    <message>
+        <source>The group &quot;%1&quot; was removed from the group index; its folder &quot;%2&quot; was kept: it is also the folder of the group &quot;%3&quot; where case is ignored.</source>
+        <translation>Die Gruppe &quot;%1&quot; wurde aus dem Gruppenindex entfernt; ihr Ordner &quot;%2&quot; wurde behalten: Er ist auch der Ordner der Gruppe &quot;%3&quot;, wo Groß- und Kleinschreibung nicht unterschieden werden.</translation>
+    </message>
+    <message>
+        <source>
+No note was deleted.</source>
+        <translation>
+Keine Notiz wurde gelöscht.</translation>
+    </message>
+    <message>
+        <source>These notes were not deleted:
+</source>
+        <translation>Diese Notizen wurden nicht gelöscht:
+</translation>
+    </message>
+    <message>
+        <source> These note files could not be put back and are kept as: </source>
+        <translation> Diese Notizdateien konnten nicht zurückgelegt werden und sind aufbewahrt als: </translation>
+    </message>
+    <message>
+        <source>Cannot move &quot;%1&quot; to &quot;%2&quot;. %3</source>
+        <translation>&quot;%1&quot; kann nicht nach &quot;%2&quot; verschoben werden. %3</translation>
+    </message>
+    <message>
+        <source>Cannot move &quot;%1&quot; back to &quot;%2&quot;. %3</source>
+        <translation>&quot;%1&quot; kann nicht nach &quot;%2&quot; zurückverschoben werden. %3</translation>
+    </message>
+    <message>
+        <source>Cannot remove &quot;%1&quot;. %2</source>
+        <translation>&quot;%1&quot; kann nicht entfernt werden. %2</translation>
+    </message>
+    <message>
+        <source>The record of an unfinished move, &quot;%1&quot;, names no two groups of the store.</source>
+        <translation>Die Aufzeichnung einer unvollendeten Verschiebung, &quot;%1&quot;, nennt keine zwei Gruppen des Speichers.</translation>
+    </message>
+    <message>
+        <source>The group &quot;%1&quot; cannot be used: %2
+No note was moved.</source>
+        <translation>Die Gruppe &quot;%1&quot; kann nicht verwendet werden: %2
+Keine Notiz wurde verschoben.</translation>
+    </message>
+    <message>
+        <source>Another move, recorded in &quot;%1&quot;, is not finished yet.</source>
+        <translation>Eine andere Verschiebung, aufgezeichnet in &quot;%1&quot;, ist noch nicht abgeschlossen.</translation>
+    </message>
+    <message>
+        <source>
+No note was moved.</source>
+        <translation>
+Keine Notiz wurde verschoben.</translation>
+    </message>
+    <message>
+        <source>Its file is missing.</source>
+        <translation>Ihre Datei fehlt.</translation>
+    </message>
+    <message>
+        <source>Another program took its new number in the group &quot;%1&quot; meanwhile.</source>
+        <translation>Ein anderes Programm hat ihre neue Nummer in der Gruppe &quot;%1&quot; inzwischen belegt.</translation>
+    </message>
+    <message>
+        <source>These notes were not moved:
+</source>
+        <translation>Diese Notizen wurden nicht verschoben:
+</translation>
+    </message>
+    <message>
+        <source>
+The move stays recorded in &quot;%1&quot;; the next start finishes or undoes it.</source>
+        <translation>
+Die Verschiebung bleibt in &quot;%1&quot; aufgezeichnet; der nächste Start schließt sie ab oder macht sie rückgängig.</translation>
+    </message>
+    <message>
+        <source>
+The notes are listed in the group &quot;%1&quot; as well as in &quot;%2&quot;.</source>
+        <translation>
+Die Notizen stehen in der Gruppe &quot;%1&quot; und ebenso in &quot;%2&quot;.</translation>
+    </message>
+    <message>
+        <source>Cannot rename &quot;%1&quot;. %2</source>
+        <translation>&quot;%1&quot; kann nicht umbenannt werden. %2</translation>
+    </message>
+    <message>
+        <source>
+The note&apos;s text was saved; its new title was not.</source>
+        <translation>
+Der Text der Notiz wurde gespeichert, ihr neuer Titel nicht.</translation>
+    </message>
+    <message>
+        <source>Cannot rename &quot;%1&quot; to &quot;%2&quot;. %3
+The note is listed; the next start puts its file in place.</source>
+        <translation>&quot;%1&quot; kann nicht in &quot;%2&quot; umbenannt werden. %3
+Die Notiz steht im Index; der nächste Start legt ihre Datei an ihren Platz.</translation>
+    </message>
+</context>
+<context>
+    <name>RunMark</name>
+    <message>
+        <source>Cannot create a file named &quot;%1...&quot; in &quot;%2&quot;: every name tried is taken.</source>
+        <translation>In &quot;%2&quot; kann keine Datei namens &quot;%1...&quot; angelegt werden: Jeder versuchte Name ist belegt.</translation>
+    </message>
+</context>
+<context>
+    <name>UndoDelete</name>
+    <message>
+        <source>The group &quot;%1&quot; is gone: its deleted notes cannot come back here. Their files are in the desktop&apos;s trash.</source>
+        <translation>Die Gruppe &quot;%1&quot; gibt es nicht mehr: Ihre gelöschten Notizen können nicht hierher zurückkehren. Ihre Dateien liegen im Papierkorb des Desktops.</translation>
+    </message>
+    <message>
+        <source>Cannot create &quot;%1&quot;: a file of that name appeared meanwhile.</source>
+        <translation>&quot;%1&quot; kann nicht angelegt werden: Inzwischen ist eine Datei dieses Namens entstanden.</translation>
+    </message>
+    <message>
+        <source>
+No note was brought back.</source>
+        <translation>
+Keine Notiz wurde zurückgeholt.</translation>
+    </message>
+    <message>
+        <source>These files could not take their names:
+%1
+The notes are listed; the next start puts their files in place.</source>
+        <translation>Diese Dateien konnten ihre Namen nicht annehmen:
+%1
+Die Notizen stehen im Index; der nächste Start legt ihre Dateien an ihren Platz.</translation>
+    </message>
+</context>
+<context>
     <name>qb::DraftsDialog</name>
     <message>
         <source>Unsaved Notes - Quillbox</source>

@@ -7,6 +7,7 @@
 #include "storeformats.h"
 #include "trash.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -58,8 +59,9 @@ void addLine(QString &text, const QString &line)
 // (0-based) where case is ignored.
 QString sharedFolderProblem(int line, const QString &name)
 {
-    return QStringLiteral("It names the same folder as line %1, \"%2\", where a file system ignores case "
-                          "(Windows, macOS, a FAT or exFAT drive); only that group is used.")
+    return QCoreApplication::translate("Notebook",
+                                       "It names the same folder as line %1, \"%2\", where a file system ignores case "
+                                       "(Windows, macOS, a FAT or exFAT drive); only that group is used.")
         .arg(line + 1)
         .arg(name);
 }
@@ -69,10 +71,12 @@ QString unusableIds(const QString &group, const QStringList &ids)
     QStringList quoted;
     for (const QString &id : ids)
         quoted << u'"' + id + u'"';
-    return QStringLiteral("In the note index of the group \"%1\", %2 %3 not a note number; %4 left as %5.")
-        .arg(group, quoted.join(QStringLiteral(", ")), ids.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"),
-             ids.size() == 1 ? QStringLiteral("that entry was") : QStringLiteral("those entries were"),
-             ids.size() == 1 ? QStringLiteral("it is") : QStringLiteral("they are"));
+    const char *text = ids.size() == 1
+        ? QT_TRANSLATE_NOOP("Notebook", "In the note index of the group \"%1\", %2 is not a note number; that entry "
+                                        "was left as it is.")
+        : QT_TRANSLATE_NOOP("Notebook", "In the note index of the group \"%1\", %2 are not note numbers; those "
+                                        "entries were left as they are.");
+    return QCoreApplication::translate("Notebook", text).arg(group, quoted.join(QStringLiteral(", ")));
 }
 
 // A command's change "these notes are gone" to an index as it is on disk:
@@ -139,7 +143,8 @@ void Notebook::setStoreRoot(QString root)
 QString Notebook::activeGroupName() const
 {
     if (!hasActiveGroup())
-        throw FsError(QStringLiteral("There is no active group: the group index lists no group that can be used."));
+        throw FsError(QCoreApplication::translate(
+            "Notebook", "There is no active group: the group index lists no group that can be used."));
     return m_groups[m_active];
 }
 
@@ -161,13 +166,16 @@ QString Notebook::unusableGroupsMessage() const
     QStringList lines;
     for (int i = 0; i < m_groups.size(); ++i)
         if (!m_groupProblems[i].isEmpty())
-            lines << QStringLiteral("Line %1, \"%2\": %3").arg(i + 1).arg(m_groups[i], m_groupProblems[i]);
+            lines << QCoreApplication::translate("Notebook", "Line %1, \"%2\": %3")
+                         .arg(i + 1)
+                         .arg(m_groups[i], m_groupProblems[i]);
     if (lines.isEmpty())
         return {};
-    return QStringLiteral("These lines of the group index \"%1\" cannot name a group folder; those groups are "
-                          "not used:\n")
+    return QCoreApplication::translate(
+               "Notebook", "These lines of the group index \"%1\" cannot name a group folder; those groups are "
+                           "not used:\n")
                .arg(shownPath(m_store.groupIndexPath()))
-        + lines.join(u'\n');
+           + lines.join(u'\n');
 }
 
 // --- reading ---------------------------------------------------------------------
@@ -500,12 +508,13 @@ CommandResult Notebook::addGroup(const QString &typedName)
     try {
         catchUpGroups();
     } catch (const FsError &e) {
-        result.error = e.text() + QStringLiteral("\nThe group \"%1\" was not added.").arg(name);
+        result.error =
+            e.text() + QCoreApplication::translate("Notebook", "\nThe group \"%1\" was not added.").arg(name);
         return result;
     }
     for (const QString &g : m_groups) {
         if (sameGroupName(g, name)) {
-            result.notice = QStringLiteral("Group with same name already exists.");
+            result.notice = QCoreApplication::translate("Notebook", "Group with same name already exists.");
             return result;
         }
     }
@@ -525,7 +534,8 @@ CommandResult Notebook::addGroup(const QString &typedName)
     } catch (const FsError &e) {
         if (!hadFolder)
             removeFolderRecursively(folder);
-        result.error = e.text() + QStringLiteral("\nThe group \"%1\" was not added.").arg(name);
+        result.error =
+            e.text() + QCoreApplication::translate("Notebook", "\nThe group \"%1\" was not added.").arg(name);
         reloadGroups(result.error);
         return result;
     }
@@ -568,14 +578,16 @@ CommandResult Notebook::removeGroup(int position)
             }
         }
     } catch (const FsError &e) {
-        result.error = e.text() + QStringLiteral("\nThe group \"%1\" was not removed.").arg(name);
+        result.error =
+            e.text() + QCoreApplication::translate("Notebook", "\nThe group \"%1\" was not removed.").arg(name);
         return result;
     }
     const QString folder = m_store.groupFolder(name);
     // Any folder of the store may go, also one whose name a new group could
     // not take; nothing outside it, and nothing through a link.
     if (!groupFolderProblem(name).isEmpty() || !m_store.isInsideStore(folder) || isLink(folder)) {
-        result.error = QStringLiteral("The group \"%1\" does not name a folder inside the store; nothing was deleted.")
+        result.error = QCoreApplication::translate(
+                           "Notebook", "The group \"%1\" does not name a folder inside the store; nothing was deleted.")
                            .arg(name);
         return result;
     }
@@ -583,7 +595,8 @@ CommandResult Notebook::removeGroup(int position)
     // ignored has no folder of its own: its line goes, the folder stays.
     const qsizetype sharing = sameFoldersAbove(m_groups)[size_t(position)];
     if (sharing < 0 && !folderExists(folder)) {
-        result.error = QStringLiteral("The folder \"%1\" does not exist.").arg(shownPath(folder));
+        result.error =
+            QCoreApplication::translate("Notebook", "The folder \"%1\" does not exist.").arg(shownPath(folder));
         return result;
     }
     QStringList groups = m_groups;
@@ -603,7 +616,8 @@ CommandResult Notebook::removeGroup(int position)
     if (sharing < 0 && !renameFile(folder, aside, &reason, &outcome, true)) {
         if (outcome.targetExists)
             reason = QStringLiteral("\"%1\" is in the way.").arg(shownPath(aside));
-        result.error = QStringLiteral("Cannot remove the folder \"%1\". %2\nThe group \"%3\" was not removed.")
+        result.error = QCoreApplication::translate(
+                           "Notebook", "Cannot remove the folder \"%1\". %2\nThe group \"%3\" was not removed.")
                            .arg(shownPath(folder), reason, name);
         return result;
     }
@@ -622,7 +636,8 @@ CommandResult Notebook::removeGroup(int position)
     } catch (const FsError &e) {
         if (sharing < 0)
             renameFile(aside, folder, nullptr, nullptr, true);
-        result.error = e.text() + QStringLiteral("\nThe group \"%1\" was not removed.").arg(name);
+        result.error =
+            e.text() + QCoreApplication::translate("Notebook", "\nThe group \"%1\" was not removed.").arg(name);
         reloadGroups(result.error);
         return result;
     }
@@ -630,8 +645,9 @@ CommandResult Notebook::removeGroup(int position)
         removeFolderRecursively(aside, &reason); // what cannot be removed stays, silently
         syncFolder(m_store.root());
     } else {
-        result.error = QStringLiteral("The group \"%1\" was removed from the group index; its folder \"%2\" was "
-                                      "kept: it is also the folder of the group \"%3\" where case is ignored.")
+        result.error = QCoreApplication::translate(
+                           "Notebook", "The group \"%1\" was removed from the group index; its folder \"%2\" was "
+                                       "kept: it is also the folder of the group \"%3\" where case is ignored.")
                            .arg(name, shownPath(folder), m_groups[sharing]);
     }
     setGroups(groups);
@@ -656,7 +672,7 @@ CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions)
         m_store.checkGroupFolder(group);
         catchUpNotes(positions);
     } catch (const FsError &e) {
-        result.error = e.text() + QStringLiteral("\nNo note was deleted.");
+        result.error = e.text() + QCoreApplication::translate("Notebook", "\nNo note was deleted.");
         return result;
     }
 
@@ -689,7 +705,8 @@ CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions)
     if (!unusable.isEmpty())
         result.error = unusableIds(group, unusable);
     if (!failures.isEmpty())
-        addLine(result.error, QStringLiteral("These notes were not deleted:\n") + failures.join(u'\n'));
+        addLine(result.error,
+                QCoreApplication::translate("Notebook", "These notes were not deleted:\n") + failures.join(u'\n'));
     if (removed.empty())
         return result;
 
@@ -714,9 +731,10 @@ CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions)
             if (!renameFile(setAsidePath(path), path, nullptr, nullptr, true))
                 stranded << shownPath(setAsidePath(path));
         }
-        QString text = e.text() + QStringLiteral("\nNo note was deleted.");
+        QString text = e.text() + QCoreApplication::translate("Notebook", "\nNo note was deleted.");
         if (!stranded.isEmpty())
-            text += QStringLiteral(" These note files could not be put back and are kept as: ") + stranded.join(u", ");
+            text += QCoreApplication::translate("Notebook", " These note files could not be put back and are kept as: ")
+                    + stranded.join(u", ");
         addLine(text, result.error);
         result.error = text;
         result.keptIds << removedIds;
@@ -786,12 +804,14 @@ MoveRepair repairNoteFiles(const Store &store, const Store::MoveRecord &record, 
         QString reason;
         if (inTarget.contains(newId)) {
             if (!there && here && moveNoteFile(from, to, &reason) != NoteMove::Moved)
-                repair.failures << QStringLiteral("Cannot move \"%1\" to \"%2\". %3").arg(shownPath(from), shownPath(to), reason);
+                repair.failures << QCoreApplication::translate("Notebook", "Cannot move \"%1\" to \"%2\". %3")
+                                       .arg(shownPath(from), shownPath(to), reason);
             if ((fileExists(to) || folderExists(to)) && !(fileExists(from) || folderExists(from))
                 && inSource.contains(oldId))
                 repair.dropFromSource.push_back(inSource.value(oldId));
         } else if (there && !here && moveNoteFile(to, from, &reason) != NoteMove::Moved) {
-            repair.failures << QStringLiteral("Cannot move \"%1\" back to \"%2\". %3").arg(shownPath(to), shownPath(from), reason);
+            repair.failures << QCoreApplication::translate("Notebook", "Cannot move \"%1\" back to \"%2\". %3")
+                                   .arg(shownPath(to), shownPath(from), reason);
         }
     }
     std::sort(repair.dropFromSource.begin(), repair.dropFromSource.end());
@@ -821,7 +841,8 @@ QString Notebook::repairMove(const Store::MoveRecord &record, bool &changed)
     }
     QString reason;
     if (!removeFile(m_store.moveRecordPath(), &reason))
-        return QStringLiteral("Cannot remove \"%1\". %2").arg(shownPath(m_store.moveRecordPath()), reason);
+        return QCoreApplication::translate("Notebook", "Cannot remove \"%1\". %2")
+            .arg(shownPath(m_store.moveRecordPath()), reason);
     syncFolder(m_store.root());
     return {};
 }
@@ -835,7 +856,8 @@ CommandResult Notebook::finishInterruptedMove()
             return result;
         if (!groupFolderProblem(record->from).isEmpty() || !groupFolderProblem(record->to).isEmpty()
             || record->from == record->to)
-            throw FsError(QStringLiteral("The record of an unfinished move, \"%1\", names no two groups of the store.")
+            throw FsError(QCoreApplication::translate(
+                              "Notebook", "The record of an unfinished move, \"%1\", names no two groups of the store.")
                               .arg(shownPath(m_store.moveRecordPath())));
         result.error = repairMove(*record, result.changed);
     } catch (const FsError &e) {
@@ -853,8 +875,9 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
     if (positions.empty() || targetGroup < 0 || targetGroup >= m_groups.size() || targetGroup == m_active)
         return result;
     if (!isUsableGroup(targetGroup)) {
-        result.error = QStringLiteral("The group \"%1\" cannot be used: %2\nNo note was moved.")
-                           .arg(m_groups[targetGroup], m_groupProblems[targetGroup]);
+        result.error =
+            QCoreApplication::translate("Notebook", "The group \"%1\" cannot be used: %2\nNo note was moved.")
+                .arg(m_groups[targetGroup], m_groupProblems[targetGroup]);
         return result;
     }
     // The paths of a move are made where they are needed, not kept: a move
@@ -878,8 +901,9 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
         m_store.checkGroupFolder(record.from);
         m_store.checkGroupFolder(record.to);
         if (m_store.readMoveRecord())
-            throw FsError(QStringLiteral("Another move, recorded in \"%1\", is not finished yet.")
-                              .arg(shownPath(m_store.moveRecordPath())));
+            throw FsError(
+                QCoreApplication::translate("Notebook", "Another move, recorded in \"%1\", is not finished yet.")
+                    .arg(shownPath(m_store.moveRecordPath())));
         targetNotes = m_store.readNoteIndex(record.to, &targetStamp);
         NoteIdSequence ids(targetNotes);
         plan.reserve(positions.size());
@@ -898,7 +922,7 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
         if (!plan.empty())
             m_store.writeMoveRecord(record);
     } catch (const FsError &e) {
-        result.error = e.text() + QStringLiteral("\nNo note was moved.");
+        result.error = e.text() + QCoreApplication::translate("Notebook", "\nNo note was moved.");
         result.keptIds.clear();
         for (const qsizetype p : positions)
             result.keptIds << m_notes.id(p);
@@ -917,10 +941,12 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
             moved.push_back(std::move(m));
             continue;
         case NoteMove::SourceMissing:
-            reason = QStringLiteral("Its file is missing.");
+            reason = QCoreApplication::translate("Notebook", "Its file is missing.");
             break;
         case NoteMove::TargetTaken:
-            reason = QStringLiteral("Another program took its new number in the group \"%1\" meanwhile.").arg(record.to);
+            reason = QCoreApplication::translate("Notebook",
+                                                 "Another program took its new number in the group \"%1\" meanwhile.")
+                         .arg(record.to);
             break;
         case NoteMove::Failed:
             break;
@@ -929,14 +955,17 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
         failures << noteNamed(m_notes, m.position) + QStringLiteral(": ") + reason;
     }
     if (!failures.isEmpty())
-        addLine(result.error, QStringLiteral("These notes were not moved:\n") + failures.join(u'\n'));
+        addLine(result.error,
+                QCoreApplication::translate("Notebook", "These notes were not moved:\n") + failures.join(u'\n'));
 
     // Undoes the move by its record (see repairMove); what cannot be undone
     // is said, and the record stays for the next start.
-    const QString stranded = QStringLiteral("\nThe move stays recorded in \"%1\"; the next start finishes or undoes it.")
-                                 .arg(shownPath(m_store.moveRecordPath()));
+    const QString stranded =
+        QCoreApplication::translate("Notebook",
+                                    "\nThe move stays recorded in \"%1\"; the next start finishes or undoes it.")
+            .arg(shownPath(m_store.moveRecordPath()));
     auto undo = [&](const QString &why) {
-        QString text = why + QStringLiteral("\nNo note was moved.");
+        QString text = why + QCoreApplication::translate("Notebook", "\nNo note was moved.");
         bool changed = false;
         try {
             const QString left = repairMove(record, changed);
@@ -1000,8 +1029,9 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
             m_store.replaceNoteIndex(record.to, targetAfter, targetStamp, withoutNew);
         } catch (const FsError &again) {
             why += u'\n' + again.text()
-                + QStringLiteral("\nThe notes are listed in the group \"%1\" as well as in \"%2\".")
-                      .arg(record.to, record.from);
+                   + QCoreApplication::translate("Notebook",
+                                                 "\nThe notes are listed in the group \"%1\" as well as in \"%2\".")
+                         .arg(record.to, record.from);
         }
         undo(why);
         return result;
@@ -1011,7 +1041,8 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
         if (removeFile(m_store.moveRecordPath(), &reason))
             syncFolder(m_store.root());
         else
-            addLine(result.error, QStringLiteral("Cannot remove \"%1\". %2").arg(shownPath(m_store.moveRecordPath()), reason));
+            addLine(result.error, QCoreApplication::translate("Notebook", "Cannot remove \"%1\". %2")
+                                      .arg(shownPath(m_store.moveRecordPath()), reason));
     }
     if (moved.empty())
         return result;
@@ -1030,7 +1061,7 @@ QString Notebook::setAsideUnderFreeId(const QString &group, const QString &id, c
     QString reason;
     const QString from = setAsidePath(m_store.notePath(group, id));
     if (!renameFile(from, setAsidePath(m_store.notePath(group, next)), &reason, nullptr, true))
-        throw FsError(QStringLiteral("Cannot rename \"%1\". %2").arg(shownPath(from), reason));
+        throw FsError(QCoreApplication::translate("Notebook", "Cannot rename \"%1\". %2").arg(shownPath(from), reason));
     return next;
 }
 
@@ -1107,7 +1138,9 @@ SaveResult Notebook::saveNote(const NoteDraft &draft)
                 merged = m_store.replaceNoteIndex(group, m_notes, m_notesStamp, retitled, {}, Store::LookAfter::Later);
                 lookLater(group, retitled);
             } catch (const FsError &e) {
-                throw FsError(e.text() + QStringLiteral("\nThe note's text was saved; its new title was not."));
+                throw FsError(
+                    e.text()
+                    + QCoreApplication::translate("Notebook", "\nThe note's text was saved; its new title was not."));
             }
             result.id = id;
         } else {
@@ -1132,8 +1165,10 @@ SaveResult Notebook::saveNote(const NoteDraft &draft)
                 if (renameFile(setAsidePath(path), path, &reason, &outcome, true))
                     break;
                 if (!outcome.targetExists || round == MaxNewIdRounds)
-                    throw FsError(QStringLiteral("Cannot rename \"%1\" to \"%2\". %3\nThe note is listed; the next start "
-                                                 "puts its file in place.")
+                    throw FsError(QCoreApplication::translate(
+                                      "Notebook",
+                                      "Cannot rename \"%1\" to \"%2\". %3\nThe note is listed; the next start "
+                                      "puts its file in place.")
                                       .arg(shownPath(setAsidePath(path)), shownPath(path), reason));
                 givenUp = id;
                 id = setAsideUnderFreeId(group, id, m_notes);

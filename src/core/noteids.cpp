@@ -3,6 +3,8 @@
 
 #include "fserror.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace qb {
@@ -75,8 +77,9 @@ QString NoteIdSequence::next()
     for (; m_next <= MaxNoteId; ++m_next)
         if (!std::binary_search(m_used.begin(), m_used.end(), m_next))
             return QString::number(m_next++);
-    throw FsError(QStringLiteral("The group has no note number left: its notes use the numbers up to %1.")
-                      .arg(MaxNoteId));
+    throw FsError(
+        QCoreApplication::translate("NoteIds", "The group has no note number left: its notes use the numbers up to %1.")
+            .arg(MaxNoteId));
 }
 
 QString nextFreeNoteId(const NoteIndex &notes)

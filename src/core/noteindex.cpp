@@ -4,6 +4,7 @@
 #include "fserror.h"
 #include "storeformats.h"
 
+#include <QCoreApplication>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -59,7 +60,8 @@ bool holdsLineBreak(QByteArrayView bytes)
 void checkIndexSize(qsizetype bytes)
 {
     if (quint64(bytes) >= std::numeric_limits<quint32>::max())
-        throw FsError(QStringLiteral("The note index is larger than 4 GB and cannot be held."));
+        throw FsError(
+            QCoreApplication::translate("NoteIndex", "The note index is larger than 4 GB and cannot be held."));
 }
 
 } // namespace
@@ -303,8 +305,9 @@ void NoteIndex::refuseLineBreaks(const std::vector<qsizetype> &leaveOut) const
     Written written(leaveOut);
     for (qsizetype i = written.from(0); i < size(); i = written.from(i + 1)) {
         if (holdsLineBreak(idUtf8(i)) || holdsLineBreak(titleUtf8(i)))
-            throw FsError(QStringLiteral("The note \"%1\" has a line break in its id or title; the note index "
-                                         "was not written.")
+            throw FsError(QCoreApplication::translate(
+                              "NoteIndex", "The note \"%1\" has a line break in its id or title; the note index "
+                                           "was not written.")
                               .arg(id(i)));
     }
 }

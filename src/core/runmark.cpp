@@ -171,7 +171,8 @@ void RunMark::open(const QString &storeRoot, bool lastHolderDied)
                 m_ownName = name;
         }
         if (m_ownName.isEmpty())
-            m_error = QStringLiteral("Cannot create a file named \"%1...\" in \"%2\": every name tried is taken.")
+            m_error = QCoreApplication::translate(
+                          "RunMark", "Cannot create a file named \"%1...\" in \"%2\": every name tried is taken.")
                           .arg(OpenPrefix, shownPath(storeRoot));
     } catch (const FsError &e) {
         m_error = e.text();

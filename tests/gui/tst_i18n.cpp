@@ -7,6 +7,7 @@
 #include "accesskeys.h"
 #include "bodyedit.h"
 #include "draftsdialog.h"
+#include "failingfiles.h"
 #include "finddialog.h"
 #include "mainwindowfixture.h"
 #include "notebook.h"
@@ -395,6 +396,16 @@ void TestI18n::germanWindow()
     QCOMPARE(f.searchBox()->accessibleName(), QStringLiteral("Suche"));
     // Stored texts stay as they are: the group's name in the status line.
     QVERIFY2(f.statusLine().contains(QStringLiteral("DEFAULT")), qPrintable(f.statusLine()));
+
+    // The store's own messages, shown in the windows' dialogs, too.
+    Notebook notebook(test::TempStore::defaultDir());
+    notebook.loadGroups();
+    QCOMPARE(notebook.addGroup(QStringLiteral("Default")).notice,
+             QStringLiteral("Eine Gruppe mit diesem Namen gibt es bereits."));
+    test::FailingFiles failing;
+    failing.fail(FileOperation::Write, QStringLiteral("Notes/Index.txt"));
+    const QString error = notebook.addGroup(QStringLiteral("Work")).error;
+    QVERIFY2(error.endsWith(QStringLiteral("\nDie Gruppe \"Work\" wurde nicht hinzugefügt.")), qPrintable(error));
 
     // Qt's own buttons, in a question the program asks.
     DialogPrompter prompter;
