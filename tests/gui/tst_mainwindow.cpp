@@ -43,6 +43,7 @@ private slots:
     void aboutBox();
     void exitWritesSettings();
     void exitWithUnwritableSettingsShowsErrorAndEnds();
+    void unreadableSettingsStartWithDefaults();
     void settingsKeepUnknownLines();
     void rememberedGeometry();
     void activeGroupOutOfRange_data();
@@ -321,6 +322,29 @@ void TestMainWindow::exitWithUnwritableSettingsShowsErrorAndEnds()
              QStringLiteral("Unable to write to %1. Filename refers to a directory")
                  .arg(QDir::toNativeSeparators(f.dir.settingsPath())));
     QCOMPARE(ended.count(), 1);
+}
+
+// A folder in the settings file's place: the start says why the settings
+// could not be read and goes on with the defaults; the exit writes nothing.
+void TestMainWindow::unreadableSettingsStartWithDefaults()
+{
+    MainWindowFixture f;
+    f.groups({QStringLiteral("Default")});
+    f.notes(QStringLiteral("Default"), {QStringLiteral("kept")});
+    QVERIFY(QDir().mkpath(f.dir.settingsPath()));
+    MainWindow &w = f.open();
+    const QString shown = QDir::toNativeSeparators(f.dir.settingsPath());
+    QCOMPARE(f.prompter.errors(),
+             QStringList{QStringLiteral("Unable to read %1. It is a folder, not a file. The program uses its default "
+                                        "settings and does not write over it.")
+                             .arg(shown)});
+    QCOMPARE(w.preferences().storeRoot, QStringLiteral("Notes\\"));
+    QCOMPARE(w.model()->rowCount(), 1);
+    f.action("Exit1")->trigger();
+    QCOMPARE(f.prompter.errors().size(), 2);
+    QCOMPARE(f.prompter.errors().last(),
+             QStringLiteral("Unable to write to %1. Filename refers to a directory").arg(shown));
+    QVERIFY(QFileInfo(f.dir.settingsPath()).isDir());
 }
 
 void TestMainWindow::settingsKeepUnknownLines()
