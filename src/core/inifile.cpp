@@ -359,6 +359,9 @@ void IniFile::save()
             refuse(QStringLiteral("Filename refers to a directory"));
         refuse(m_readReason + QStringLiteral(" The settings are not written over it."));
     }
+    // Nor is a pipe or a device put in the file's place since it was read.
+    if (const QFileInfo target(nativePath(m_path)); target.exists() && !target.isFile() && !target.isDir())
+        refuse(QStringLiteral("It is not a regular file. The settings are not written over it."));
     // The file a link points to is replaced: settings files are often
     // links into a folder of kept settings.
     try {

@@ -52,8 +52,9 @@ public:
     void writeBool(const QString &section, const QString &key, bool value);
 
     // Stores the changed file. Raises FsError("Unable to write to <path>.
-    // <reason>") when the system refuses, and when the file could not be
-    // read: then nothing is written, and what stands there stays.
+    // <reason>") when the system refuses, when the file could not be read,
+    // and when a pipe or a device stands in its place now: then nothing is
+    // written, and what stands there stays.
     void save();
 
     QByteArray bytes() const;

@@ -146,6 +146,8 @@ private slots:
     void tooLargeToWrite();
     void settingsNotReadable_data();
     void settingsNotReadable();
+    void settingsSaveLeavesWhatCameMeanwhile_data();
+    void settingsSaveLeavesWhatCameMeanwhile();
 };
 
 void TestHostileFiles::notAFileIsRefused_data()
@@ -398,6 +400,36 @@ void TestHostileFiles::settingsNotReadable()
     const QStringList left =
         QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     QVERIFY2(left.filter(TemporaryMarker.toString()).isEmpty(), qPrintable(left.join(u' ')));
+}
+
+void TestHostileFiles::settingsSaveLeavesWhatCameMeanwhile_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("pipe") << Kind::Pipe;
+    QTest::newRow("device") << Kind::Device;
+}
+
+// A pipe or a device put in the settings file's place after it was read is
+// not replaced by the save either.
+void TestHostileFiles::settingsSaveLeavesWhatCameMeanwhile()
+{
+    QFETCH(Kind, kind);
+    TempStore dir;
+    IniFile ini(dir.settingsPath());
+    QCOMPARE(ini.readProblem(), QString());
+    ini.writeBool(QStringLiteral("General"), QStringLiteral("RememberMWS"), true);
+    QString why;
+    if (!makeAt(dir, QStringLiteral("Quillbox.ini"), kind, why))
+        QSKIP(qPrintable(QStringLiteral("Cannot make one here: %1").arg(why)));
+    const FileIdentity identity = stampBeforeReading(dir.settingsPath()).identity;
+
+    const QString saved = raisedWithoutWaiting([&] { ini.save(); },
+                                               kind == Kind::Pipe ? dir.settingsPath() : QString());
+    QCOMPARE(saved, QStringLiteral("Unable to write to %1. It is not a regular file. The settings are not written "
+                                   "over it.")
+                        .arg(shown(dir, QStringLiteral("Quillbox.ini"))));
+    QVERIFY(stampBeforeReading(dir.settingsPath()).identity == identity);
+    QVERIFY(!QFileInfo(dir.settingsPath()).isFile());
 }
 
 QTEST_GUILESS_MAIN(TestHostileFiles)
