@@ -66,6 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(!hasLineBreak(name), units(name));
     const QStringList again = splitLines(decodeIndexBytes(groupIndexBytes(names)));
     FUZZ_CHECK(again == names, "read: " + units(names.join(u'|')) + "\nagain: " + units(again.join(u'|')));
+    // Written back over the file they were read from, the lines that are no
+    // UTF-8 keep their bytes: the names read the same.
+    const QStringList kept = splitLines(decodeIndexBytes(groupIndexBytes(names, bytes)));
+    FUZZ_CHECK(kept == names, "read: " + units(names.join(u'|')) + "\nkept: " + units(kept.join(u'|')));
 
     // Each usable name: checked, then its folder made; then the folders made
     // must be exactly those of the usable names, directly in the store.

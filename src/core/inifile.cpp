@@ -143,12 +143,44 @@ std::optional<QString> utf8Line(QByteArrayView bytes)
 
 } // namespace
 
+namespace {
+
+// The file as messages name it.
+QString shownFile(const QString &path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+// The reason as a sentence of its own: the system's words end without a stop.
+QString sentence(QString reason)
+{
+    if (!reason.endsWith(u'.'))
+        reason += u'.';
+    return reason;
+}
+
+} // namespace
+
 IniFile::IniFile(QString path) : m_path(std::move(path))
 {
-    QFile f(m_path);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    try {
+        bytes = readWholeFile(m_path);
+    } catch (const FsError &e) {
+        // A missing file (or a link to nothing) is a file not written yet.
+        if (!QFileInfo::exists(nativePath(m_path)))
+            return;
+        m_readReason = sentence(e.reason());
+        m_readProblem = QStringLiteral("Unable to read %1. %2 The program uses its default settings and does "
+                                       "not write over it.")
+                            .arg(shownFile(m_path), m_readReason);
         return;
-    const QByteArray bytes = f.readAll();
+    }
+    read(bytes);
+}
+
+void IniFile::read(const QByteArray &bytes)
+{
     if (bytes.startsWith("\xFF\xFE")) {
         m_encoding = Encoding::Utf16Le;
         QByteArrayView body = QByteArrayView(bytes).sliced(2);
@@ -316,13 +348,26 @@ void IniFile::save()
 {
     if (!m_dirty)
         return;
+    const auto refuse = [this](const QString &reason) {
+        throw FsError(QStringLiteral("Unable to write to %1. %2").arg(shownFile(m_path), reason), reason);
+    };
+    // What could not be read is not replaced by what little this program
+    // would write: a pipe, a device or a file too large to read stays as
+    // it is. A folder is refused as the writer refuses it.
+    if (!m_readReason.isEmpty()) {
+        if (QFileInfo(nativePath(m_path)).isDir())
+            refuse(QStringLiteral("Filename refers to a directory"));
+        refuse(m_readReason + QStringLiteral(" The settings are not written over it."));
+    }
+    // Nor is a pipe or a device put in the file's place since it was read.
+    if (const QFileInfo target(nativePath(m_path)); target.exists() && !target.isFile() && !target.isDir())
+        refuse(QStringLiteral("It is not a regular file. The settings are not written over it."));
     // The file a link points to is replaced: settings files are often
     // links into a folder of kept settings.
     try {
         PendingWrite(m_path, bytes(), Links::Follow).commit();
     } catch (const FsError &e) {
-        throw FsError(QStringLiteral("Unable to write to %1. %2")
-                          .arg(QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath()), e.reason()));
+        refuse(e.reason());
     }
     m_dirty = false;
 }

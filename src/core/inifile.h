@@ -14,8 +14,15 @@
 // never another. A written line keeps the file's code page where the text
 // fits in Latin-1 and reads back the same; otherwise it is stored in UTF-8.
 //
-// Reading never fails. Writes are collected and stored by save(), which
-// writes through a temporary file, so a failed save leaves the old file whole.
+// Reading never fails and never waits: the file is read as the store's
+// files are, so only a regular file of at most MaxStoreFileSize bytes is
+// read, and a named pipe, a device or a folder in its place is not opened
+// for long. A missing file reads as empty. Anything else that cannot be
+// read reads as empty too, says why in readProblem(), and is never written
+// over: what it holds (if anything) is not this program's to replace.
+//
+// Writes are collected and stored by save(), which writes through a
+// temporary file, so a failed save leaves the old file whole.
 
 #include <QString>
 #include <QStringList>
@@ -30,6 +37,11 @@ public:
 
     const QString &path() const { return m_path; }
 
+    // Empty when the file was read or is missing; else the message that
+    // says the file could not be read and why ("Unable to read <path>.
+    // <reason> ..."), for the program to show.
+    const QString &readProblem() const { return m_readProblem; }
+
     std::optional<QString> value(QStringView section, QStringView key) const;
     QString readString(QStringView section, QStringView key, const QString &def) const;
     int readInteger(QStringView section, QStringView key, int def) const;
@@ -40,7 +52,9 @@ public:
     void writeBool(const QString &section, const QString &key, bool value);
 
     // Stores the changed file. Raises FsError("Unable to write to <path>.
-    // <reason>") when the system refuses.
+    // <reason>") when the system refuses, when the file could not be read,
+    // and when a pipe or a device stands in its place now: then nothing is
+    // written, and what stands there stays.
     void save();
 
     QByteArray bytes() const;
@@ -54,7 +68,11 @@ private:
     // (codePage), when every character fits and the bytes read back as this text.
     static bool storeAsLatin1(const QString &line, bool codePage);
 
+    void read(const QByteArray &bytes);
+
     QString m_path;
+    QString m_readProblem;
+    QString m_readReason; // why the file could not be read: the system's words
     QStringList m_lines;
     QList<bool> m_latin1;                  // each line: stored in Latin-1, else in UTF-8
     QStringList m_eols;                    // each line's own line end ("" for a last line without one)

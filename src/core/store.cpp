@@ -94,6 +94,24 @@ FileStamp stampOfWritten(const QString &path, QByteArrayView bytes)
     return stamp;
 }
 
+// The group index's bytes for these names. A name that may have been read
+// off a line another program wrote in another code page is written as that
+// line's bytes, which the file as it stands holds: they are the only link
+// to that group's folder (see groupIndexBytes()). A file that cannot be
+// read has none to keep.
+QByteArray groupIndexBytesFor(const QString &path, const QStringList &groups)
+{
+    QByteArray kept;
+    if (std::any_of(groups.cbegin(), groups.cend(),
+                    [](const QString &g) { return g.contains(QChar::ReplacementCharacter); })) {
+        try {
+            kept = readWholeFile(path);
+        } catch (const FsError &) {
+        }
+    }
+    return groupIndexBytes(groups, kept);
+}
+
 FileStamp writeStamped(const QString &path, const QByteArray &bytes)
 {
     refuseUnreadable(path, bytes.size());
@@ -236,8 +254,12 @@ bool Store::replaceGroupIndex(QStringList &list, FileStamp &stamp, const GroupIn
 {
     return replaceChecked(
         groupIndexPath(), list, stamp, change, [&](FileStamp &read) { return readGroupIndex(&read); },
-        [](const QStringList &groups, QByteArray &held, bool) {
-            held = groupIndexBytes(groups);
+        [&](const QStringList &groups, QByteArray &held, bool) {
+            // The bytes kept are read before the file is compared with what
+            // the list was read from: should it have changed since, this
+            // round's bytes are not written, and the next round's come from
+            // what it holds then.
+            held = groupIndexBytesFor(groupIndexPath(), groups);
             return std::vector<QByteArrayView>{held};
         },
         [](QStringList &) {}, LookAfter::Now);
@@ -245,7 +267,7 @@ bool Store::replaceGroupIndex(QStringList &list, FileStamp &stamp, const GroupIn
 
 FileStamp Store::writeGroupIndex(const QStringList &groups) const
 {
-    return writeStamped(groupIndexPath(), groupIndexBytes(groups));
+    return writeStamped(groupIndexPath(), groupIndexBytesFor(groupIndexPath(), groups));
 }
 
 FileStamp Store::writeNoteIndex(const QString &group, const NoteIndex &notes) const

@@ -40,7 +40,10 @@ public:
     // With a stamp, also tell what the file was when it was read.
     NoteIndex readNoteIndex(const QString &group, FileStamp *stamp = nullptr) const;
     QStringList readGroupIndex(FileStamp *stamp = nullptr) const;
-    // Each write returns the stamp of the file it leaves.
+    // Each write returns the stamp of the file it leaves. A line of the group
+    // index that is not well-formed UTF-8 reads as its name with U+FFFD for
+    // each broken sequence; every write of the group index that keeps the
+    // name keeps the line's bytes as the file holds them.
     FileStamp writeGroupIndex(const QStringList &groups) const;
     FileStamp writeNoteIndex(const QString &group, const NoteIndex &notes) const;
 

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "storeformats.h"
 
+#include <QHash>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <cstring>
 
 namespace qb {
@@ -76,14 +78,63 @@ QStringList splitLines(QStringView text)
     return lines;
 }
 
-QByteArray groupIndexBytes(const QStringList &groups)
+namespace {
+
+// Splits an index file's bytes into lines as splitLines() splits its text.
+QList<QByteArrayView> splitByteLines(QByteArrayView bytes)
 {
-    QString out;
-    for (const QString &g : groups) {
-        out.append(g);
-        out.append(u"\r\n");
+    QList<QByteArrayView> lines;
+    qsizetype start = 0;
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = bytes[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        lines.append(bytes.sliced(start, i - start));
+        if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n')
+            ++i;
+        start = i + 1;
     }
-    return out.toUtf8();
+    if (start < n)
+        lines.append(bytes.sliced(start));
+    return lines;
+}
+
+} // namespace
+
+QByteArray groupIndexBytes(const QStringList &groups, const QByteArray &kept)
+{
+    // Only a name that holds U+FFFD may have been read off a line that is
+    // no UTF-8; those lines of a UTF-8 file, by the name each reads as.
+    const auto mayBeBroken = [](const QString &name) { return name.contains(QChar::ReplacementCharacter); };
+    QHash<QString, QList<QByteArrayView>> linesOf;
+    if (!kept.isEmpty() && !kept.startsWith("\xFF\xFE") && !kept.startsWith("\xFE\xFF")
+        && std::any_of(groups.cbegin(), groups.cend(), mayBeBroken)) {
+        QByteArrayView body(kept);
+        while (body.startsWith("\xEF\xBB\xBF"))
+            body = body.sliced(3);
+        // Each line as the reader reads it, beside its bytes.
+        const QStringList names = splitLines(decodeIndexBytes(kept));
+        const QList<QByteArrayView> lines = splitByteLines(body);
+        if (names.size() == lines.size()) {
+            for (qsizetype i = 0; i < names.size(); ++i)
+                if (mayBeBroken(names[i]))
+                    linesOf[names[i]].append(lines[i]);
+        }
+    }
+    QByteArray out;
+    QHash<QString, qsizetype> taken;
+    for (const QString &g : groups) {
+        const auto found = linesOf.constFind(g);
+        if (found != linesOf.cend() && taken[g] < found->size())
+            out.append(found->at(taken[g]++));
+        else
+            out.append(g.toUtf8());
+        out.append("\r\n");
+    }
+    if (out.startsWith("\xFF\xFE") || out.startsWith("\xFE\xFF"))
+        out.prepend("\xEF\xBB\xBF");
+    return out;
 }
 
 QByteArray noteFileBytes(QStringView body)

@@ -21,7 +21,15 @@ QString decodeIndexBytes(const QByteArray &bytes);
 // Splits decoded text into lines at CR LF, LF or CR. A final line end adds
 // no empty line; empty text has no lines.
 QStringList splitLines(QStringView text);
-QByteArray groupIndexBytes(const QStringList &groups);
+// The bytes of the group index: each name in UTF-8, CR LF after it. A name
+// read off a line of `kept` (the bytes of the group index file the names
+// were read from) that is not well-formed UTF-8 (a name another program
+// wrote in another code page, the only link to that group's folder) is
+// written as that line's bytes; lines that read as the same name go to
+// that name's places in their order. Should the bytes then start as a
+// UTF-16 file's mark does, UTF-8's own mark goes first, so that the file
+// reads back as it was written.
+QByteArray groupIndexBytes(const QStringList &groups, const QByteArray &kept = {});
 
 // Note files: UTF-8 byte-order mark, then the body with CR LF between lines.
 QByteArray noteFileBytes(QStringView body);

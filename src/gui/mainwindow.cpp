@@ -453,7 +453,11 @@ void MainWindow::cleanUpLeftovers(bool lastHolderDied)
 
 void MainWindow::readSettings()
 {
+    // Settings that cannot be read (a pipe or a folder in the file's place)
+    // are said so; the program goes on with its defaults.
     const IniFile ini(m_locations.settingsPath);
+    if (!ini.readProblem().isEmpty())
+        m_prompter.error(this, ini.readProblem());
     m_prefs = readPreferences(ini);
     // The preferences keep the path as the file has it; only the notebook
     // uses the resolved one.

@@ -3,10 +3,15 @@
 // folder or a device where an index or a note should be, and files too
 // large to hold. Each is refused at once with a message naming it; nothing
 // waits for a pipe's writer, and nothing too large is read or written.
+// The settings file the same: the program starts with its defaults, says
+// why, and writes nothing over what stands there.
 
+#include "failingfiles.h"
 #include "fileaccess.h"
 #include "fserror.h"
+#include "inifile.h"
 #include "notebook.h"
+#include "settings.h"
 #include "store.h"
 #include "tempstore.h"
 
@@ -33,7 +38,7 @@ using qb::test::TempStore;
 
 namespace {
 
-enum class Kind { Pipe, Folder, Device };
+enum class Kind { Pipe, Folder, Device, LinkToPipe };
 
 QString shown(const TempStore &dir, const QString &relative)
 {
@@ -47,6 +52,10 @@ bool makeAt(const TempStore &dir, const QString &relative, Kind kind, QString &w
     QFile::remove(dir.path(relative));
     if (kind == Kind::Folder)
         return QDir().mkdir(dir.path(relative));
+    if (kind == Kind::LinkToPipe) {
+        const QString pipe = relative + QStringLiteral(".pipe");
+        return makeAt(dir, pipe, Kind::Pipe, why) && QFile::link(QFileInfo(pipe).fileName(), dir.path(relative));
+    }
 #if defined(Q_OS_UNIX)
     const QByteArray path = QFile::encodeName(dir.path(relative));
     const int made = kind == Kind::Pipe ? ::mkfifo(path.constData(), 0600)
@@ -135,6 +144,10 @@ private slots:
     void tooLargeToRead();
     void tooLargeToWrite_data();
     void tooLargeToWrite();
+    void settingsNotReadable_data();
+    void settingsNotReadable();
+    void settingsSaveLeavesWhatCameMeanwhile_data();
+    void settingsSaveLeavesWhatCameMeanwhile();
 };
 
 void TestHostileFiles::notAFileIsRefused_data()
@@ -294,6 +307,129 @@ void TestHostileFiles::tooLargeToWrite()
     QCOMPARE(dir.read(file), before);
     QCOMPARE(QDir(dir.path(QStringLiteral("Notes/Default"))).entryList(QDir::Files, QDir::Name),
              QStringList({"1", "2", "Index.txt"}));
+}
+
+void TestHostileFiles::settingsNotReadable_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("pipe") << "pipe" << QStringLiteral("It is a named pipe (FIFO), not a file; it was not read.");
+    QTest::newRow("link to a pipe") << "link to a pipe"
+                                    << QStringLiteral("It is a named pipe (FIFO), not a file; it was not read.");
+    QTest::newRow("device") << "device" << QStringLiteral("It is a device, not a file; it was not read.");
+    QTest::newRow("folder") << "folder" << QStringLiteral("It is a folder, not a file.");
+    QTest::newRow("too large") << "too large"
+                               << QStringLiteral("It holds %1 bytes, more than the 64 MiB that a file of the store "
+                                                 "may hold; it was not read.")
+                                      .arg(MaxStoreFileSize + 1);
+    QTest::newRow("refused read") << "refused read" << test::FailingFiles::reason() + u'.';
+}
+
+// Read as the program reads it at the start, the settings file gives the
+// defaults and says why it could not be read, without waiting for a pipe's
+// writer; a later save (at the exit) writes nothing over what stands there.
+void TestHostileFiles::settingsNotReadable()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, reason);
+    TempStore dir;
+    const QString name = QStringLiteral("Quillbox.ini");
+    const QByteArray old = "[General]\r\nRememberMWS=1\r\nDefaultDir=Mine\\\r\n";
+    dir.write(name, old);
+    test::FailingFiles faults;
+    QString why;
+    if (what == u"too large")
+        sparseFile(dir, name, MaxStoreFileSize + 1);
+    else if (what == u"refused read")
+        faults.fail(FileOperation::Read, name);
+    else if (!makeAt(dir, name,
+                     what == u"pipe"         ? Kind::Pipe
+                         : what == u"device" ? Kind::Device
+                         : what == u"folder" ? Kind::Folder
+                                             : Kind::LinkToPipe,
+                     why))
+        QSKIP(qPrintable(QStringLiteral("Cannot make one here: %1").arg(why)));
+    const QString pipe = what == u"pipe" ? dir.settingsPath()
+        : what == u"link to a pipe"      ? dir.settingsPath() + QStringLiteral(".pipe")
+                                         : QString();
+    const QFileInfo before(dir.settingsPath());
+    const FileIdentity identity = stampBeforeReading(dir.settingsPath()).identity;
+
+    Preferences prefs;
+    QString problem;
+    const QString opened = raisedWithoutWaiting(
+        [&] {
+            const IniFile ini(dir.settingsPath());
+            prefs = readPreferences(ini);
+            problem = ini.readProblem();
+        },
+        pipe);
+    QCOMPARE(opened, QStringLiteral("<nothing raised>"));
+    const QString shownIni = shown(dir, name);
+    QCOMPARE(problem, QStringLiteral("Unable to read %1. %2 The program uses its default settings and does not "
+                                     "write over it.")
+                          .arg(shownIni, reason));
+    QCOMPARE(prefs.storeRoot, TempStore::defaultDir());
+    QCOMPARE(prefs.rememberMainSize, false);
+
+    const QString saved = raisedWithoutWaiting(
+        [&] {
+            IniFile ini(dir.settingsPath());
+            writeGeneralPreferences(ini, prefs);
+            ini.save();
+        },
+        pipe);
+    // A folder is refused as every write refuses one.
+    QCOMPARE(saved, what == u"folder"
+                 ? QStringLiteral("Unable to write to %1. Filename refers to a directory").arg(shownIni)
+                 : QStringLiteral("Unable to write to %1. %2 The settings are not written over it.")
+                       .arg(shownIni, reason));
+
+    // What stood there stands there still, and nothing was left beside it.
+    const QFileInfo after(dir.settingsPath());
+    QCOMPARE(after.isSymLink(), before.isSymLink());
+    QCOMPARE(after.isDir(), before.isDir());
+    QCOMPARE(after.isFile(), before.isFile());
+    QCOMPARE(after.size(), before.size());
+    QVERIFY(stampBeforeReading(dir.settingsPath()).identity == identity);
+    if (what == u"refused read") {
+        faults.clear();
+        QCOMPARE(dir.read(name), old);
+    }
+    const QStringList left =
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    QVERIFY2(left.filter(TemporaryMarker.toString()).isEmpty(), qPrintable(left.join(u' ')));
+}
+
+void TestHostileFiles::settingsSaveLeavesWhatCameMeanwhile_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("pipe") << Kind::Pipe;
+    QTest::newRow("device") << Kind::Device;
+}
+
+// A pipe or a device put in the settings file's place after it was read is
+// not replaced by the save either.
+void TestHostileFiles::settingsSaveLeavesWhatCameMeanwhile()
+{
+    QFETCH(Kind, kind);
+    TempStore dir;
+    IniFile ini(dir.settingsPath());
+    QCOMPARE(ini.readProblem(), QString());
+    ini.writeBool(QStringLiteral("General"), QStringLiteral("RememberMWS"), true);
+    QString why;
+    if (!makeAt(dir, QStringLiteral("Quillbox.ini"), kind, why))
+        QSKIP(qPrintable(QStringLiteral("Cannot make one here: %1").arg(why)));
+    const FileIdentity identity = stampBeforeReading(dir.settingsPath()).identity;
+
+    const QString saved = raisedWithoutWaiting([&] { ini.save(); },
+                                               kind == Kind::Pipe ? dir.settingsPath() : QString());
+    QCOMPARE(saved, QStringLiteral("Unable to write to %1. It is not a regular file. The settings are not written "
+                                   "over it.")
+                        .arg(shown(dir, QStringLiteral("Quillbox.ini"))));
+    QVERIFY(stampBeforeReading(dir.settingsPath()).identity == identity);
+    QVERIFY(!QFileInfo(dir.settingsPath()).isFile());
 }
 
 QTEST_GUILESS_MAIN(TestHostileFiles)

@@ -7,6 +7,7 @@
 #include "fileaccess.h"
 #include "fserror.h"
 #include "noteids.h"
+#include "notebook.h"
 #include "noteindex.h"
 #include "store.h"
 #include "storeformats.h"
@@ -98,6 +99,8 @@ private slots:
     void writeInPieces();
     void groupIndexLines_data();
     void groupIndexLines();
+    void groupIndexKeepsLinesOfOtherEncodings_data();
+    void groupIndexKeepsLinesOfOtherEncodings();
     void noteFiles();
     void failedWrite_data();
     void failedWrite();
@@ -578,6 +581,59 @@ void TestStoreFiles::groupIndexLines()
         written += g.toUtf8() + "\r\n";
     QCOMPARE(dir.read(QStringLiteral("Notes/Index.txt")), written);
     QCOMPARE(store.readGroupIndex(), groups);
+}
+
+void TestStoreFiles::groupIndexKeepsLinesOfOtherEncodings_data()
+{
+    QTest::addColumn<QByteArray>("lines"); // between the groups Old and Default, each ended by CR LF
+    QTest::addColumn<QStringList>("names");  // how they read
+
+    QTest::newRow("Latin-1") << QByteArray("Caf\xE9 cr\xE8me\r\n") << QStringList{QStringLiteral("Caf\uFFFD cr\uFFFDme")};
+    QTest::newRow("lone continuation byte") << QByteArray("a\x80z\r\n") << QStringList{QStringLiteral("a\uFFFDz")};
+    // '/' in two bytes: no separator, and not the folder "a/b" either.
+    QTest::newRow("overlong form") << QByteArray("a\xC0\xAF" "b\r\n") << QStringList{QStringLiteral("a\uFFFD\uFFFDb")};
+    QTest::newRow("cut off at the end of the line") << QByteArray("Notizb\xC3\r\n") << QStringList{QStringLiteral("Notizb\uFFFD")};
+    // Once Old is gone, these lines are the first: the file would start as
+    // a UTF-16 file's mark does.
+    QTest::newRow("like a UTF-16LE mark once it is first")
+        << QByteArray("\xFF\xFEWork\r\n") << QStringList{QStringLiteral("\uFFFD\uFFFDWork")};
+    QTest::newRow("like a UTF-16BE mark once it is first")
+        << QByteArray("\xFE\xFF\r\n") << QStringList{QStringLiteral("\uFFFD\uFFFD")};
+    // Lines that read as one name keep their bytes, each in its place.
+    QTest::newRow("two lines that read alike")
+        << QByteArray("Caf\xE9\r\nWork\r\nCaf\xE8\r\nCaf\xEF\xBF\xBD\r\n")
+        << QStringList{QStringLiteral("Caf\uFFFD"), "Work", QStringLiteral("Caf\uFFFD"), QStringLiteral("Caf\uFFFD")};
+}
+
+// Adding a group and removing another rewrite the group index: every line
+// they do not change keeps its bytes, also one that is no UTF-8 (a group
+// name another program wrote in another code page), while it reads as it did.
+void TestStoreFiles::groupIndexKeepsLinesOfOtherEncodings()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(QStringList, names);
+
+    TempStore dir;
+    const QByteArray before = "Old\r\n" + lines + "Default\r\n";
+    dir.write(QStringLiteral("Notes/Index.txt"), before);
+    for (const char *folder : {"Notes/Old", "Notes/Default"})
+        QVERIFY(QDir().mkpath(dir.path(QString::fromLatin1(folder))));
+    Notebook notebook(TempStore::defaultDir());
+    notebook.loadGroups();
+    const QStringList read = QStringList{"Old"} + names + QStringList{"Default"};
+    QCOMPARE(notebook.groups(), read);
+
+    QVERIFY(notebook.addGroup(QStringLiteral("New")).succeeded());
+    QCOMPARE(dir.read(QStringLiteral("Notes/Index.txt")), before + "New\r\n");
+    QCOMPARE(notebook.groups(), read + QStringList{"New"});
+
+    QVERIFY(notebook.removeGroup(0).succeeded());
+    const QByteArray after = lines + "Default\r\nNew\r\n";
+    const QByteArray mark = after.startsWith("\xFF\xFE") || after.startsWith("\xFE\xFF") ? "\xEF\xBB\xBF" : "";
+    QCOMPARE(dir.read(QStringLiteral("Notes/Index.txt")), mark + after);
+    QCOMPARE(notebook.groups(), names + QStringList({"Default", "New"}));
+    notebook.loadGroups();
+    QCOMPARE(notebook.groups(), names + QStringList({"Default", "New"}));
 }
 
 void TestStoreFiles::noteFiles()

@@ -512,21 +512,42 @@ void TestStoreFormats::lineBreakInEntryRaises()
 void TestStoreFormats::groupIndexBytes_data()
 {
     QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<QByteArray>("kept"); // the file the names were read from
     QTest::addColumn<QByteArray>("bytes");
 
-    QTest::newRow("new store") << QStringList{"Default"} << QByteArray("Default\r\n");
-    QTest::newRow("two groups") << QStringList{"Default", QString::fromUtf8("Pr\xC3\xA1""ce")}
+    QTest::newRow("new store") << QStringList{"Default"} << QByteArray() << QByteArray("Default\r\n");
+    QTest::newRow("two groups") << QStringList{"Default", QString::fromUtf8("Pr\xC3\xA1""ce")} << QByteArray()
                                 << QByteArray("Default\r\nPr\xC3\xA1""ce\r\n");
-    QTest::newRow("empty name kept") << QStringList{"A", ""} << QByteArray("A\r\n\r\n");
-    QTest::newRow("no groups") << QStringList{} << QByteArray();
+    QTest::newRow("empty name kept") << QStringList{"A", ""} << QByteArray() << QByteArray("A\r\n\r\n");
+    QTest::newRow("no groups") << QStringList{} << QByteArray() << QByteArray();
+
+    // Lines that are no UTF-8 keep their bytes; each line still ends with CR LF.
+    QTest::newRow("LF and CR line ends") << QStringList{QStringLiteral("a\uFFFD"), QStringLiteral("b\uFFFD"), "c"}
+                                         << QByteArray("a\x80\nb\xFF\rc") << QByteArray("a\x80\r\nb\xFF\r\nc\r\n");
+    QTest::newRow("past byte-order marks") << QStringList{QStringLiteral("Caf\uFFFD")}
+                                           << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "Caf\xE9\r\n")
+                                           << QByteArray("Caf\xE9\r\n");
+    // A name the file holds no more lines of (one a person typed) is UTF-8.
+    QTest::newRow("more names than lines") << QStringList{QStringLiteral("Caf\uFFFD"), QStringLiteral("Caf\uFFFD")}
+                                           << QByteArray("Caf\xE9\r\n")
+                                           << QByteArray("Caf\xE9\r\nCaf\xEF\xBF\xBD\r\n");
+    QTest::newRow("first line like a UTF-16 mark") << QStringList{QStringLiteral("\uFFFD\uFFFD")}
+                                                   << QByteArray("x\r\n\xFF\xFE\r\n")
+                                                   << QByteArray("\xEF\xBB\xBF\xFF\xFE\r\n");
+    // A UTF-16 file is read as text and written as UTF-8, half a surrogate
+    // pair as U+FFFD.
+    QTest::newRow("UTF-16 file") << QStringList{QStringLiteral("a\uFFFDb")}
+                                 << QByteArray("\xFF\xFE" "a\0\x00\xD8" "b\0\r\0\n\0", 12)
+                                 << QByteArray("a\xEF\xBF\xBD" "b\r\n");
 }
 
 void TestStoreFormats::groupIndexBytes()
 {
     QFETCH(QStringList, groups);
+    QFETCH(QByteArray, kept);
     QFETCH(QByteArray, bytes);
 
-    QCOMPARE(qb::groupIndexBytes(groups), bytes);
+    QCOMPARE(qb::groupIndexBytes(groups, kept), bytes);
     QCOMPARE(splitLines(decodeIndexBytes(bytes)), groups);
 }
 

@@ -11,9 +11,9 @@
 # changed or deleted, the group index included.
 #
 # Then files that would hang a reader: the group's note index as a named
-# pipe, then a note file as one (opened with Home, Enter). Each time the
-# program says so in an error message ("Quillbox"), the window shows and
-# still answers: File > Exit ends it.
+# pipe, then a note file as one (opened with Home, Enter), then the settings
+# file as one. Each time the program says so in an error message
+# ("Quillbox"), the window shows and still answers: File > Exit ends it.
 set -euo pipefail
 binary=$1
 source "$(dirname "$0")/lib.sh"
@@ -136,4 +136,31 @@ xdotool key Home Return
 answer_error "pipe as a note file"
 wait_gone "Edit - Quillbox" 1 || fail "an editor opened on the pipe"
 exit_program "pipe as a note file"
+
+# The settings file is a named pipe: the start says so before anything
+# else and goes on with the defaults; File > Exit says that the settings
+# are not written and ends; the pipe stays.
+rm Notes/Default/1
+mv "$root/note" Notes/Default/1
+mv Quillbox.ini "$root/ini"
+mkfifo Quillbox.ini
+QT_QPA_PLATFORM=xcb "$app/Quillbox" &
+first=$!; pids+=($first)
+answer_error "pipe as the settings file, at the start"
+info=$(wait_window "Info" 20) || fail "pipe as the settings file: no message named the unusable lines of the group index"
+xdotool windowactivate --sync "$info" 2>/dev/null || xdotool windowfocus --sync "$info"
+sleep 0.3
+xdotool key Return
+wait_gone "Info" 10 || fail "pipe as the settings file: Return did not close the message"
+main=$(wait_window "Quillbox v1.3" 20) || fail "pipe as the settings file: the main window did not show"
+xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+sleep 0.3
+xdotool key alt+f
+sleep 0.4
+xdotool key x
+answer_error "pipe as the settings file, at the exit"
+for _ in $(seq 1 50); do kill -0 "$first" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$first" 2>/dev/null && fail "pipe as the settings file: File > Exit did not end the program"
+wait "$first" || fail "pipe as the settings file: the program ended with an error"
+[ -p Quillbox.ini ] || fail "the pipe in place of the settings file was replaced"
 echo "PASS"

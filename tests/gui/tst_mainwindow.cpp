@@ -24,8 +24,61 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#if defined(Q_OS_UNIX)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using namespace qb;
 using namespace qb::test;
+
+namespace {
+
+// From a few seconds on, opens the pipe for writing and closes it again
+// until stopped: a read that waits for a writer goes on, and stop() tells
+// that one waited.
+class PipeWatchdog {
+public:
+    explicit PipeWatchdog([[maybe_unused]] const QString &pipe)
+    {
+#if defined(Q_OS_UNIX)
+        if (pipe.isEmpty())
+            return;
+        m_thread = std::thread([this, path = QFile::encodeName(pipe)] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!m_stop) {
+                if (std::chrono::steady_clock::now() >= deadline) {
+                    // Only opens when a reader has the pipe open.
+                    if (const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK); fd >= 0) {
+                        m_waited = true;
+                        ::close(fd);
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+#endif
+    }
+    ~PipeWatchdog() { stop(); }
+    bool stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_waited;
+    }
+
+private:
+    std::atomic<bool> m_stop{false}, m_waited{false};
+    std::thread m_thread;
+};
+
+} // namespace
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -43,6 +96,8 @@ private slots:
     void aboutBox();
     void exitWritesSettings();
     void exitWithUnwritableSettingsShowsErrorAndEnds();
+    void unreadableSettingsStartWithDefaults_data();
+    void unreadableSettingsStartWithDefaults();
     void settingsKeepUnknownLines();
     void rememberedGeometry();
     void activeGroupOutOfRange_data();
@@ -321,6 +376,54 @@ void TestMainWindow::exitWithUnwritableSettingsShowsErrorAndEnds()
              QStringLiteral("Unable to write to %1. Filename refers to a directory")
                  .arg(QDir::toNativeSeparators(f.dir.settingsPath())));
     QCOMPARE(ended.count(), 1);
+}
+
+void TestMainWindow::unreadableSettingsStartWithDefaults_data()
+{
+    QTest::addColumn<bool>("pipe");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("atExit"); // why the exit writes nothing
+
+    QTest::newRow("folder") << false << "It is a folder, not a file."
+                            << "Filename refers to a directory";
+#if defined(Q_OS_UNIX)
+    const QString pipe = QStringLiteral("It is a named pipe (FIFO), not a file; it was not read.");
+    QTest::newRow("pipe") << true << pipe << pipe + QStringLiteral(" The settings are not written over it.");
+#endif
+}
+
+// A folder or a pipe in the settings file's place: the start does not wait
+// for a pipe's writer, says why the settings could not be read and goes on
+// with the defaults; the exit writes nothing over it.
+void TestMainWindow::unreadableSettingsStartWithDefaults()
+{
+    QFETCH(bool, pipe);
+    QFETCH(QString, reason);
+    QFETCH(QString, atExit);
+    MainWindowFixture f;
+    f.groups({QStringLiteral("Default")});
+    f.notes(QStringLiteral("Default"), {QStringLiteral("kept")});
+#if defined(Q_OS_UNIX)
+    if (pipe)
+        QCOMPARE(::mkfifo(QFile::encodeName(f.dir.settingsPath()).constData(), 0600), 0);
+#endif
+    if (!pipe)
+        QVERIFY(QDir().mkpath(f.dir.settingsPath()));
+    PipeWatchdog watchdog(pipe ? f.dir.settingsPath() : QString());
+    MainWindow &w = f.open();
+    QVERIFY2(!watchdog.stop(), "the start waited for a writer of the pipe");
+    const QString shown = QDir::toNativeSeparators(f.dir.settingsPath());
+    QCOMPARE(f.prompter.errors(),
+             QStringList{QStringLiteral("Unable to read %1. %2 The program uses its default settings and does not "
+                                        "write over it.")
+                             .arg(shown, reason)});
+    QCOMPARE(w.preferences().storeRoot, QStringLiteral("Notes\\"));
+    QCOMPARE(w.model()->rowCount(), 1);
+    f.action("Exit1")->trigger();
+    QCOMPARE(f.prompter.errors().size(), 2);
+    QCOMPARE(f.prompter.errors().last(), QStringLiteral("Unable to write to %1. %2").arg(shown, atExit));
+    QCOMPARE(QFileInfo(f.dir.settingsPath()).isDir(), !pipe);
+    QVERIFY(!QFileInfo(f.dir.settingsPath()).isFile());
 }
 
 void TestMainWindow::settingsKeepUnknownLines()
