@@ -34,10 +34,115 @@ Die Optionen von Qt-Programmen wie -platform und -style gelten.</translation>
     </message>
 </context>
 <context>
+    <name>FileAccess</name>
+    <message>
+        <source>Cannot open file &quot;%1&quot;. %2</source>
+        <translation>Die Datei &quot;%1&quot; kann nicht geöffnet werden. %2</translation>
+    </message>
+    <message>
+        <source>Cannot create file &quot;%1&quot;. %2</source>
+        <translation>Die Datei &quot;%1&quot; kann nicht angelegt werden. %2</translation>
+    </message>
+    <message>
+        <source>It holds %1 bytes, more than the %2 MiB that a file of the store may hold; it was not read.</source>
+        <translation>Sie enthält %1 Bytes, mehr als die %2 MiB, die eine Datei des Speichers enthalten darf; sie wurde nicht gelesen.</translation>
+    </message>
+    <message>
+        <source>It is a folder, not a file.</source>
+        <translation>Es ist ein Ordner, keine Datei.</translation>
+    </message>
+    <message>
+        <source>It is a named pipe (FIFO), not a file; it was not read.</source>
+        <translation>Es ist eine benannte Pipe (FIFO), keine Datei; sie wurde nicht gelesen.</translation>
+    </message>
+    <message>
+        <source>It is a device, not a file; it was not read.</source>
+        <translation>Es ist ein Gerät, keine Datei; es wurde nicht gelesen.</translation>
+    </message>
+    <message>
+        <source>It is not a regular file; it was not read.</source>
+        <translation>Es ist keine gewöhnliche Datei; es wurde nicht gelesen.</translation>
+    </message>
+    <message>
+        <source>It is a link; this program does not write through links inside the store.</source>
+        <translation>Es ist eine Verknüpfung; dieses Programm schreibt nicht durch Verknüpfungen innerhalb des Speichers.</translation>
+    </message>
+    <message>
+        <source>Filename refers to a directory</source>
+        <translation>Der Dateiname bezeichnet einen Ordner</translation>
+    </message>
+    <message>
+        <source>Existing file %1 is not writable</source>
+        <translation>Die vorhandene Datei %1 ist nicht beschreibbar</translation>
+    </message>
+    <message>
+        <source>A file of that name already exists.</source>
+        <translation>Eine Datei dieses Namens gibt es bereits.</translation>
+    </message>
+    <message>
+        <source>The folder &quot;%1&quot; does not exist.</source>
+        <translation>Den Ordner &quot;%1&quot; gibt es nicht.</translation>
+    </message>
+</context>
+<context>
+    <name>GroupNames</name>
+    <message>
+        <source>An empty name cannot name a group.</source>
+        <translation>Ein leerer Name kann keine Gruppe bezeichnen.</translation>
+    </message>
+    <message>
+        <source>A group name cannot contain &quot;/&quot; or &quot;\&quot;.</source>
+        <translation>Ein Gruppenname kann weder &quot;/&quot; noch &quot;\&quot; enthalten.</translation>
+    </message>
+    <message>
+        <source>A group name cannot contain control characters.</source>
+        <translation>Ein Gruppenname kann keine Steuerzeichen enthalten.</translation>
+    </message>
+    <message>
+        <source>A group name cannot end with a dot or a space.</source>
+        <translation>Ein Gruppenname kann nicht auf einen Punkt oder ein Leerzeichen enden.</translation>
+    </message>
+    <message>
+        <source>A group name cannot be longer than %1 bytes.</source>
+        <translation>Ein Gruppenname kann nicht länger als %1 Bytes sein.</translation>
+    </message>
+    <message>
+        <source>A group name cannot contain any of the characters &lt; &gt; : &quot; | ? * or control characters.</source>
+        <translation>Ein Gruppenname kann keines der Zeichen &lt; &gt; : &quot; | ? * und keine Steuerzeichen enthalten.</translation>
+    </message>
+</context>
+<context>
+    <name>IniFile</name>
+    <message>
+        <source>Unable to read %1. %2 The program uses its default settings and does not write over it.</source>
+        <translation>%1 kann nicht gelesen werden. %2 Das Programm verwendet seine Standardeinstellungen und überschreibt die Datei nicht.</translation>
+    </message>
+    <message>
+        <source>Unable to write to %1. %2</source>
+        <translation>In %1 kann nicht geschrieben werden. %2</translation>
+    </message>
+    <message>
+        <source>Filename refers to a directory</source>
+        <translation>Der Dateiname bezeichnet einen Ordner</translation>
+    </message>
+    <message>
+        <source> The settings are not written over it.</source>
+        <translation> Die Einstellungen werden nicht darüber geschrieben.</translation>
+    </message>
+    <message>
+        <source>It is not a regular file. The settings are not written over it.</source>
+        <translation>Es ist keine gewöhnliche Datei. Die Einstellungen werden nicht darüber geschrieben.</translation>
+    </message>
+</context>
+<context>
     <name>NoteIds</name>
     <message>
         <source>The group has no note number left: its notes use the numbers up to %1.</source>
         <translation>Die Gruppe hat keine freie Notiznummer mehr: Ihre Notizen belegen die Nummern bis %1.</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a valid integer value</source>
+        <translation>&apos;%1&apos; ist kein gültiger Ganzzahlwert</translation>
     </message>
 </context>
 <context>
@@ -209,6 +314,53 @@ Die Notiz steht im Index; der nächste Start legt ihre Datei an ihren Platz.</tr
     <message>
         <source>Cannot create a file named &quot;%1...&quot; in &quot;%2&quot;: every name tried is taken.</source>
         <translation>In &quot;%2&quot; kann keine Datei namens &quot;%1...&quot; angelegt werden: Jeder versuchte Name ist belegt.</translation>
+    </message>
+</context>
+<context>
+    <name>Store</name>
+    <message>
+        <source>The note index of the group &quot;%1&quot; holds the id &quot;%2&quot;, which is not a note number.</source>
+        <translation>Der Notizindex der Gruppe &quot;%1&quot; enthält die Nummer &quot;%2&quot;, die keine Notiznummer ist.</translation>
+    </message>
+    <message>
+        <source>Cannot create file &quot;%1&quot;. It would hold %2 bytes, more than the %3 MiB that a file of the store may hold; it was not written.</source>
+        <translation>Die Datei &quot;%1&quot; kann nicht angelegt werden. Sie enthielte %2 Bytes, mehr als die %3 MiB, die eine Datei des Speichers enthalten darf; sie wurde nicht geschrieben.</translation>
+    </message>
+    <message>
+        <source>Cannot write &quot;%1&quot;: another program keeps changing it.</source>
+        <translation>&quot;%1&quot; kann nicht geschrieben werden: Ein anderes Programm ändert die Datei fortwährend.</translation>
+    </message>
+    <message>
+        <source>The folder of the group &quot;%1&quot;, &quot;%2&quot;, is a link; this program does not write through links inside the store.</source>
+        <translation>Der Ordner der Gruppe &quot;%1&quot;, &quot;%2&quot;, ist eine Verknüpfung; dieses Programm schreibt nicht durch Verknüpfungen innerhalb des Speichers.</translation>
+    </message>
+    <message>
+        <source>The record of an unfinished move, &quot;%1&quot;, cannot be read; the move was neither finished nor undone.</source>
+        <translation>Die Aufzeichnung einer unvollendeten Verschiebung, &quot;%1&quot;, kann nicht gelesen werden; die Verschiebung wurde weder abgeschlossen noch rückgängig gemacht.</translation>
+    </message>
+    <message>
+        <source>Cannot remove &quot;%1&quot;. %2</source>
+        <translation>&quot;%1&quot; kann nicht entfernt werden. %2</translation>
+    </message>
+    <message>
+        <source>Cannot put the folder &quot;%1&quot; back as &quot;%2&quot;. %3</source>
+        <translation>Der Ordner &quot;%1&quot; kann nicht als &quot;%2&quot; zurückgelegt werden. %3</translation>
+    </message>
+    <message>
+        <source>Cannot put the note file &quot;%1&quot; back as &quot;%2&quot;. %3</source>
+        <translation>Die Notizdatei &quot;%1&quot; kann nicht als &quot;%2&quot; zurückgelegt werden. %3</translation>
+    </message>
+    <message>
+        <source>The note is already there.</source>
+        <translation>Die Notiz ist bereits dort.</translation>
+    </message>
+    <message>
+        <source>It is a folder.</source>
+        <translation>Es ist ein Ordner.</translation>
+    </message>
+    <message>
+        <source>A file of that name already exists.</source>
+        <translation>Eine Datei dieses Namens gibt es bereits.</translation>
     </message>
 </context>
 <context>

@@ -3,6 +3,7 @@
 
 #include "largepages.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -55,12 +56,16 @@ QString shownNative(const QString &native)
 
 [[noreturn]] void raiseOpenError(const QString &native, const QString &reason)
 {
-    throw FsError(QStringLiteral("Cannot open file \"%1\". %2").arg(shownNative(native), reason), reason);
+    throw FsError(
+        QCoreApplication::translate("FileAccess", "Cannot open file \"%1\". %2").arg(shownNative(native), reason),
+        reason);
 }
 
 [[noreturn]] void raiseCreateError(const QString &native, const QString &reason)
 {
-    throw FsError(QStringLiteral("Cannot create file \"%1\". %2").arg(shownNative(native), reason), reason);
+    throw FsError(
+        QCoreApplication::translate("FileAccess", "Cannot create file \"%1\". %2").arg(shownNative(native), reason),
+        reason);
 }
 
 bool refused(FileOperation operation, const QString &native, QString *reason)
@@ -125,7 +130,9 @@ namespace {
 
 QString tooLargeReason(qint64 size)
 {
-    return QStringLiteral("It holds %1 bytes, more than the %2 MiB that a file of the store may hold; it was not read.")
+    return QCoreApplication::translate(
+               "FileAccess",
+               "It holds %1 bytes, more than the %2 MiB that a file of the store may hold; it was not read.")
         .arg(size)
         .arg(MaxStoreFileSize >> 20);
 }
@@ -147,13 +154,13 @@ void openForReading(QFile &f, const QString &native, QIODevice::OpenMode mode)
     if (::fstat(fd, &st) != 0)
         problem = QString::fromLocal8Bit(std::strerror(errno));
     else if (S_ISDIR(st.st_mode))
-        problem = QStringLiteral("It is a folder, not a file.");
+        problem = QCoreApplication::translate("FileAccess", "It is a folder, not a file.");
     else if (S_ISFIFO(st.st_mode))
-        problem = QStringLiteral("It is a named pipe (FIFO), not a file; it was not read.");
+        problem = QCoreApplication::translate("FileAccess", "It is a named pipe (FIFO), not a file; it was not read.");
     else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-        problem = QStringLiteral("It is a device, not a file; it was not read.");
+        problem = QCoreApplication::translate("FileAccess", "It is a device, not a file; it was not read.");
     else if (!S_ISREG(st.st_mode))
-        problem = QStringLiteral("It is not a regular file; it was not read.");
+        problem = QCoreApplication::translate("FileAccess", "It is not a regular file; it was not read.");
     else if (st.st_size > MaxStoreFileSize)
         problem = tooLargeReason(st.st_size);
     if (problem.isEmpty() && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
@@ -169,8 +176,9 @@ void openForReading(QFile &f, const QString &native, QIODevice::OpenMode mode)
     // a namespace of their own): a folder is what can stand in a file's place.
     const QFileInfo fi(native);
     if (fi.exists() && !fi.isFile())
-        raiseOpenError(native, fi.isDir() ? QStringLiteral("It is a folder, not a file.")
-                                          : QStringLiteral("It is not a regular file; it was not read."));
+        raiseOpenError(native, fi.isDir() ? QCoreApplication::translate("FileAccess", "It is a folder, not a file.")
+                                          : QCoreApplication::translate("FileAccess",
+                                                                        "It is not a regular file; it was not read."));
     f.setFileName(native);
     if (!f.open(mode))
         raiseOpenError(native, f.errorString());
@@ -448,8 +456,9 @@ PendingWrite::PendingWrite(const QString &storePath, BytePieces pieces, Links li
     QFileInfo target(m_native);
     if (isLink(storePath)) {
         if (links == Links::Refuse)
-            raiseCreateError(m_native, QStringLiteral("It is a link; this program does not write through links "
-                                                      "inside the store."));
+            raiseCreateError(m_native, QCoreApplication::translate(
+                                           "FileAccess", "It is a link; this program does not write through links "
+                                                         "inside the store."));
         // The file a chain of links ends at, even one that does not exist yet.
         for (int depth = 0; depth < 128 && target.isSymLink(); ++depth)
             target.setFile(target.symLinkTarget());
@@ -457,9 +466,10 @@ PendingWrite::PendingWrite(const QString &storePath, BytePieces pieces, Links li
     }
     const bool exists = target.exists();
     if (exists && target.isDir())
-        raiseCreateError(m_native, QStringLiteral("Filename refers to a directory"));
+        raiseCreateError(m_native, QCoreApplication::translate("FileAccess", "Filename refers to a directory"));
     if (exists && !target.isWritable())
-        raiseCreateError(m_native, QStringLiteral("Existing file %1 is not writable").arg(m_native));
+        raiseCreateError(m_native,
+                         QCoreApplication::translate("FileAccess", "Existing file %1 is not writable").arg(m_native));
 
     // Until its permissions are set, no one else may read the new file.
     QFile f;
@@ -632,7 +642,7 @@ bool renameFile(const QString &from, const QString &to, QString *reason, RenameO
     case RenameResult::TargetExists:
         out.targetExists = true;
         if (reason)
-            *reason = QStringLiteral("A file of that name already exists.");
+            *reason = QCoreApplication::translate("FileAccess", "A file of that name already exists.");
         return false;
     case RenameResult::SourceMissing:
         out.sourceMissing = true;
@@ -672,7 +682,8 @@ bool removeFolderRecursively(const QString &storePath, QString *reason)
         return false;
     if (!QFileInfo(native).isDir()) {
         if (reason)
-            *reason = QStringLiteral("The folder \"%1\" does not exist.").arg(shownNative(native));
+            *reason =
+                QCoreApplication::translate("FileAccess", "The folder \"%1\" does not exist.").arg(shownNative(native));
         return false;
     }
     QDir(native).removeRecursively(); // what cannot be removed stays, silently

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "groupnames.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QStringList>
 
@@ -89,22 +90,23 @@ constexpr qsizetype MaxFolderNameBytes = 255;
 QString groupFolderProblem(const QString &name)
 {
     if (name.isEmpty())
-        return QStringLiteral("An empty name cannot name a group.");
+        return QCoreApplication::translate("GroupNames", "An empty name cannot name a group.");
     if (name == u"." || name == u"..")
         return QStringLiteral("\"%1\" cannot be a group name.").arg(name);
     if (name.contains(u'/') || name.contains(u'\\'))
-        return QStringLiteral("A group name cannot contain \"/\" or \"\\\".");
+        return QCoreApplication::translate("GroupNames", "A group name cannot contain \"/\" or \"\\\".");
     for (const QChar c : name) {
         if (c.unicode() < 32)
-            return QStringLiteral("A group name cannot contain control characters.");
+            return QCoreApplication::translate("GroupNames", "A group name cannot contain control characters.");
     }
     // Windows drops the dots and spaces that end a name: "Work." and "Work "
     // would be the folder "Work", and " .. " the store's parent. Refused on
     // every platform, so that a store means the same folders wherever it is.
     if (name.endsWith(u'.') || name.endsWith(u' '))
-        return QStringLiteral("A group name cannot end with a dot or a space.");
+        return QCoreApplication::translate("GroupNames", "A group name cannot end with a dot or a space.");
     if (name.toUtf8().size() > MaxFolderNameBytes)
-        return QStringLiteral("A group name cannot be longer than %1 bytes.").arg(MaxFolderNameBytes);
+        return QCoreApplication::translate("GroupNames", "A group name cannot be longer than %1 bytes.")
+            .arg(MaxFolderNameBytes);
     static const QStringList reserved = [] {
         QStringList r{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"), QStringLiteral("NUL")};
         for (int i = 1; i <= 9; ++i)
@@ -122,14 +124,15 @@ QString groupNameProblem(const QString &name)
     if (name == u"." || name == u"..")
         return QStringLiteral("\"%1\" cannot be a group name.").arg(name);
     if (name.contains(u'/') || name.contains(u'\\'))
-        return QStringLiteral("A group name cannot contain \"/\" or \"\\\".");
+        return QCoreApplication::translate("GroupNames", "A group name cannot contain \"/\" or \"\\\".");
     for (const QChar c : name) {
         if (c.unicode() < 32 || QStringView(u"<>:\"|?*").contains(c))
-            return QStringLiteral("A group name cannot contain any of the characters < > : \" | ? * "
-                                  "or control characters.");
+            return QCoreApplication::translate("GroupNames",
+                                               "A group name cannot contain any of the characters < > : \" | ? * "
+                                               "or control characters.");
     }
     if (name.endsWith(u'.') || name.endsWith(u' '))
-        return QStringLiteral("A group name cannot end with a dot or a space.");
+        return QCoreApplication::translate("GroupNames", "A group name cannot end with a dot or a space.");
     return groupFolderProblem(name);
 }
 

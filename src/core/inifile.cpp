@@ -3,6 +3,7 @@
 
 #include "fileaccess.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -171,7 +172,8 @@ IniFile::IniFile(QString path) : m_path(std::move(path))
         if (!QFileInfo::exists(nativePath(m_path)))
             return;
         m_readReason = sentence(e.reason());
-        m_readProblem = QStringLiteral("Unable to read %1. %2 The program uses its default settings and does "
+        m_readProblem = QCoreApplication::translate(
+                            "IniFile", "Unable to read %1. %2 The program uses its default settings and does "
                                        "not write over it.")
                             .arg(shownFile(m_path), m_readReason);
         return;
@@ -349,19 +351,21 @@ void IniFile::save()
     if (!m_dirty)
         return;
     const auto refuse = [this](const QString &reason) {
-        throw FsError(QStringLiteral("Unable to write to %1. %2").arg(shownFile(m_path), reason), reason);
+        throw FsError(
+            QCoreApplication::translate("IniFile", "Unable to write to %1. %2").arg(shownFile(m_path), reason), reason);
     };
     // What could not be read is not replaced by what little this program
     // would write: a pipe, a device or a file too large to read stays as
     // it is. A folder is refused as the writer refuses it.
     if (!m_readReason.isEmpty()) {
         if (QFileInfo(nativePath(m_path)).isDir())
-            refuse(QStringLiteral("Filename refers to a directory"));
-        refuse(m_readReason + QStringLiteral(" The settings are not written over it."));
+            refuse(QCoreApplication::translate("IniFile", "Filename refers to a directory"));
+        refuse(m_readReason + QCoreApplication::translate("IniFile", " The settings are not written over it."));
     }
     // Nor is a pipe or a device put in the file's place since it was read.
     if (const QFileInfo target(nativePath(m_path)); target.exists() && !target.isFile() && !target.isDir())
-        refuse(QStringLiteral("It is not a regular file. The settings are not written over it."));
+        refuse(
+            QCoreApplication::translate("IniFile", "It is not a regular file. The settings are not written over it."));
     // The file a link points to is replaced: settings files are often
     // links into a folder of kept settings.
     try {

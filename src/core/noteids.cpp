@@ -56,7 +56,7 @@ NoteIdSequence::NoteIdSequence(const NoteIndex &notes)
     const QString last = notes.id(notes.size() - 1);
     const std::optional<quint64> value = noteIdValue(last);
     if (!value)
-        throw FsError(QStringLiteral("'%1' is not a valid integer value").arg(last));
+        throw FsError(QCoreApplication::translate("NoteIds", "'%1' is not a valid integer value").arg(last));
     m_next = *value + 1;
     // next() writes its numbers as QString::number does, from m_next on:
     // only ids of that form and at least that large can be in its way, and

@@ -6,6 +6,7 @@
 #include "runmark.h"
 #include "storeformats.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -28,7 +29,7 @@ namespace qb {
 QString Store::notePath(const QString &group, QStringView id) const
 {
     if (!isNoteId(id))
-        throw FsError(QStringLiteral("The note index of the group \"%1\" holds the id \"%2\", "
+        throw FsError(QCoreApplication::translate("Store", "The note index of the group \"%1\" holds the id \"%2\", "
                                      "which is not a note number.")
                           .arg(group, id));
     return m_root % group % u'\\' % id;
@@ -79,8 +80,9 @@ namespace {
 void refuseUnreadable(const QString &path, qsizetype size)
 {
     if (size > MaxStoreFileSize)
-        throw FsError(QStringLiteral("Cannot create file \"%1\". It would hold %2 bytes, more than the %3 MiB that "
-                                     "a file of the store may hold; it was not written.")
+        throw FsError(QCoreApplication::translate(
+                          "Store", "Cannot create file \"%1\". It would hold %2 bytes, more than the %3 MiB that "
+                                   "a file of the store may hold; it was not written.")
                           .arg(shownPath(path))
                           .arg(size)
                           .arg(MaxStoreFileSize >> 20));
@@ -129,7 +131,8 @@ constexpr int MaxRounds = 16;
 
 [[noreturn]] void raiseKeepsChanging(const QString &path)
 {
-    throw FsError(QStringLiteral("Cannot write \"%1\": another program keeps changing it.").arg(shownPath(path)));
+    throw FsError(QCoreApplication::translate("Store", "Cannot write \"%1\": another program keeps changing it.")
+                      .arg(shownPath(path)));
 }
 
 // Writes the bytes through `write`, a large index's bytes hashed on
@@ -332,8 +335,9 @@ bool Store::noteFileTaken(const QString &group, QStringView id) const
 void Store::checkGroupFolder(const QString &group) const
 {
     if (isLink(groupFolder(group)))
-        throw FsError(QStringLiteral("The folder of the group \"%1\", \"%2\", is a link; this program does not "
-                                     "write through links inside the store.")
+        throw FsError(QCoreApplication::translate(
+                          "Store", "The folder of the group \"%1\", \"%2\", is a link; this program does not "
+                                   "write through links inside the store.")
                           .arg(group, shownPath(groupFolder(group))));
 }
 
@@ -366,7 +370,7 @@ std::optional<Store::MoveRecord> Store::readMoveRecord() const
         return std::nullopt;
     const QStringList lines = splitLines(QString::fromUtf8(readWholeFile(path)));
     auto nonsense = [&] {
-        return FsError(QStringLiteral("The record of an unfinished move, \"%1\", cannot be read; "
+        return FsError(QCoreApplication::translate("Store", "The record of an unfinished move, \"%1\", cannot be read; "
                                       "the move was neither finished nor undone.")
                            .arg(shownPath(path)));
     };
@@ -501,7 +505,7 @@ void removeLeftover(const QString &path, Leftovers &done)
     if (removeFile(path, &reason))
         done.removed << path;
     else
-        done.failures << QStringLiteral("Cannot remove \"%1\". %2").arg(shownPath(path), reason);
+        done.failures << QCoreApplication::translate("Store", "Cannot remove \"%1\". %2").arg(shownPath(path), reason);
 }
 
 } // namespace
@@ -582,12 +586,14 @@ void cleanUpLeftovers(const FoundLeftovers &found, Leftovers &done)
                 if (removeFolderRecursively(aside, &reason))
                     done.removed << aside;
                 else
-                    done.failures << QStringLiteral("Cannot remove \"%1\". %2").arg(shownPath(aside), reason);
+                    done.failures << QCoreApplication::translate("Store", "Cannot remove \"%1\". %2")
+                                         .arg(shownPath(aside), reason);
             } else if (!folderExists(group) && !fileExists(group)) {
                 if (renameFile(aside, group, &reason, nullptr, true))
                     done.restored << group;
                 else
-                    done.failures << QStringLiteral("Cannot put the folder \"%1\" back as \"%2\". %3")
+                    done.failures << QCoreApplication::translate("Store",
+                                                                 "Cannot put the folder \"%1\" back as \"%2\". %3")
                                          .arg(shownPath(aside), shownPath(group), reason);
             }
         }
@@ -616,7 +622,8 @@ void cleanUpLeftovers(const FoundLeftovers &found, Leftovers &done)
             if (renameFile(aside, note, &reason, nullptr, true))
                 done.restored << note;
             else
-                done.failures << QStringLiteral("Cannot put the note file \"%1\" back as \"%2\". %3")
+                done.failures << QCoreApplication::translate("Store",
+                                                             "Cannot put the note file \"%1\" back as \"%2\". %3")
                                      .arg(shownPath(aside), shownPath(note), reason);
         }
         // Listed, and its note file there as well: which of the two is the
@@ -631,7 +638,7 @@ NoteMove moveNoteFile(const QString &source, const QString &target, QString *rea
     // pays one system call per note.
     if (source == target) {
         if (reason)
-            *reason = QStringLiteral("The note is already there.");
+            *reason = QCoreApplication::translate("Store", "The note is already there.");
         return NoteMove::Failed;
     }
     RenameOutcome outcome;
@@ -647,12 +654,12 @@ NoteMove moveNoteFile(const QString &source, const QString &target, QString *rea
     try {
         if (folderExists(source)) {
             if (reason)
-                *reason = QStringLiteral("It is a folder.");
+                *reason = QCoreApplication::translate("Store", "It is a folder.");
             return NoteMove::Failed;
         }
         if (!createWholeFile(target, readWholeFile(source))) {
             if (reason)
-                *reason = QStringLiteral("A file of that name already exists.");
+                *reason = QCoreApplication::translate("Store", "A file of that name already exists.");
             return NoteMove::TargetTaken;
         }
     } catch (const FsError &e) {
