@@ -308,6 +308,10 @@ The note is listed; the next start puts its file in place.</source>
         <translation>&quot;%1&quot; kann nicht in &quot;%2&quot; umbenannt werden. %3
 Die Notiz steht im Index; der nächste Start legt ihre Datei an ihren Platz.</translation>
     </message>
+    <message>
+        <source>It holds a character that could not be read (U+FFFD): the line is not UTF-8 text, and no folder has the name as it reads.</source>
+        <translation>Er enthält ein Zeichen, das nicht gelesen werden konnte (U+FFFD): Die Zeile ist kein UTF-8-Text, und kein Ordner trägt den Namen, wie er sich liest.</translation>
+    </message>
 </context>
 <context>
     <name>RunMark</name>

@@ -157,6 +157,15 @@ void Notebook::setGroups(QStringList groups)
         QString problem = groupFolderProblem(m_groups[i]);
         if (const qsizetype above = sameFolder[size_t(i)]; problem.isEmpty() && above >= 0)
             problem = sharedFolderProblem(int(above), m_groups[above]);
+        // A line in another code page reads with U+FFFD in place of what
+        // UTF-8 does not hold: its folder has another name, which this
+        // name cannot reach, and a folder of this name would be a new,
+        // empty one beside it. Only a folder of this very name is used.
+        if (problem.isEmpty() && m_groups[i].contains(QChar::ReplacementCharacter)
+            && !folderExists(m_store.groupFolder(m_groups[i])))
+            problem = QCoreApplication::translate("Notebook",
+                                                  "It holds a character that could not be read (U+FFFD): the line is "
+                                                  "not UTF-8 text, and no folder has the name as it reads.");
         m_groupProblems << problem;
     }
 }

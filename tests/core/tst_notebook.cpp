@@ -189,6 +189,7 @@ private slots:
     void notesReadAheadAreWhatLoadNotesReads();
 
     void hostileGroupNamesNeverLeaveTheStore();
+    void groupNameOfAnotherCodePage();
     void emptyGroupNameIsNotUsed();
     void removeGroupWithLegalFolder_data();
     void removeGroupWithLegalFolder();
@@ -1240,6 +1241,30 @@ void TestNotebook::hostileGroupNamesNeverLeaveTheStore()
     notebook.setActiveGroup(0);
     QVERIFY_THROWS_EXCEPTION(FsError, notebook.loadNotes());
     QCOMPARE(f.dir.read("Index.txt"), QByteArray("1:not a note index of the store\r\n"));
+}
+
+// A group name another program wrote in another code page reads with
+// U+FFFD: the folder of that name would be a new, empty one, so the group
+// is not used and no such folder is made. A name that holds U+FFFD as
+// UTF-8 text, and whose folder is there, is a group like any other.
+void TestNotebook::groupNameOfAnotherCodePage()
+{
+    Fixture f;
+    f.dir.write("Notes/Index.txt", "Default\r\nCaf\xE9\r\nTr\xEF\xBF\xBD\r\n");
+    QDir().mkpath(f.dir.path(QStringLiteral("Notes/Tr") + QChar::ReplacementCharacter));
+    Notebook notebook = f.open(0);
+    notebook.ensureGroupFolders();
+
+    QCOMPARE(notebook.groups().size(), 3);
+    QVERIFY(notebook.isUsableGroup(0));
+    QVERIFY(!notebook.isUsableGroup(1));
+    QVERIFY2(notebook.groupProblem(1).contains(u"U+FFFD"), qPrintable(notebook.groupProblem(1)));
+    QVERIFY(notebook.isUsableGroup(2));
+    QVERIFY(!f.dir.exists(QStringLiteral("Notes/Caf") + QChar::ReplacementCharacter));
+    QVERIFY2(notebook.unusableGroupsMessage().contains(u"Line 2"), qPrintable(notebook.unusableGroupsMessage()));
+    notebook.setActiveGroup(1);
+    QVERIFY_THROWS_EXCEPTION(FsError, notebook.loadNotes());
+    QVERIFY(!f.dir.exists(QStringLiteral("Notes/Caf") + QChar::ReplacementCharacter));
 }
 
 // An empty line of the group index names no group: saving a note never
