@@ -156,6 +156,8 @@ constexpr qint64 ParallelFromBytes = 8 << 20;
 
 // How many searches are kept for the next keystroke.
 constexpr size_t RecentSearches = 8;
+// Hits few enough to be kept in memory of their own size.
+constexpr size_t FewHits = 16384;
 
 // Gives `v` room for n items, written once (its items are dropped): its
 // pages are mapped now, not when a keystroke first writes there.
@@ -375,7 +377,11 @@ QByteArrayView FoldedTexts::segmentText(qint32 segment) const
 
 qint64 FoldedTexts::memoryBytes() const
 {
-    return qint64(m_bytes.capacity()) + qint64(m_segments.capacity() * sizeof(Segment));
+    size_t parts = 0;
+    for (const std::vector<Hit> &p : m_parts)
+        parts += p.capacity();
+    return qint64(m_bytes.capacity()) + qint64(m_segments.capacity() * sizeof(Segment))
+        + qint64(parts * sizeof(Hit));
 }
 
 void FoldedTexts::clear()
@@ -602,14 +608,15 @@ void FoldedTexts::scanSome(QByteArrayView needle, qsizetype shift, const Hit *fr
 {
     const Needle wanted(needle);
     const char *const base = m_bytes.constData();
-    // Each text lies far from the last one: its first bytes are asked of
-    // memory several hits ahead, so that they are at hand when it comes.
-    constexpr std::ptrdiff_t Ahead = 12;
+    // Each text lies far from the last one: its first bytes (four lines
+    // of memory: the needle is often found a little further on) are asked
+    // of memory several hits ahead, so that they are at hand when it comes.
+    constexpr std::ptrdiff_t Ahead = 16;
     auto fetch = [&](const Hit *h) {
         const qint64 at = m_segments[size_t(h->segment)].start + std::max<qint64>(0, h->offset - shift);
 #if defined(__GNUC__) || defined(__clang__)
-        __builtin_prefetch(base + at);
-        __builtin_prefetch(base + at + 63);
+        for (const int line : {0, 64, 128, 191})
+            __builtin_prefetch(base + at + line);
 #endif
     };
     for (const Hit *h = from; h < to && h < from + Ahead; ++h)
@@ -682,8 +689,15 @@ qint64 BodyIndex::memoryBytes() const
     qint64 ids = 0;
     for (const Entry &e : m_entries)
         ids += e.id.capacity() * 2 + 2 * qint64(e.id.size()) + 64; // the entry, its id and its key
+    // The hits of recent searches, and the memory kept for the next ones.
+    size_t hits = 0;
+    for (const Recent &r : m_recent)
+        hits += r.hits.capacity();
+    for (const std::vector<FoldedTexts::Hit> &s : m_spare)
+        hits += s.capacity();
     return m_texts.memoryBytes() + qint64(m_entries.capacity() * sizeof(Entry)) + ids
-        + qint64(m_positionOfEntry.capacity() * sizeof(qint32)) + qint64(m_byId.bucket_count() * sizeof(void *));
+        + qint64(m_positionOfEntry.capacity() * sizeof(qint32)) + qint64(m_byId.bucket_count() * sizeof(void *))
+        + qint64(hits * sizeof(FoldedTexts::Hit));
 }
 
 quint64 BodyIndex::firstBytes(std::string_view id)
@@ -845,7 +859,10 @@ void BodyIndex::search(const NoteIndex &notes, QStringView text, std::vector<qui
     }
     Recent found;
     found.needle = needle;
-    found.hits = std::exchange(m_spare, {});
+    if (!m_spare.empty()) {
+        found.hits = std::move(m_spare.back());
+        m_spare.pop_back();
+    }
     if (from)
         m_texts.scanHits(needle, shift, from->hits, found.hits);
     else
@@ -858,15 +875,16 @@ void BodyIndex::search(const NoteIndex &notes, QStringView text, std::vector<qui
     if (!std::is_sorted(hits.begin(), hits.end()))
         std::sort(hits.begin(), hits.end());
     hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
-    // Few hits in a large memory: they are kept in a copy of their size,
-    // and the memory stays for the next search.
-    if (found.hits.capacity() > 2 * found.hits.size() + 4096) {
+    // Few hits in a large memory: they are kept in a copy of their size
+    // (small enough to come from memory used before), and the large memory
+    // stays for the next search.
+    if (found.hits.size() <= FewHits && found.hits.capacity() > 2 * FewHits) {
         std::vector<FoldedTexts::Hit> few(found.hits.begin(), found.hits.end());
         recycle(std::exchange(found.hits, std::move(few)));
     }
 
-    // Kept: the last few searches, while they hold no more hits in all than
-    // twice the notes (the latest always).
+    // Kept: the last few searches, while their memory holds no more hits
+    // than the notes (the latest always).
     for (Recent &r : m_recent)
         if (r.needle == needle)
             recycle(std::move(r.hits));
@@ -874,10 +892,9 @@ void BodyIndex::search(const NoteIndex &notes, QStringView text, std::vector<qui
     m_recent.push_back(std::move(found));
     size_t kept = 0;
     for (const Recent &r : m_recent)
-        kept += r.hits.size();
-    while (m_recent.size() > 1
-           && (m_recent.size() > RecentSearches || kept > 2 * m_entries.size() + 1024)) {
-        kept -= m_recent.front().hits.size();
+        kept += r.hits.capacity();
+    while (m_recent.size() > 1 && (m_recent.size() > RecentSearches || kept > m_entries.size() + 2 * FewHits)) {
+        kept -= m_recent.front().hits.capacity();
         recycle(std::move(m_recent.front().hits));
         m_recent.erase(m_recent.begin());
     }
@@ -892,16 +909,21 @@ void BodyIndex::forgetSearches()
 
 void BodyIndex::recycle(std::vector<FoldedTexts::Hit> &&hits)
 {
-    // The largest memory is kept.
-    if (hits.capacity() > m_spare.capacity()) {
-        m_spare = std::move(hits);
-        m_spare.clear();
-    }
+    // The two largest are kept.
+    if (hits.capacity() <= 2 * FewHits)
+        return;
+    hits.clear();
+    m_spare.push_back(std::move(hits));
+    std::sort(m_spare.begin(), m_spare.end(), [](const auto &a, const auto &b) { return a.capacity() < b.capacity(); });
+    if (m_spare.size() > 2)
+        m_spare.erase(m_spare.begin());
 }
 
 void BodyIndex::reserveHits()
 {
-    m_texts.reserveHits(m_spare);
+    m_spare.resize(2);
+    for (std::vector<FoldedTexts::Hit> &hits : m_spare)
+        m_texts.reserveHits(hits);
 }
 
 BodyIndex::Marks BodyIndex::marks() const

@@ -242,8 +242,10 @@ private:
     };
     std::vector<Recent> m_recent; // the latest last
     quint64 m_recentChanges = ~quint64(0);
-    // The memory of a search forgotten, for the next one's hits.
-    std::vector<FoldedTexts::Hit> m_spare;
+    // The memory of searches forgotten, for the next ones' hits: two
+    // searches that find every note (the one narrowed and the new one)
+    // need no fresh memory.
+    std::vector<std::vector<FoldedTexts::Hit>> m_spare; // the largest last
     void recycle(std::vector<FoldedTexts::Hit> &&hits);
 };
 

@@ -502,15 +502,28 @@ void TestTextSearch::largeGroupAgreesWithPlainSearch()
         QVERIFY2(hits == expected, qPrintable(text));
     };
     // "a" and "a " stand in more than 20,000 notes: the next keystrokes
-    // narrow their hits on several threads.
-    check("a");
-    QVERIFY(found > 20000);
-    for (const QString &text : {"a ", "a g", "a ga", "a gam", "a ga", "a g", "a ", "a"})
-        check(text);
-    for (const QString &text : {"é", "ét", "été", "été s", "été st", "été str", "été straße", "TÉ STR"})
-        check(text);
-    check(QStringLiteral("ta x δ")); // nowhere
-    check(QStringLiteral("東京 😀"));
+    // narrow their hits on several threads. Typed twice: as the hits come
+    // into fresh memory, and into the memory a build takes beforehand and
+    // each search hands on to the next.
+    for (const bool reserved : {false, true}) {
+        if (reserved) {
+            index.forgetSearches();
+            index.reserveHits();
+        }
+        check("a");
+        QVERIFY(found > 20000);
+        for (const QString &text : {"a ", "a g", "a ga", "a gam", "a ga", "a g", "a ", "a"})
+            check(text);
+        for (const QString &text : {"é", "ét", "été", "été s", "été st", "été str", "été straße", "TÉ STR"})
+            check(text);
+        check(QStringLiteral("ta x δ")); // nowhere
+        check(QStringLiteral("東京 😀"));
+        // Needles whose last byte is also one of their rarest.
+        for (const QString &text : {"x", "xx", "a x", "x a", "ta x", "lta x"})
+            check(text);
+        if (QTest::currentTestFailed())
+            return;
+    }
 }
 
 // A save between two keystrokes: the second keystroke, which narrows the
