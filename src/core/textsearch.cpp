@@ -1146,12 +1146,10 @@ void NoteSearch::foldTitles(const NoteIndex &notes)
     m_titlesVersion = notes.version();
 }
 
-void NoteSearch::prepare(const NoteIndex &notes, const SearchOptions &options)
+void NoteSearch::reserveHits(const NoteIndex &notes, const SearchOptions &options)
 {
     if (options.ignoreAccents)
         foldTitles(notes);
-    if (!options.textToo)
-        return;
     // A little more than the notes: a note or two added takes nothing new.
     const size_t room = size_t(notes.size()) + size_t(notes.size()) / 8 + 1024;
     makeRoom(m_titleHits, room);
@@ -1181,14 +1179,17 @@ void NoteSearch::run(const NoteIndex &notes, QStringView text, const SearchOptio
     }
     const bool withBodies = options.textToo && bodies && bodies->ignoresAccents() == options.ignoreAccents;
     if (!withBodies) {
-        hits.swap(m_titleHits);
+        hits.assign(m_titleHits.begin(), m_titleHits.end());
         return;
     }
     bodies->search(notes, text, m_bodyHits);
-    m_union.clear();
+    // Into the larger memory: the caller's, or the one taken beforehand
+    // (handed over at the first search, the caller's kept in its place).
+    if (hits.capacity() < m_union.capacity())
+        hits.swap(m_union);
+    hits.clear();
     std::set_union(m_titleHits.begin(), m_titleHits.end(), m_bodyHits.begin(), m_bodyHits.end(),
-                   std::back_inserter(m_union));
-    hits.swap(m_union);
+                   std::back_inserter(hits));
 }
 
 void NoteSearch::forget()

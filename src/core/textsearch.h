@@ -126,7 +126,8 @@ private:
     QByteArray m_bytes;
     std::vector<Segment> m_segments;
     qint64 m_deadBytes = 0;
-    // The hits of each thread but the first, kept from search to search.
+    // The hits of each thread but the first, kept from search to search
+    // (one search runs at a time).
     mutable std::vector<std::vector<Hit>> m_parts;
 };
 
@@ -258,9 +259,17 @@ public:
              std::vector<quint32> &hits);
     void forget();
     // Folds the titles now when the options ignore accents (new notes, new
-    // options), and with text too takes the memory of hits in every note,
-    // so that the next keystroke need not.
-    void prepare(const NoteIndex &notes, const SearchOptions &options);
+    // options), so that the next keystroke need not.
+    void prepare(const NoteIndex &notes, const SearchOptions &options)
+    {
+        if (options.ignoreAccents)
+            foldTitles(notes);
+    }
+    // Takes now the memory of a search that every note answers, written
+    // once: a keystroke that writes into fresh memory pays a page fault per
+    // 4 KiB, which some machines make dear. For when the bodies come, not
+    // at start.
+    void reserveHits(const NoteIndex &notes, const SearchOptions &options);
 
 private:
     // Titles folded with accents ignored, by the notes' version.
@@ -270,7 +279,7 @@ private:
     quint64 m_titlesVersion = 0;
     bool m_titlesFolded = false;
     std::vector<quint32> m_titleHits, m_bodyHits;
-    std::vector<quint32> m_union; // handed over as the hits, and the caller's taken back
+    std::vector<quint32> m_union; // room for the hits, handed to the caller at its first search
     std::vector<FoldedTexts::Hit> m_found;
 };
 
