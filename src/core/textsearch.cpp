@@ -857,6 +857,11 @@ void BodyIndex::search(const NoteIndex &notes, QStringView text, std::vector<qui
             shift = at;
         }
     }
+    // Hits in nearly every text: one pass over the texts in the order they
+    // lie in memory is quicker than a visit to each hit (at a million
+    // notes, 65-105 ms against 115-140 on one thread).
+    if (from && from->hits.size() > size_t(noteCount()) / 4 * 3)
+        from = nullptr;
     Recent found;
     found.needle = needle;
     if (!m_spare.empty()) {
