@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <random>
 #include <ctime>
+#include <sys/resource.h>
 #include <thread>
 
 using namespace qb;
@@ -180,22 +181,35 @@ bool verbose()
     return v;
 }
 
+// The pages of fresh memory the process has been given so far.
+long pageFaults()
+{
+    rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
 // Types the word one key at a time from an empty box; the slowest keystroke.
+// Nothing of an earlier search is kept: the first keystroke is the one a
+// user meets on a fresh search.
 double slowestKeystroke(Notebook &notebook, const QString &word, qsizetype *hits = nullptr)
 {
     notebook.showWholeGroup();
+    if (BodyIndex *bodies = notebook.bodyIndex())
+        bodies->forgetSearches();
     double worst = 0;
     for (qsizetype n = 1; n <= word.size(); ++n) {
         QElapsedTimer t;
         const double cpu = cpuMs();
+        const long faults = pageFaults();
         t.start();
         notebook.search(QStringView(word).left(n));
         const double ms = msSince(t);
         worst = std::max(worst, ms);
         if (verbose())
-            std::printf("      \"%s\": %.1f ms, %lld hits (cpu %.1f ms, all threads)\n",
+            std::printf("      \"%s\": %.1f ms, %lld hits (cpu %.1f ms, all threads; %ld page faults)\n",
                         qPrintable(QStringView(word).left(n).toString()), ms, qlonglong(notebook.shownCount()),
-                        cpuMs() - cpu);
+                        cpuMs() - cpu, pageFaults() - faults);
     }
     if (hits)
         *hits = notebook.shownCount();
@@ -377,27 +391,6 @@ void run(int count)
         std::printf("    (one memchr pass over %.1f MB, one thread: %.1f ms%s)\n", double(bytes.size()) / 1e6,
                     msSince(m), found ? "?" : "");
     }
-    {
-        // Where a keystroke's time goes: the titles, the bodies (mapped to
-        // the list's positions once), each searched from nothing.
-        BodyIndex *bodies = notebook.bodyIndex();
-        std::vector<quint32> hits;
-        QElapsedTimer m;
-        m.start();
-        bodies->search(notebook.notes(), QStringLiteral("e"), hits);
-        std::printf("    (the first search of the bodies, positions mapped: %.1f ms)\n", msSince(m));
-        for (const QString &w : {QStringLiteral("e"), QStringLiteral("z"), QStringLiteral("lorem"), QStringLiteral("qqxj")}) {
-            bodies->search(notebook.notes(), QStringLiteral("#"), hits); // forgets the previous hits
-            m.restart();
-            bodies->search(notebook.notes(), w, hits);
-            const double b = msSince(m);
-            TitleSearch titles;
-            m.restart();
-            titles.run(notebook.notes(), w);
-            std::printf("    (\"%s\": bodies %.1f ms, %zu hits; titles %.1f ms)\n", qPrintable(w), b, hits.size(),
-                        msSince(m));
-        }
-    }
     // QUILLBOX_BENCH_REPEAT=n types the words n times (for a profiler).
     const int repeat = std::max(1, qEnvironmentVariableIntValue("QUILLBOX_BENCH_REPEAT"));
     for (int r = 0; r < repeat; ++r)
@@ -407,6 +400,25 @@ void run(int count)
         const double worst = slowestKeystroke(notebook, word, &hits);
         const QByteArray what = QStringLiteral("slowest keystroke typing \"%1\" (%2 hits)").arg(word).arg(hits).toUtf8();
         within(what.constData(), worst, keyGoal);
+    }
+    {
+        // Where a keystroke's time goes, after the words were typed (a user
+        // meets no warm-up): the titles and the bodies, each searched from
+        // nothing (their hits in fresh memory).
+        BodyIndex *bodies = notebook.bodyIndex();
+        std::vector<quint32> hits;
+        QElapsedTimer m;
+        for (const QString &w : {QStringLiteral("e"), QStringLiteral("z"), QStringLiteral("lorem"), QStringLiteral("qqxj")}) {
+            bodies->forgetSearches();
+            m.restart();
+            bodies->search(notebook.notes(), w, hits);
+            const double b = msSince(m);
+            TitleSearch titles;
+            m.restart();
+            titles.run(notebook.notes(), w);
+            std::printf("    (\"%s\": bodies %.1f ms, %zu hits; titles %.1f ms)\n", qPrintable(w), b, hits.size(),
+                        msSince(m));
+        }
     }
     {
         Notebook accents(QStringLiteral("Notes\\"));

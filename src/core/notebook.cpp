@@ -477,6 +477,8 @@ void Notebook::setBodyIndex(BodyIndex index)
     m_bodies = std::move(index);
     if (!bodyIndex())
         m_bodies.reset();
+    else
+        m_noteSearch.reserveHits(m_notes, m_searchOptions); // not at the first keystroke
 }
 
 BodyIndex *Notebook::bodyIndex()

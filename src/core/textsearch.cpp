@@ -20,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -155,6 +156,19 @@ constexpr qint64 ParallelFromBytes = 8 << 20;
 
 // How many searches are kept for the next keystroke.
 constexpr size_t RecentSearches = 8;
+// Hits few enough to be kept in memory of their own size.
+constexpr size_t FewHits = 16384;
+
+// Gives `v` room for n items, written once (its items are dropped): its
+// pages are mapped now, not when a keystroke first writes there.
+template <typename T>
+void makeRoom(std::vector<T> &v, size_t n)
+{
+    if (v.capacity() >= n)
+        return;
+    v.resize(n);
+    v.clear();
+}
 
 } // namespace
 
@@ -363,7 +377,11 @@ QByteArrayView FoldedTexts::segmentText(qint32 segment) const
 
 qint64 FoldedTexts::memoryBytes() const
 {
-    return qint64(m_bytes.capacity()) + qint64(m_segments.capacity() * sizeof(Segment));
+    size_t parts = 0;
+    for (const std::vector<Hit> &p : m_parts)
+        parts += p.capacity();
+    return qint64(m_bytes.capacity()) + qint64(m_segments.capacity() * sizeof(Segment))
+        + qint64(parts * sizeof(Hit));
 }
 
 void FoldedTexts::clear()
@@ -371,6 +389,12 @@ void FoldedTexts::clear()
     m_bytes.clear();
     m_segments.clear();
     m_deadBytes = 0;
+}
+
+int FoldedTexts::scanThreads() const
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return m_bytes.size() < ParallelFromBytes || cores < 2 ? 1 : int(std::min(cores, 8u));
 }
 
 qint32 FoldedTexts::segmentAt(qint64 offset) const
@@ -402,11 +426,14 @@ struct ByteRanks {
 };
 
 // A needle of two bytes or more, with the two of its bytes that text is
-// least likely to hold: places are tested on those first.
+// least likely to hold, and a third (its last or first byte): places are
+// tested on those first. The third keeps a word that text holds often,
+// such as the start of the needle, from being compared in whole each time.
 struct Needle {
     QByteArrayView bytes;
     qsizetype rare1 = 0;
     qsizetype rare2 = 0;
+    qsizetype third = 0;
     explicit Needle(QByteArrayView b) : bytes(b)
     {
         static const ByteRanks ranks;
@@ -423,6 +450,10 @@ struct Needle {
             if ((otherValue && !hadOther) || (otherValue == hadOther && rank(i) < rank(rare2)))
                 rare2 = i;
         }
+        third = b.size() - 1;
+        if (third == rare1 || third == rare2)
+            third = rare1 == 0 || rare2 == 0 ? (rare1 == 1 || rare2 == 1 ? 2 : 1) : 0;
+        third = std::min(third, b.size() - 1); // two bytes: one of the two again
     }
 };
 
@@ -436,10 +467,13 @@ __attribute__((target("avx2"))) const char *findWide(const char *&p, const char 
     const qsizetype n = needle.bytes.size();
     const __m256i a1 = _mm256_set1_epi8(needle.bytes[needle.rare1]);
     const __m256i a2 = _mm256_set1_epi8(needle.bytes[needle.rare2]);
+    const __m256i a3 = _mm256_set1_epi8(needle.bytes[needle.third]);
     for (; end - p >= n + 31; p += 32) {
         const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + needle.rare1));
         const __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + needle.rare2));
-        unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(b1, a1), _mm256_cmpeq_epi8(b2, a2))));
+        const __m256i b3 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + needle.third));
+        unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpeq_epi8(b1, a1), _mm256_cmpeq_epi8(b2, a2)), _mm256_cmpeq_epi8(b3, a3))));
         for (; mask; mask &= mask - 1) {
             const char *at = p + std::countr_zero(mask);
             if (std::memcmp(at, needle.bytes.data(), size_t(n)) == 0)
@@ -473,11 +507,14 @@ const char *findNeedle(const char *p, const char *end, const Needle &needle)
 #ifdef __SSE2__
     const __m128i a1 = _mm_set1_epi8(needle.bytes[needle.rare1]);
     const __m128i a2 = _mm_set1_epi8(needle.bytes[needle.rare2]);
+    const __m128i a3 = _mm_set1_epi8(needle.bytes[needle.third]);
     // The last block read ends at end - 1: no byte past the range is read.
     for (; end - p >= n + 15; p += 16) {
         const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + needle.rare1));
         const __m128i b2 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + needle.rare2));
-        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(b1, a1), _mm_cmpeq_epi8(b2, a2))));
+        const __m128i b3 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + needle.third));
+        unsigned mask = unsigned(_mm_movemask_epi8(
+            _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(b1, a1), _mm_cmpeq_epi8(b2, a2)), _mm_cmpeq_epi8(b3, a3))));
         for (; mask; mask &= mask - 1) {
             const char *at = p + std::countr_zero(mask);
             if (std::memcmp(at, needle.bytes.data(), size_t(n)) == 0)
@@ -538,8 +575,7 @@ void FoldedTexts::scanAll(QByteArrayView needle, std::vector<Hit> &hits) const
         return;
     }
     const qint64 total = m_bytes.size();
-    const unsigned cores = std::thread::hardware_concurrency();
-    const int threads = total < ParallelFromBytes || cores < 2 ? 1 : int(std::min(cores, 8u));
+    const int threads = scanThreads();
     if (threads == 1) {
         scanRange(needle, 0, total, hits);
         return;
@@ -551,15 +587,20 @@ void FoldedTexts::scanAll(QByteArrayView needle, std::vector<Hit> &hits) const
         bounds.push_back(std::max(bounds.back(), m_segments[size_t(seg)].start));
     }
     bounds.push_back(total);
-    std::vector<std::vector<Hit>> parts(static_cast<size_t>(threads));
+    if (m_parts.size() < size_t(threads - 1))
+        m_parts.resize(size_t(threads - 1));
     std::vector<std::thread> others;
     for (int part = 1; part < threads; ++part)
-        others.emplace_back([&, part] { scanRange(needle, bounds[size_t(part)], bounds[size_t(part) + 1], parts[size_t(part)]); });
+        others.emplace_back([&, part] {
+            std::vector<Hit> &out = m_parts[size_t(part - 1)];
+            out.clear();
+            scanRange(needle, bounds[size_t(part)], bounds[size_t(part) + 1], out);
+        });
     scanRange(needle, bounds[0], bounds[1], hits);
     for (std::thread &t : others)
         t.join();
-    for (size_t part = 1; part < parts.size(); ++part)
-        hits.insert(hits.end(), parts[part].begin(), parts[part].end());
+    for (int part = 1; part < threads; ++part)
+        hits.insert(hits.end(), m_parts[size_t(part - 1)].begin(), m_parts[size_t(part - 1)].end());
 }
 
 void FoldedTexts::scanSome(QByteArrayView needle, qsizetype shift, const Hit *from, const Hit *to,
@@ -567,14 +608,15 @@ void FoldedTexts::scanSome(QByteArrayView needle, qsizetype shift, const Hit *fr
 {
     const Needle wanted(needle);
     const char *const base = m_bytes.constData();
-    // Each text lies far from the last one: its first bytes are asked of
-    // memory several hits ahead, so that they are at hand when it comes.
-    constexpr std::ptrdiff_t Ahead = 12;
+    // Each text lies far from the last one: its first bytes (four lines
+    // of memory: the needle is often found a little further on) are asked
+    // of memory several hits ahead, so that they are at hand when it comes.
+    constexpr std::ptrdiff_t Ahead = 16;
     auto fetch = [&](const Hit *h) {
         const qint64 at = m_segments[size_t(h->segment)].start + std::max<qint64>(0, h->offset - shift);
 #if defined(__GNUC__) || defined(__clang__)
-        __builtin_prefetch(base + at);
-        __builtin_prefetch(base + at + 63);
+        for (const int line : {0, 64, 128, 191})
+            __builtin_prefetch(base + at + line);
 #endif
     };
     for (const Hit *h = from; h < to && h < from + Ahead; ++h)
@@ -609,19 +651,35 @@ void FoldedTexts::scanHits(QByteArrayView needle, qsizetype shift, const std::ve
         scanSome(needle, shift, previous.data(), previous.data() + count, hits);
         return;
     }
-    std::vector<std::vector<Hit>> parts(static_cast<size_t>(threads));
+    if (m_parts.size() < size_t(threads - 1))
+        m_parts.resize(size_t(threads - 1));
     std::vector<std::thread> others;
     const Hit *const first = previous.data();
     for (int part = 1; part < threads; ++part)
         others.emplace_back([&, part] {
+            std::vector<Hit> &out = m_parts[size_t(part - 1)];
+            out.clear();
             scanSome(needle, shift, first + count * size_t(part) / size_t(threads),
-                     first + count * size_t(part + 1) / size_t(threads), parts[size_t(part)]);
+                     first + count * size_t(part + 1) / size_t(threads), out);
         });
     scanSome(needle, shift, first, first + count / size_t(threads), hits);
     for (std::thread &t : others)
         t.join();
-    for (size_t part = 1; part < parts.size(); ++part)
-        hits.insert(hits.end(), parts[part].begin(), parts[part].end());
+    for (int part = 1; part < threads; ++part)
+        hits.insert(hits.end(), m_parts[size_t(part - 1)].begin(), m_parts[size_t(part - 1)].end());
+}
+
+void FoldedTexts::reserveHits(std::vector<Hit> &hits) const
+{
+    // A thread's part of the buffer may hold more of its texts than an
+    // even share: a quarter more is kept, and beyond that a part grows.
+    const size_t count = m_segments.size();
+    const size_t threads = size_t(scanThreads());
+    makeRoom(hits, count);
+    if (m_parts.size() < threads - 1)
+        m_parts.resize(threads - 1);
+    for (size_t part = 0; part + 1 < threads; ++part)
+        makeRoom(m_parts[part], count / threads + count / threads / 4 + 1024);
 }
 
 // --- BodyIndex -------------------------------------------------------------------
@@ -631,8 +689,15 @@ qint64 BodyIndex::memoryBytes() const
     qint64 ids = 0;
     for (const Entry &e : m_entries)
         ids += e.id.capacity() * 2 + 2 * qint64(e.id.size()) + 64; // the entry, its id and its key
+    // The hits of recent searches, and the memory kept for the next ones.
+    size_t hits = 0;
+    for (const Recent &r : m_recent)
+        hits += r.hits.capacity();
+    for (const std::vector<FoldedTexts::Hit> &s : m_spare)
+        hits += s.capacity();
     return m_texts.memoryBytes() + qint64(m_entries.capacity() * sizeof(Entry)) + ids
-        + qint64(m_positionOfEntry.capacity() * sizeof(qint32)) + qint64(m_byId.bucket_count() * sizeof(void *));
+        + qint64(m_positionOfEntry.capacity() * sizeof(qint32)) + qint64(m_byId.bucket_count() * sizeof(void *))
+        + qint64(hits * sizeof(FoldedTexts::Hit));
 }
 
 quint64 BodyIndex::firstBytes(std::string_view id)
@@ -779,7 +844,7 @@ void BodyIndex::search(const NoteIndex &notes, QStringView text, std::vector<qui
     mapPositions(notes);
     const QByteArray needle = foldForSearch(text, m_ignoreAccents);
     if (m_recentChanges != m_changes) {
-        m_recent.clear(); // texts changed: the recent hits may be wrong
+        forgetSearches(); // texts changed: the recent hits may be wrong
         m_recentChanges = m_changes;
     }
     // The recent search with the fewest hits whose needle this one holds.
@@ -792,8 +857,17 @@ void BodyIndex::search(const NoteIndex &notes, QStringView text, std::vector<qui
             shift = at;
         }
     }
+    // Hits in nearly every text: one pass over the texts in the order they
+    // lie in memory is quicker than a visit to each hit (at a million
+    // notes, 65-105 ms against 115-140 on one thread).
+    if (from && from->hits.size() > size_t(noteCount()) / 4 * 3)
+        from = nullptr;
     Recent found;
     found.needle = needle;
+    if (!m_spare.empty()) {
+        found.hits = std::move(m_spare.back());
+        m_spare.pop_back();
+    }
     if (from)
         m_texts.scanHits(needle, shift, from->hits, found.hits);
     else
@@ -806,19 +880,55 @@ void BodyIndex::search(const NoteIndex &notes, QStringView text, std::vector<qui
     if (!std::is_sorted(hits.begin(), hits.end()))
         std::sort(hits.begin(), hits.end());
     hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+    // Few hits in a large memory: they are kept in a copy of their size
+    // (small enough to come from memory used before), and the large memory
+    // stays for the next search.
+    if (found.hits.size() <= FewHits && found.hits.capacity() > 2 * FewHits) {
+        std::vector<FoldedTexts::Hit> few(found.hits.begin(), found.hits.end());
+        recycle(std::exchange(found.hits, std::move(few)));
+    }
 
-    // Kept: the last few searches, while they hold no more hits in all than
-    // twice the notes (the latest always).
+    // Kept: the last few searches, while their memory holds no more hits
+    // than the notes (the latest always).
+    for (Recent &r : m_recent)
+        if (r.needle == needle)
+            recycle(std::move(r.hits));
     std::erase_if(m_recent, [&](const Recent &r) { return r.needle == needle; });
     m_recent.push_back(std::move(found));
     size_t kept = 0;
     for (const Recent &r : m_recent)
-        kept += r.hits.size();
-    while (m_recent.size() > 1
-           && (m_recent.size() > RecentSearches || kept > 2 * m_entries.size() + 1024)) {
-        kept -= m_recent.front().hits.size();
+        kept += r.hits.capacity();
+    while (m_recent.size() > 1 && (m_recent.size() > RecentSearches || kept > m_entries.size() + 2 * FewHits)) {
+        kept -= m_recent.front().hits.capacity();
+        recycle(std::move(m_recent.front().hits));
         m_recent.erase(m_recent.begin());
     }
+}
+
+void BodyIndex::forgetSearches()
+{
+    for (Recent &r : m_recent)
+        recycle(std::move(r.hits));
+    m_recent.clear();
+}
+
+void BodyIndex::recycle(std::vector<FoldedTexts::Hit> &&hits)
+{
+    // The two largest are kept.
+    if (hits.capacity() <= 2 * FewHits)
+        return;
+    hits.clear();
+    m_spare.push_back(std::move(hits));
+    std::sort(m_spare.begin(), m_spare.end(), [](const auto &a, const auto &b) { return a.capacity() < b.capacity(); });
+    if (m_spare.size() > 2)
+        m_spare.erase(m_spare.begin());
+}
+
+void BodyIndex::reserveHits()
+{
+    m_spare.resize(2);
+    for (std::vector<FoldedTexts::Hit> &hits : m_spare)
+        m_texts.reserveHits(hits);
 }
 
 BodyIndex::Marks BodyIndex::marks() const
@@ -1017,8 +1127,10 @@ BodyIndex BodyIndex::build(const Store &store, const QString &group, const NoteI
     readChanged(store, group, notes, {}, ignoreAccents, progress, stop,
                 [&](Change &&c) { index.putFolded(c.id, c.folded, c.mark, c.readable); });
     index.m_texts.squeeze();
-    // Each note's place in the list, here rather than at the first keystroke.
+    // Each note's place in the list, and the memory of the first
+    // keystroke's hits, here rather than at that keystroke.
     index.mapPositions(notes);
+    index.reserveHits();
     return index;
 }
 
@@ -1037,6 +1149,20 @@ void NoteSearch::foldTitles(const NoteIndex &notes)
         m_titles.appendTitle(qint32(p), notes.titleUtf8(p), true);
     m_titlesFolded = true;
     m_titlesVersion = notes.version();
+}
+
+void NoteSearch::reserveHits(const NoteIndex &notes, const SearchOptions &options)
+{
+    if (options.ignoreAccents)
+        foldTitles(notes);
+    // A little more than the notes: a note or two added takes nothing new.
+    const size_t room = size_t(notes.size()) + size_t(notes.size()) / 8 + 1024;
+    makeRoom(m_titleHits, room);
+    makeRoom(m_bodyHits, room);
+    makeRoom(m_union, room);
+    m_titleSearch.reserve(qsizetype(room));
+    if (options.ignoreAccents)
+        m_titles.reserveHits(m_found);
 }
 
 void NoteSearch::run(const NoteIndex &notes, QStringView text, const SearchOptions &options, BodyIndex *bodies,
@@ -1062,7 +1188,11 @@ void NoteSearch::run(const NoteIndex &notes, QStringView text, const SearchOptio
         return;
     }
     bodies->search(notes, text, m_bodyHits);
-    hits.reserve(m_titleHits.size() + m_bodyHits.size());
+    // Into the larger memory: the caller's, or the one taken beforehand
+    // (handed over at the first search, the caller's kept in its place).
+    if (hits.capacity() < m_union.capacity())
+        hits.swap(m_union);
+    hits.clear();
     std::set_union(m_titleHits.begin(), m_titleHits.end(), m_bodyHits.begin(), m_bodyHits.end(),
                    std::back_inserter(hits));
 }

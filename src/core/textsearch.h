@@ -92,6 +92,11 @@ public:
     // `shift`: each text is searched from there.
     void scanHits(QByteArrayView needle, qsizetype shift, const std::vector<Hit> &previous,
                   std::vector<Hit> &hits) const;
+    // Room for the hits of a search that every text holds, in `hits` and
+    // in each thread's own hits, taken now: a keystroke then writes into
+    // memory it has used before (each fresh 4 KiB costs a page fault,
+    // which some machines make dear).
+    void reserveHits(std::vector<Hit> &hits) const;
     qint32 entryOf(qint32 segment) const { return m_segments[size_t(segment)].entry; }
     qint64 liveBytes() const { return qint64(m_bytes.size()) - m_deadBytes; }
     qint64 deadBytes() const { return m_deadBytes; }
@@ -116,10 +121,14 @@ private:
     void scanSome(QByteArrayView needle, qsizetype shift, const Hit *from, const Hit *to,
                   std::vector<Hit> &hits) const;
     qint32 segmentAt(qint64 offset) const;
+    int scanThreads() const; // for a scan of every text
 
     QByteArray m_bytes;
     std::vector<Segment> m_segments;
     qint64 m_deadBytes = 0;
+    // The hits of each thread but the first, kept from search to search
+    // (one search runs at a time).
+    mutable std::vector<std::vector<Hit>> m_parts;
 };
 
 // The folded bodies of one group's notes, by id.
@@ -133,6 +142,9 @@ public:
     qsizetype noteCount() const { return qsizetype(m_entries.size()) - m_freeEntries; }
     qint64 textBytes() const { return m_texts.liveBytes(); }
     qint64 memoryBytes() const;
+    // Room for the hits of a search that every note's text answers, taken
+    // now rather than at a keystroke.
+    void reserveHits();
 
     // Keeps a note's text (folded here), replacing what was kept. A note
     // whose file could not be read is kept without text, with its mark, so
@@ -150,6 +162,8 @@ public:
     // after keystroke, a text that holds a recent one looks only at that
     // one's hits, each from where it was found.
     void search(const NoteIndex &notes, QStringView text, std::vector<quint32> &hits);
+    // Forgets the recent searches: the next one looks at every text.
+    void forgetSearches();
 
     // What a check against the folder found: the notes to put again (their
     // folded text and mark) and those to forget.
@@ -229,6 +243,11 @@ private:
     };
     std::vector<Recent> m_recent; // the latest last
     quint64 m_recentChanges = ~quint64(0);
+    // The memory of searches forgotten, for the next ones' hits: two
+    // searches that find every note (the one narrowed and the new one)
+    // need no fresh memory.
+    std::vector<std::vector<FoldedTexts::Hit>> m_spare; // the largest last
+    void recycle(std::vector<FoldedTexts::Hit> &&hits);
 };
 
 // Every hit of a search with these options: positions in `notes`
@@ -246,6 +265,11 @@ public:
         if (options.ignoreAccents)
             foldTitles(notes);
     }
+    // Takes now the memory of a search that every note answers, written
+    // once: a keystroke that writes into fresh memory pays a page fault per
+    // 4 KiB, which some machines make dear. For when the bodies come, not
+    // at start.
+    void reserveHits(const NoteIndex &notes, const SearchOptions &options);
 
 private:
     // Titles folded with accents ignored, by the notes' version.
@@ -255,6 +279,7 @@ private:
     quint64 m_titlesVersion = 0;
     bool m_titlesFolded = false;
     std::vector<quint32> m_titleHits, m_bodyHits;
+    std::vector<quint32> m_union; // room for the hits, handed to the caller at its first search
     std::vector<FoldedTexts::Hit> m_found;
 };
 

@@ -330,6 +330,27 @@ void TitleSearch::forget()
     m_hits.clear();
 }
 
+void TitleSearch::reserve(qsizetype count)
+{
+    // The items stay (the previous hits are narrowed on).
+    auto makeRoom = [](std::vector<quint32> &v, size_t n) {
+        if (v.capacity() >= n)
+            return;
+        std::vector<quint32> room(n); // written: its pages are mapped now
+        std::copy(v.begin(), v.end(), room.begin());
+        room.resize(v.size());
+        v.swap(room);
+    };
+    // As collectHits shares the titles among the threads.
+    const unsigned cores = std::thread::hardware_concurrency();
+    const size_t threads = count < ParallelFrom || cores < 2 ? 1 : size_t(std::min(cores, 8u));
+    if (m_partHits.size() < threads)
+        m_partHits.resize(threads);
+    for (size_t part = 0; part < threads; ++part)
+        makeRoom(m_partHits[part], size_t(count) / threads + 1);
+    makeRoom(m_hits, size_t(count));
+}
+
 qsizetype ShownList::displayNumberOf(qsizetype position) const
 {
     if (whole)

@@ -31,6 +31,9 @@ public:
     std::vector<quint32> run(const NoteIndex &notes, QStringView text);
     // Forgets the previous hits: the next run looks at every title.
     void forget();
+    // Takes now the memory of a run that finds `count` titles: each fresh
+    // 4 KiB a keystroke writes costs a page fault.
+    void reserve(qsizetype count);
 
 private:
     bool m_known = false;

@@ -479,10 +479,14 @@ void TestTextSearch::largeGroupAgreesWithPlainSearch()
     std::vector<QByteArray> folded;
     FileMark mark;
     mark.size = 1;
-    while (notes.size() < 21000) {
+    while (notes.size() < 30000) {
         QString body;
         while (body.size() < 430)
             body += words[rng.bounded(int(words.size()))] + (rng.bounded(9) == 0 ? u'\n' : u' ');
+        // In seven notes of ten: hits that are narrowed rather than
+        // searched for again in every note.
+        if (rng.bounded(10) < 7)
+            body += QStringLiteral(" omega") + QString::number(rng.bounded(10));
         const QString id = QString::number(notes.size() + 1);
         notes.append(id, QStringLiteral("n"));
         index.put(id, body, mark);
@@ -501,16 +505,34 @@ void TestTextSearch::largeGroupAgreesWithPlainSearch()
         found = expected.size();
         QVERIFY2(hits == expected, qPrintable(text));
     };
-    // "a" and "a " stand in more than 20,000 notes: the next keystrokes
-    // narrow their hits on several threads.
-    check("a");
-    QVERIFY(found > 20000);
-    for (const QString &text : {"a ", "a g", "a ga", "a gam", "a ga", "a g", "a ", "a"})
-        check(text);
-    for (const QString &text : {"é", "ét", "été", "été s", "été st", "été str", "été straße", "TÉ STR"})
-        check(text);
-    check(QStringLiteral("ta x δ")); // nowhere
-    check(QStringLiteral("東京 😀"));
+    // "a" and "a " stand in nearly every note: the next keystrokes look at
+    // every note again. "o" stands in 21,000 of 30,000: the next
+    // keystrokes narrow its hits, on several threads. Typed twice: as the
+    // hits come into fresh memory, and into the memory a build takes
+    // beforehand and each search hands on to the next.
+    for (const bool reserved : {false, true}) {
+        if (reserved) {
+            index.forgetSearches();
+            index.reserveHits();
+        }
+        check("a");
+        QVERIFY(found > 20000);
+        for (const QString &text : {"a ", "a g", "a ga", "a gam", "a ga", "a g", "a ", "a"})
+            check(text);
+        for (const QString &text : {"é", "ét", "été", "été s", "été st", "été str", "été straße", "TÉ STR"})
+            check(text);
+        check(QStringLiteral("ta x δ")); // nowhere
+        check(QStringLiteral("東京 😀"));
+        check("o");
+        QVERIFY(found > 20000 && found < 22500);
+        for (const QString &text : {"om", "omega", "omega1", "omega", "omeg", "MEGA", "mega1", "o"})
+            check(text);
+        // Needles whose last byte is also one of their rarest.
+        for (const QString &text : {"x", "xx", "a x", "x a", "ta x", "lta x"})
+            check(text);
+        if (QTest::currentTestFailed())
+            return;
+    }
 }
 
 // A save between two keystrokes: the second keystroke, which narrows the
