@@ -464,14 +464,19 @@ void run(int count)
     draft.title = notebook.notes().title(draft.position);
     draft.body = QStringLiteral("a quokkas day out");
     draft.ifChanged = ChangedNote::Overwrite;
+    t.restart();
     notebook.saveNote(draft);
+    const double save = msSince(t);
     t.restart();
     notebook.search(QStringLiteral("quokkas"));
     const double next = msSince(t);
     const bool found = notebook.shownCount() == 1;
-    within(found ? "a saved note found on the next keystroke: yes; that keystroke"
-                 : "a saved note found on the next keystroke: NO; that keystroke",
-           next, keyGoal);
+    const QByteArray line = QStringLiteral("a saved note found on the next keystroke: %1 (the save %2 ms); that "
+                                           "keystroke")
+                                .arg(found ? QStringLiteral("yes") : QStringLiteral("NO"))
+                                .arg(save, 0, 'f', 1)
+                                .toUtf8();
+    within(line.constData(), next, keyGoal);
 
 #ifdef QUILLBOX_BENCH_LZ4
     if (count <= 100000)

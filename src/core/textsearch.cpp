@@ -341,6 +341,44 @@ FileMark fileMark(const QString &storePath)
 
 // --- FoldedTexts -----------------------------------------------------------------
 
+void FoldedTexts::roomAtEnd(qsizetype more)
+{
+    // QByteArray::reserve() reallocates a buffer no one shares in place
+    // (a large one is mapped anew, not copied); an append beyond the
+    // capacity would copy it into a new one, which for a million notes'
+    // text takes seconds. Some virtual machines make the next scan of a
+    // buffer mapped anew meet each page as new: squeeze() leaves room so
+    // that saves seldom come here.
+    const qsizetype needed = m_bytes.size() + more;
+    if (needed > m_bytes.capacity())
+        m_bytes.reserve(needed + needed / 8 + 4096);
+}
+
+void FoldedTexts::squeeze()
+{
+    // A 64th more than the text stays, untouched (no memory until used),
+    // for the texts of the next saves: see roomAtEnd(). Made here by a
+    // copy where needed, on the thread that packs or builds the texts.
+    const qsizetype size = m_bytes.size();
+    const qsizetype room = size / 64 + 4096;
+    if (m_bytes.capacity() < size + room) {
+        QByteArray larger;
+        larger.reserve(size + room);
+        larger.append(m_bytes);
+        m_bytes.swap(larger);
+    }
+    m_bytes.resize(size + room);
+    m_bytes.squeeze();
+    m_bytes.resize(size);
+    const size_t segments = m_segments.size() + m_segments.size() / 64 + 64;
+    if (m_segments.capacity() > segments) {
+        std::vector<Segment> kept;
+        kept.reserve(segments);
+        kept.assign(m_segments.begin(), m_segments.end());
+        m_segments.swap(kept);
+    }
+}
+
 qint32 FoldedTexts::append(qint32 entry, QByteArrayView folded)
 {
     m_segments.push_back({qint64(m_bytes.size()), entry});
@@ -709,7 +747,9 @@ quint64 BodyIndex::firstBytes(std::string_view id)
 
 void BodyIndex::put(const QString &id, QStringView body, const FileMark &mark)
 {
-    putFolded(id, foldForSearch(body, m_ignoreAccents), mark);
+    const QByteArray folded = foldForSearch(body, m_ignoreAccents);
+    m_texts.roomAtEnd(folded.size() + 1);
+    putFolded(id, folded, mark);
 }
 
 void BodyIndex::putFolded(const QString &id, QByteArrayView folded, const FileMark &mark, bool readable)
@@ -947,6 +987,10 @@ void BodyIndex::apply(const Changes &changes)
         return;
     for (const QString &id : changes.removed)
         remove(id);
+    qsizetype bytes = 0;
+    for (const Change &c : changes.put)
+        bytes += c.folded.size() + 1;
+    m_texts.roomAtEnd(bytes);
     for (const Change &c : changes.put)
         putFolded(c.id, c.folded, c.mark, c.readable);
 }
@@ -1122,8 +1166,10 @@ BodyIndex BodyIndex::build(const Store &store, const QString &group, const NoteI
 {
     // Each text goes into the index as it is read: no second copy of all of them.
     BodyIndex index(group, ignoreAccents);
-    index.m_entries.reserve(size_t(notes.size()));
-    index.m_byId.reserve(size_t(notes.size()));
+    // With room for the notes that saves add, as the texts have.
+    const size_t room = size_t(notes.size()) + size_t(notes.size()) / 64 + 64;
+    index.m_entries.reserve(room);
+    index.m_byId.reserve(room);
     readChanged(store, group, notes, {}, ignoreAccents, progress, stop,
                 [&](Change &&c) { index.putFolded(c.id, c.folded, c.mark, c.readable); });
     index.m_texts.squeeze();

@@ -83,6 +83,9 @@ public:
     // as a note index holds them.
     qint32 appendTitle(qint32 entry, QByteArrayView utf8, bool ignoreAccents);
     void drop(qint32 segment);
+    // Makes room for `more` bytes of texts to come, without copying the
+    // buffer: for appends on the window's thread.
+    void roomAtEnd(qsizetype more);
     // The live segments whose text holds the needle, ascending, on several
     // threads for a large buffer.
     void scanAll(QByteArrayView needle, std::vector<Hit> &hits) const;
@@ -103,12 +106,10 @@ public:
     qint64 memoryBytes() const;
     void clear();
     void reserve(qint64 bytes) { m_bytes.reserve(qsizetype(bytes)); }
-    // Gives back the room the buffer grew into and holds nothing in.
-    void squeeze()
-    {
-        m_bytes.squeeze();
-        m_segments.shrink_to_fit();
-    }
+    // Gives back the room the buffer grew into and holds nothing in, but
+    // for a little room, untouched (it takes no memory until used), for
+    // the texts of the next saves.
+    void squeeze();
     qsizetype segmentCount() const { return qsizetype(m_segments.size()); }
     QByteArrayView segmentText(qint32 segment) const;
 
