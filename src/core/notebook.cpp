@@ -472,11 +472,13 @@ void Notebook::setSearchOptions(const SearchOptions &options)
         search(QString(m_searchText));
 }
 
-void Notebook::setBodyIndex(BodyIndex index)
+void Notebook::setBodyIndex(BodyIndex index, std::optional<NoteSearch> prepared)
 {
     m_bodies = std::move(index);
     if (!bodyIndex())
         m_bodies.reset();
+    else if (prepared)
+        m_noteSearch = std::move(*prepared); // its titles are folded again if the notes changed meanwhile
     else
         m_noteSearch.reserveHits(m_notes, m_searchOptions); // not at the first keystroke
 }

@@ -158,7 +158,10 @@ public:
     // Until one is handed over, a search finds titles only. The notebook's
     // own saves keep it up to date at once; its deletes and moves as soon
     // as the list is searched again.
-    void setBodyIndex(BodyIndex index);
+    // `prepared`: a search whose memory a worker took already for these
+    // notes and options (NoteSearch::reserveHits()); else it is taken
+    // here, on this thread.
+    void setBodyIndex(BodyIndex index, std::optional<NoteSearch> prepared = {});
     // The index handed over, or null; null too when it is not for the
     // active group and the options of now (a new one is needed).
     BodyIndex *bodyIndex();

@@ -27,6 +27,7 @@ struct TextSearchControl::Job {
     std::atomic<bool> stop{false};
     std::atomic<qsizetype> done{0}, total{0};
     BodyIndex built;
+    NoteSearch search; // with the memory of the first keystrokes taken here, not on the window's thread
     BodyIndex::Changes changes;
 
     void run()
@@ -35,9 +36,10 @@ struct TextSearchControl::Job {
             done.store(d, std::memory_order_relaxed);
             total.store(t, std::memory_order_relaxed);
         };
-        if (build)
+        if (build) {
             built = BodyIndex::build(store, group, notes, ignoreAccents, progress, &stop);
-        else
+            search.reserveHits(notes, {true, ignoreAccents});
+        } else
             changes = BodyIndex::check(store, group, notes, known, ignoreAccents, progress, &stop);
     }
 };
@@ -217,7 +219,7 @@ void TextSearchControl::jobDone()
             const bool fits = m_options.textToo && m_notebook.hasActiveGroup()
                 && job->group == m_notebook.activeGroupName() && job->ignoreAccents == m_options.ignoreAccents;
             if (fits) {
-                m_notebook.setBodyIndex(std::move(job->built));
+                m_notebook.setBodyIndex(std::move(job->built), std::move(job->search));
                 ready = m_notebook.bodyIndex() != nullptr;
                 // What changed while it was read (a save, another program)
                 // is caught up at once.
