@@ -119,6 +119,7 @@ private slots:
     void readsManyNotesOnSeveralThreads();
     void largeGroupAgreesWithPlainSearch();
     void narrowingSeesSaves();
+    void preparedSearchSeesLaterChanges();
     void optionsInTheSettingsFile();
 };
 
@@ -554,6 +555,32 @@ void TestTextSearch::narrowingSeesSaves()
     f.notebook.setSearchOptions({true, true});
     QVERIFY(!f.notebook.bodyIndex());
     QCOMPARE(f.search("coco"), QStringList{});
+}
+
+// The search a worker prepares with the text (titles folded, memory
+// taken) for the notes as they were: a title saved before it is handed
+// over is found by its new text, not the old.
+void TestTextSearch::preparedSearchSeesLaterChanges()
+{
+    Fixture f({{"Café", "apple"}, {"two", "banana"}});
+    f.notebook.setSearchOptions({true, true});
+    const NoteIndex asRead = f.notebook.notes();
+    BodyIndex built = BodyIndex::build(f.notebook.store(), f.notebook.activeGroupName(), asRead, true);
+    NoteSearch prepared;
+    prepared.reserveHits(asRead, {true, true});
+
+    NoteDraft draft;
+    draft.id = "1";
+    draft.position = 0;
+    draft.title = "Crème";
+    draft.body = "cherry";
+    draft.ifChanged = ChangedNote::Overwrite;
+    QVERIFY(f.notebook.saveNote(draft).succeeded());
+    f.notebook.setBodyIndex(std::move(built), std::move(prepared));
+    QVERIFY(f.notebook.bodyIndex());
+    QCOMPARE(f.search("creme"), QStringList{"Crème"});
+    QCOMPARE(f.search("cafe"), QStringList{});
+    QCOMPARE(f.search("banana"), QStringList{"two"});
 }
 
 // Off by default; written on its own, every other byte of the file kept.
