@@ -8,8 +8,19 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 namespace qb {
+
+namespace {
+
+std::string_view viewOf(QByteArrayView bytes)
+{
+    return std::string_view(bytes.data(), size_t(bytes.size()));
+}
+
+} // namespace
 
 DeletedNotes DeletedNotes::capture(const Notebook &notebook, const std::vector<qsizetype> &positions)
 {
@@ -38,11 +49,23 @@ DeletedNotes DeletedNotes::capture(const Notebook &notebook, const std::vector<q
 
 void DeletedNotes::keepRemoved(const Notebook &notebook)
 {
-    const bool sameGroup = notebook.hasActiveGroup() && notebook.activeGroupName() == m_group;
+    // The ids the list still holds, in one pass over it: a look-up of each
+    // note in a million entries took a second for a few pages of rows.
+    std::unordered_set<std::string_view> listed;
+    if (notebook.hasActiveGroup() && notebook.activeGroupName() == m_group) {
+        std::unordered_set<std::string_view> removed;
+        for (qsizetype i = 0; i < m_entries.size(); ++i)
+            removed.insert(viewOf(m_entries.idUtf8(i)));
+        const NoteIndex &notes = notebook.notes();
+        for (qsizetype p = 0; p < notes.size(); ++p) {
+            if (const auto it = removed.find(viewOf(notes.idUtf8(p))); it != removed.end())
+                listed.insert(*it);
+        }
+    }
     DeletedNotes kept;
     kept.m_group = m_group;
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        if (sameGroup && notebook.notes().positionOfId(m_entries.id(i)) >= 0)
+        if (listed.count(viewOf(m_entries.idUtf8(i))))
             continue;
         kept.m_entries.appendWithTitleOf(m_entries.id(i), m_entries, i);
         kept.m_positions.push_back(m_positions[size_t(i)]);
