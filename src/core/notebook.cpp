@@ -1087,16 +1087,14 @@ bool Notebook::listNewNote(const QString &group, QString &id, const QString &giv
     }
     m_notes.append(id, title);
     return m_store.replaceNoteIndex(group, m_notes, m_notesStamp, [&](NoteIndex &notes) {
-        if (!givenUp.isEmpty()) {
-            // This note's entry under the id it left, next to the other
-            // program's; one alone stays, as it may be the other's.
-            const qsizetype left = twiceListedEntry(notes, givenUp, title);
-            if (left >= 0)
-                notes.removePositions({left});
-        }
+        // This note's entry under the id it left, next to the other
+        // program's; one alone stays, as it may be the other's.
+        const qsizetype left = givenUp.isEmpty() ? -1 : twiceListedEntry(notes, givenUp, title);
+        if (left >= 0)
+            notes.removePositions({left});
         const qsizetype at = notes.positionOfId(id);
         if (at >= 0 && notes.title(at) == title)
-            return false; // this note's entry, kept by the other program
+            return left >= 0; // this note's entry, kept by the other program
         if (at >= 0) // another program listed a note of this id meanwhile
             id = setAsideUnderFreeId(group, id, notes);
         notes.append(id, title);

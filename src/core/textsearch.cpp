@@ -823,7 +823,7 @@ void BodyIndex::packIfWasteful()
     if (m_texts.deadBytes() < (1 << 20) || m_texts.deadBytes() < m_texts.liveBytes())
         return;
     FoldedTexts packed;
-    packed.reserve(m_texts.liveBytes());
+    packed.reserve(m_texts.liveBytes() + m_texts.liveBytes() / 64 + 4096); // with squeeze()'s room: no second copy
     for (qint32 entry = 0; entry < qint32(m_entries.size()); ++entry) {
         Entry &e = m_entries[size_t(entry)];
         if (e.segment >= 0)
