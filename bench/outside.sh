@@ -69,10 +69,24 @@ prepare() { # name, qbprobe arguments (the folder is added last)
 }
 prepare empty make-store 0
 prepare million make-store 1000000
-# Each run starts from the same million: the indexes as they were written.
-[ -f "$collections/million/Default.pristine" ] || cp "$collections/million/Notes/Default/Index.txt" "$collections/million/Default.pristine"
-cp "$collections/million/Default.pristine" "$collections/million/Notes/Default/Index.txt"
-: > "$collections/million/Notes/Other/Index.txt"
+# Each run starts from the same million: the indexes as they were written,
+# and the files of the notes at the top of the list, which earlier runs
+# deleted or moved (a delete of notes without files would cost less than
+# what a user's delete costs); the notes earlier runs added, removed.
+pristine() {
+  local m=$collections/million
+  [ -f "$m/Default.pristine" ] || cp "$m/Notes/Default/Index.txt" "$m/Default.pristine"
+  cp "$m/Default.pristine" "$m/Notes/Default/Index.txt"
+  tail -n 400 "$m/Default.pristine" | cut -d: -f1 | while read -r id; do
+    [ -e "$m/Notes/Default/$id" ] || printf '\xEF\xBB\xBFA short note.\r\nSecond line.' > "$m/Notes/Default/$id"
+  done
+  local last
+  last=$(tail -n 1 "$m/Default.pristine" | cut -d: -f1)
+  for n in $(seq $(( last + 1 )) $(( last + 50 ))); do rm -f "$m/Notes/Default/$n"; done
+  find "$m/Notes/Other" -mindepth 1 -delete
+  : > "$m/Notes/Other/Index.txt"
+}
+pristine
 prepare bigLines big-note 10 lines
 prepare bigLine big-note 10 line
 
@@ -239,6 +253,7 @@ editor_title() { # types into the editor's title box
   xdotool type --delay 30 "$1"
 }
 for r in $(seq "$runs"); do
+  pristine
   start million
   to_list
   press ctrl+n; editor_title "bench $r"; sleep 0.3

@@ -200,6 +200,8 @@ struct Watch {
                 const auto *e = reinterpret_cast<const inotify_event *>(p);
                 if (e->len && std::strcmp(e->name, "Index.txt") == 0) {
                     const double t = nowMs() - t0;
+                    if (std::getenv("QBPROBE_DEBUG"))
+                        std::fprintf(stderr, "%.1f index\n", t);
                     if (indexFirst < 0)
                         indexFirst = t;
                     indexLast = t;

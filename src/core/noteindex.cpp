@@ -96,6 +96,22 @@ qsizetype NoteIndex::positionOfId(QStringView wanted) const
     return -1;
 }
 
+qsizetype NoteIndex::positionOfId(QStringView wanted, qsizetype near) const
+{
+    // A list of a million entries takes milliseconds to walk; what a
+    // command added or removed moves an entry by a few places.
+    constexpr qsizetype Nearby = 1024;
+    const QByteArray utf8 = utf8OfText(wanted);
+    near = std::clamp<qsizetype>(near, 0, size());
+    for (qsizetype d = 0; d <= Nearby; ++d) {
+        if (near + d < size() && idUtf8(near + d) == utf8)
+            return near + d;
+        if (d > 0 && near - d >= 0 && idUtf8(near - d) == utf8)
+            return near - d;
+    }
+    return positionOfId(wanted);
+}
+
 bool NoteIndex::isLong(const Place &p)
 {
     return p.titleStart - p.idStart >= LongEntry || p.titleEnd - p.titleStart > 0xFFFF;

@@ -62,6 +62,9 @@ public:
 
     // The first entry with this id, or -1.
     qsizetype positionOfId(QStringView id) const;
+    // An entry with this id, looked for first around a position where it
+    // stood (a few entries came or went since), then in the whole list.
+    qsizetype positionOfId(QStringView id, qsizetype near) const;
 
     void append(QStringView id, QStringView title);
     // Appends an entry with this id and the title of entry i of another

@@ -6,21 +6,11 @@
 #include "noteids.h"
 
 #include <QCoreApplication>
+#include <QSet>
 
 #include <algorithm>
-#include <string_view>
-#include <unordered_set>
 
 namespace qb {
-
-namespace {
-
-std::string_view viewOf(QByteArrayView bytes)
-{
-    return std::string_view(bytes.data(), size_t(bytes.size()));
-}
-
-} // namespace
 
 DeletedNotes DeletedNotes::capture(const Notebook &notebook, const std::vector<qsizetype> &positions)
 {
@@ -47,31 +37,23 @@ DeletedNotes DeletedNotes::capture(const Notebook &notebook, const std::vector<q
     return d;
 }
 
-void DeletedNotes::keepRemoved(const Notebook &notebook)
+void DeletedNotes::keepRemoved(const QStringList &keptIds)
 {
-    // The ids the list still holds, in one pass over it: a look-up of each
-    // note in a million entries took a second for a few pages of rows.
-    std::unordered_set<std::string_view> listed;
-    if (notebook.hasActiveGroup() && notebook.activeGroupName() == m_group) {
-        std::unordered_set<std::string_view> removed;
-        for (qsizetype i = 0; i < m_entries.size(); ++i)
-            removed.insert(viewOf(m_entries.idUtf8(i)));
-        const NoteIndex &notes = notebook.notes();
-        for (qsizetype p = 0; p < notes.size(); ++p) {
-            if (const auto it = removed.find(viewOf(notes.idUtf8(p))); it != removed.end())
-                listed.insert(*it);
-        }
-    }
-    DeletedNotes kept;
-    kept.m_group = m_group;
+    // The delete's own account, not a look at the list: hashing every id of
+    // a million entries cost more than the delete's index write.
+    if (keptIds.isEmpty())
+        return;
+    const QSet<QString> kept(keptIds.cbegin(), keptIds.cend());
+    DeletedNotes removed;
+    removed.m_group = m_group;
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        if (listed.count(viewOf(m_entries.idUtf8(i))))
+        if (kept.contains(m_entries.id(i)))
             continue;
-        kept.m_entries.appendWithTitleOf(m_entries.id(i), m_entries, i);
-        kept.m_positions.push_back(m_positions[size_t(i)]);
-        kept.m_bytes.append(m_bytes[i]);
+        removed.m_entries.appendWithTitleOf(m_entries.id(i), m_entries, i);
+        removed.m_positions.push_back(m_positions[size_t(i)]);
+        removed.m_bytes.append(m_bytes[i]);
     }
-    *this = std::move(kept);
+    *this = std::move(removed);
 }
 
 NoteIndex withRestored(const NoteIndex &current, const DeletedNotes &deleted, const QStringList &ids)

@@ -28,9 +28,9 @@ public:
     // their entries and their files' bytes. A note whose file cannot be
     // read is left out: it cannot come back whole.
     static DeletedNotes capture(const Notebook &notebook, const std::vector<qsizetype> &positions);
-    // After the delete: only the notes it removed stay (those the notebook
-    // no longer lists).
-    void keepRemoved(const Notebook &notebook);
+    // After the delete: only the notes it removed stay; those it left in
+    // the list (its result's kept ids) go.
+    void keepRemoved(const QStringList &keptIds);
 
     bool isEmpty() const { return m_entries.isEmpty(); }
     qsizetype size() const { return m_entries.size(); }

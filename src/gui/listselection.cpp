@@ -27,16 +27,20 @@ QString ListSelection::shownGroup() const
 
 void ListSelection::keepIds(const QStringList &ids)
 {
+    // The chosen notes that are not kept left the list: the current row's
+    // note among them is not looked for (in vain, through the whole list).
+    if (m_kept.ids.contains(m_kept.currentId) && !ids.contains(m_kept.currentId))
+        m_kept.currentId.clear();
+    std::vector<qsizetype> positions;
+    if (m_kept.positions.size() == size_t(m_kept.ids.size())) {
+        for (const QString &id : ids) {
+            const qsizetype i = m_kept.ids.indexOf(id);
+            positions.push_back(i >= 0 ? m_kept.positions[size_t(i)] : 0);
+        }
+    }
     m_kept.group = shownGroup();
     m_kept.ids = ids;
-}
-
-QStringList ListSelection::selectedIds() const
-{
-    QStringList ids;
-    for (const qsizetype p : selectedPositions())
-        ids << m_notebook.notes().id(p);
-    return ids;
+    m_kept.positions = std::move(positions);
 }
 
 std::vector<int> ListSelection::selectedRows() const
@@ -62,16 +66,26 @@ std::vector<qsizetype> ListSelection::selectedPositions() const
     return positions;
 }
 
-void ListSelection::select(const QStringList &ids)
+void ListSelection::select(const QStringList &ids, const std::vector<qsizetype> &near)
 {
     std::vector<int> rows;
-    if (!ids.isEmpty()) {
+    auto addRow = [&](qsizetype position) {
+        const qsizetype number = m_notebook.shown().displayNumberOf(position);
+        if (number >= 1 && number <= m_model->rowCount())
+            rows.push_back(m_model->rowOfDisplayNumber(int(number)));
+    };
+    // A few ids (a note saved or kept selected) are compared as they
+    // stand: hashing every id of a large group costs more.
+    constexpr qsizetype FewIds = 8;
+    if (near.size() == size_t(ids.size()) && ids.size() <= FewIds) {
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            if (const qsizetype p = m_notebook.notes().positionOfId(ids[i], near[size_t(i)]); p >= 0)
+                addRow(p);
+        }
+    } else if (!ids.isEmpty()) {
         QList<QByteArray> utf8Ids;
         for (const QString &id : ids)
             utf8Ids << utf8OfText(id);
-        // A few ids (a note saved or kept selected) are compared as they
-        // stand: hashing every id of a large group costs more.
-        constexpr qsizetype FewIds = 8;
         QSet<QByteArrayView> wanted;
         if (utf8Ids.size() > FewIds)
             wanted = QSet<QByteArrayView>(utf8Ids.begin(), utf8Ids.end());
@@ -82,11 +96,8 @@ void ListSelection::select(const QStringList &ids)
         };
         const NoteIndex &notes = m_notebook.notes();
         for (qsizetype p = 0; p < notes.size(); ++p) {
-            if (!isWanted(notes.idUtf8(p)))
-                continue;
-            const qsizetype number = m_notebook.shown().displayNumberOf(p);
-            if (number >= 1 && number <= m_model->rowCount())
-                rows.push_back(m_model->rowOfDisplayNumber(int(number)));
+            if (isWanted(notes.idUtf8(p)))
+                addRow(p);
         }
     }
     // Neighbouring rows go in as one range.
@@ -103,11 +114,11 @@ void ListSelection::select(const QStringList &ids)
     m_table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
-int ListSelection::rowOfNote(const QString &id) const
+int ListSelection::rowOfNote(const QString &id, qsizetype near) const
 {
     if (id.isEmpty())
         return -1;
-    const qsizetype position = m_notebook.notes().positionOfId(id);
+    const qsizetype position = m_notebook.notes().positionOfId(id, near);
     if (position < 0)
         return -1;
     const qsizetype number = m_notebook.shown().displayNumberOf(position);
@@ -119,13 +130,18 @@ void ListSelection::keep()
     if (m_restoring)
         return;
     m_kept.group = shownGroup();
-    m_kept.ids = selectedIds();
+    m_kept.positions = selectedPositions();
+    m_kept.ids.clear();
+    for (const qsizetype p : m_kept.positions)
+        m_kept.ids << m_notebook.notes().id(p);
     m_kept.currentId.clear();
     const QModelIndex current = m_table->currentIndex();
     if (current.isValid()) {
         const int number = m_model->displayNumber(current.row());
-        if (number >= 1 && number <= m_notebook.shownCount())
-            m_kept.currentId = m_notebook.notes().id(m_notebook.positionOf(number));
+        if (number >= 1 && number <= m_notebook.shownCount()) {
+            m_kept.currentPosition = m_notebook.positionOf(number);
+            m_kept.currentId = m_notebook.notes().id(m_kept.currentPosition);
+        }
     }
     m_kept.currentPlaced = m_table->cursorPlaced();
 }
@@ -137,8 +153,8 @@ void ListSelection::restore()
         const auto done = qScopeGuard([this] { m_restoring = false; });
         // Another group shows other notes, even where their ids are the same.
         if (m_kept.group == shownGroup()) {
-            select(m_kept.ids);
-            if (const int row = rowOfNote(m_kept.currentId); row >= 0)
+            select(m_kept.ids, m_kept.positions);
+            if (const int row = rowOfNote(m_kept.currentId, m_kept.currentPosition); row >= 0)
                 m_table->restoreCurrentRow(row, m_kept.currentPlaced);
         }
     }

@@ -27,9 +27,9 @@ public:
     // group's list.
     std::vector<int> selectedRows() const;
     std::vector<qsizetype> selectedPositions() const;
-    QStringList selectedIds() const;
-    // Selects the rows of these notes where they are shown.
-    void select(const QStringList &ids);
+    // Selects the rows of these notes where they are shown; near, when
+    // given, holds for each id a position where its note stood not long ago.
+    void select(const QStringList &ids, const std::vector<qsizetype> &near = {});
 
     // Keeps what is selected now (the table's selection changed).
     void keep();
@@ -40,8 +40,9 @@ public:
     void keepIds(const QStringList &ids);
 
 private:
-    // The row that shows this note, or -1.
-    int rowOfNote(const QString &id) const;
+    // The row that shows this note (found first around a position where it
+    // stood), or -1.
+    int rowOfNote(const QString &id, qsizetype near) const;
     // The active group's name, or an empty name without one.
     QString shownGroup() const;
 
@@ -51,7 +52,9 @@ private:
     struct Kept {
         QString group; // the group whose notes these are
         QStringList ids;
+        std::vector<qsizetype> positions; // where each stood, or empty
         QString currentId;
+        qsizetype currentPosition = -1;
         bool currentPlaced = false;
     };
     Kept m_kept;

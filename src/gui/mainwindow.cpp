@@ -836,7 +836,7 @@ void MainWindow::deleteSelectedNotes()
     const CommandResult result = m_notebook.deleteNotes(positions);
     if (result.changed) {
         m_selection->keepIds(result.keptIds); // of the chosen notes, those still here
-        deleted.keepRemoved(m_notebook);
+        deleted.keepRemoved(result.keptIds);
         if (!deleted.isEmpty()) {
             m_lastDelete = std::move(deleted);
             m_undoDeleteAction->setEnabled(true);
@@ -1082,7 +1082,7 @@ void MainWindow::saveDraftAsNew(const Draft &draft)
     const SaveResult result = m_notebook.saveNote(note);
     if (!result.id.isEmpty()) {
         refreshNoteList(true);
-        m_selection->select({result.id});
+        m_selection->select({result.id}, {m_notebook.notes().size() - 1}); // a new note comes last
         m_selection->keep();
         // The text is stored: the draft has done its work.
         QString reason;

@@ -56,7 +56,7 @@ struct Fixture {
         const CommandResult r = notebook.deleteNotes(positions);
         if (!r.succeeded())
             qWarning("%s", qPrintable(r.error));
-        deleted.keepRemoved(notebook);
+        deleted.keepRemoved(r.keptIds);
         return deleted;
     }
 };

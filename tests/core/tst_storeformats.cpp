@@ -214,6 +214,8 @@ private slots:
     void editLargeList();
     void removePositions_data();
     void removePositions();
+    void positionOfIdNear_data();
+    void positionOfIdNear();
 
     void isNoteId_data();
     void isNoteId();
@@ -832,6 +834,36 @@ void TestStoreFormats::removePositions()
         QCOMPARE(entries(notes), expected);
         QCOMPARE(notes.toIndexBytes(), indexBytesOf(expected));
     }
+}
+
+// A list of 5000 entries, ids 1..5000, where id 4000 is listed a second
+// time at the end (as a hostile file may list it).
+void TestStoreFormats::positionOfIdNear_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<qsizetype>("near");
+    QTest::addColumn<qsizetype>("found");
+    QTest::newRow("where it stood") << "2500" << qsizetype(2499) << qsizetype(2499);
+    QTest::newRow("a few places on") << "2500" << qsizetype(2480) << qsizetype(2499);
+    QTest::newRow("a few places back") << "2500" << qsizetype(2520) << qsizetype(2499);
+    QTest::newRow("far away: the whole list") << "10" << qsizetype(4990) << qsizetype(9);
+    QTest::newRow("not listed") << "6000" << qsizetype(4999) << qsizetype(-1);
+    QTest::newRow("listed twice: the one near") << "4000" << qsizetype(5000) << qsizetype(5000);
+    QTest::newRow("listed twice: the other one near") << "4000" << qsizetype(3990) << qsizetype(3999);
+    QTest::newRow("before the start") << "3" << qsizetype(-7) << qsizetype(2);
+    QTest::newRow("past the end") << "4998" << qsizetype(90000) << qsizetype(4997);
+}
+
+void TestStoreFormats::positionOfIdNear()
+{
+    QFETCH(QString, id);
+    QFETCH(qsizetype, near);
+    QFETCH(qsizetype, found);
+    NoteIndex notes;
+    for (int i = 1; i <= 5000; ++i)
+        notes.append(QString::number(i), u"title");
+    notes.append(u"4000", u"again");
+    QCOMPARE(notes.positionOfId(id, near), found);
 }
 
 void TestStoreFormats::isNoteId_data()
