@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace qb {
 
@@ -673,7 +674,7 @@ CommandResult Notebook::removeGroup(int position)
 
 // --- notes -----------------------------------------------------------------------
 
-CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions)
+CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions, Trash trash)
 {
     CommandResult result;
     positions = topDown(std::move(positions), m_notes.size());
@@ -754,22 +755,30 @@ CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions)
         reloadNotes(result.error);
         return result;
     }
-    for (const auto &[id, title] : asideNotes) {
+    for (auto &[id, title] : asideNotes)
+        m_toTrash.push_back({group, std::move(id), std::move(title)});
+    result.changed = true;
+    adoptWritten(stamp, merged, removed);
+    lookLater(group, withoutIds(ids));
+    if (trash == Trash::Now)
+        trashDeletedNotes();
+    return result;
+}
+
+void Notebook::trashDeletedNotes()
+{
+    for (const Deleted &note : std::exchange(m_toTrash, {})) {
         // Into the desktop's trash, where a person can still get it back;
         // where the volume has none, removed. A file that stays is no longer
         // listed: harmless; the next start removes it. A folder that stood
         // at the note's name goes back.
-        const QString path = m_store.notePath(group, id);
+        const QString path = m_store.notePath(note.group, note.id);
         const QString aside = setAsidePath(path);
-        if (moveDeletedNoteToTrash(aside, id, title))
+        if (moveDeletedNoteToTrash(aside, note.id, note.title))
             continue;
         if (!removeFile(aside) && folderExists(aside))
             renameFile(aside, path);
     }
-    result.changed = true;
-    adoptWritten(stamp, merged, removed);
-    lookLater(group, withoutIds(ids));
-    return result;
 }
 
 void Notebook::adoptWritten(const FileStamp &stamp, bool merged, const std::vector<qsizetype> &removedAscending)

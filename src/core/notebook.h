@@ -175,8 +175,14 @@ public:
     // Removes a group with its folder and every note in it.
     CommandResult removeGroup(int position);
     // Deletes the notes at these positions of notes(); their files go to
-    // the desktop's trash, or where the volume has none, are removed.
-    CommandResult deleteNotes(std::vector<qsizetype> positions);
+    // the desktop's trash, or where the volume has none, are removed. With
+    // Trash::Later the files stay set aside, listed nowhere, until
+    // trashDeletedNotes(), which the caller runs before anything else (the
+    // window paints the list first: at some tenths of a millisecond per
+    // file, the trash is the slowest part of a delete of many notes).
+    enum class Trash { Now, Later };
+    CommandResult deleteNotes(std::vector<qsizetype> positions, Trash trash = Trash::Now);
+    void trashDeletedNotes();
     // Moves the notes at these positions of notes() into another group,
     // where each takes a new id.
     CommandResult moveNotes(std::vector<qsizetype> positions, int targetGroup);
@@ -270,6 +276,10 @@ private:
         Store::NoteIndexChange change;
     };
     std::optional<Unconfirmed> m_unconfirmed;
+    struct Deleted {
+        QString group, id, title;
+    };
+    std::vector<Deleted> m_toTrash; // see deleteNotes()
     QString m_notesGroup;
     struct ReadNotes {
         NoteIndex notes;

@@ -833,7 +833,7 @@ void MainWindow::deleteSelectedNotes()
     // Read before the delete, for Undo Delete: the files' bytes stay in
     // memory, whatever becomes of the files.
     DeletedNotes deleted = DeletedNotes::capture(m_notebook, positions);
-    const CommandResult result = m_notebook.deleteNotes(positions);
+    const CommandResult result = m_notebook.deleteNotes(positions, Notebook::Trash::Later);
     if (result.changed) {
         m_selection->keepIds(result.keptIds); // of the chosen notes, those still here
         deleted.keepRemoved(result.keptIds);
@@ -842,7 +842,8 @@ void MainWindow::deleteSelectedNotes()
             m_undoDeleteAction->setEnabled(true);
         }
     }
-    refreshNoteList(false);
+    refreshNoteList(false); // paints the list
+    m_notebook.trashDeletedNotes();
     report(result);
 }
 
