@@ -674,7 +674,7 @@ CommandResult Notebook::removeGroup(int position)
 
 // --- notes -----------------------------------------------------------------------
 
-CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions, Trash trash)
+CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions, Finish finish)
 {
     CommandResult result;
     positions = topDown(std::move(positions), m_notes.size());
@@ -760,13 +760,21 @@ CommandResult Notebook::deleteNotes(std::vector<qsizetype> positions, Trash tras
     result.changed = true;
     adoptWritten(stamp, merged, removed);
     lookLater(group, withoutIds(ids));
-    if (trash == Trash::Now)
-        trashDeletedNotes();
+    if (finish == Finish::Now)
+        finishCommand(result);
     return result;
 }
 
-void Notebook::trashDeletedNotes()
+void Notebook::finishCommand(CommandResult &result)
 {
+    if (std::exchange(m_moveRecordDone, false)) {
+        QString reason;
+        if (removeFile(m_store.moveRecordPath(), &reason))
+            syncFolder(m_store.root());
+        else
+            addLine(result.error, QCoreApplication::translate("Notebook", "Cannot remove \"%1\". %2")
+                                      .arg(shownPath(m_store.moveRecordPath()), reason));
+    }
     for (const Deleted &note : std::exchange(m_toTrash, {})) {
         // Into the desktop's trash, where a person can still get it back;
         // where the volume has none, removed. A file that stays is no longer
@@ -890,7 +898,7 @@ CommandResult Notebook::finishInterruptedMove()
     return result;
 }
 
-CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGroup)
+CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGroup, Finish finish)
 {
     CommandResult result;
     positions = topDown(std::move(positions), m_notes.size());
@@ -1058,19 +1066,14 @@ CommandResult Notebook::moveNotes(std::vector<qsizetype> positions, int targetGr
         undo(why);
         return result;
     }
-    if (!plan.empty()) {
-        QString reason;
-        if (removeFile(m_store.moveRecordPath(), &reason))
-            syncFolder(m_store.root());
-        else
-            addLine(result.error, QCoreApplication::translate("Notebook", "Cannot remove \"%1\". %2")
-                                      .arg(shownPath(m_store.moveRecordPath()), reason));
+    m_moveRecordDone = !plan.empty();
+    if (!moved.empty()) {
+        result.changed = true;
+        adoptWritten(sourceStamp, merged, removed);
+        lookLater(record.from, withoutIds(oldIds));
     }
-    if (moved.empty())
-        return result;
-    result.changed = true;
-    adoptWritten(sourceStamp, merged, removed);
-    lookLater(record.from, withoutIds(oldIds));
+    if (finish == Finish::Now)
+        finishCommand(result);
     return result;
 }
 

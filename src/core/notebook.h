@@ -174,18 +174,22 @@ public:
     std::vector<int> groupsToRemove(const QString &typedName) const;
     // Removes a group with its folder and every note in it.
     CommandResult removeGroup(int position);
+    // What comes after a delete's or a move's index is written, and what a
+    // person does not wait for: the deleted notes' files going to the
+    // trash, a finished move's record removed. With Finish::Later it waits
+    // for finishCommand(), which the caller runs before anything else (the
+    // window paints the list first); the store is whole either way, after
+    // a kill too (the next start removes set-aside files and finishes a
+    // recorded move).
+    enum class Finish { Now, Later };
+    // What a command left for Finish::Later; what fails is added to its result.
+    void finishCommand(CommandResult &result);
     // Deletes the notes at these positions of notes(); their files go to
-    // the desktop's trash, or where the volume has none, are removed. With
-    // Trash::Later the files stay set aside, listed nowhere, until
-    // trashDeletedNotes(), which the caller runs before anything else (the
-    // window paints the list first: at some tenths of a millisecond per
-    // file, the trash is the slowest part of a delete of many notes).
-    enum class Trash { Now, Later };
-    CommandResult deleteNotes(std::vector<qsizetype> positions, Trash trash = Trash::Now);
-    void trashDeletedNotes();
+    // the desktop's trash, or where the volume has none, are removed.
+    CommandResult deleteNotes(std::vector<qsizetype> positions, Finish finish = Finish::Now);
     // Moves the notes at these positions of notes() into another group,
     // where each takes a new id.
-    CommandResult moveNotes(std::vector<qsizetype> positions, int targetGroup);
+    CommandResult moveNotes(std::vector<qsizetype> positions, int targetGroup, Finish finish = Finish::Now);
     // Finishes or undoes a move of notes that was cut short (a kill, a
     // failure): see Store::MoveRecord. Only for the one copy of the program
     // that writes the store, before it shows the notes.
@@ -279,7 +283,8 @@ private:
     struct Deleted {
         QString group, id, title;
     };
-    std::vector<Deleted> m_toTrash; // see deleteNotes()
+    std::vector<Deleted> m_toTrash; // see finishCommand()
+    bool m_moveRecordDone = false;  // see finishCommand()
     QString m_notesGroup;
     struct ReadNotes {
         NoteIndex notes;

@@ -833,7 +833,7 @@ void MainWindow::deleteSelectedNotes()
     // Read before the delete, for Undo Delete: the files' bytes stay in
     // memory, whatever becomes of the files.
     DeletedNotes deleted = DeletedNotes::capture(m_notebook, positions);
-    const CommandResult result = m_notebook.deleteNotes(positions, Notebook::Trash::Later);
+    CommandResult result = m_notebook.deleteNotes(positions, Notebook::Finish::Later);
     if (result.changed) {
         m_selection->keepIds(result.keptIds); // of the chosen notes, those still here
         deleted.keepRemoved(result.keptIds);
@@ -843,7 +843,7 @@ void MainWindow::deleteSelectedNotes()
         }
     }
     refreshNoteList(false); // paints the list
-    m_notebook.trashDeletedNotes();
+    m_notebook.finishCommand(result);
     report(result);
 }
 
@@ -896,10 +896,11 @@ void MainWindow::moveSelectedNotes(int targetGroup)
     if (!m_noteTable->selectionModel()->hasSelection())
         return;
     // The refresh keeps the notes that stayed in this group selected.
-    const CommandResult result = m_notebook.moveNotes(m_selection->selectedPositions(), targetGroup);
+    CommandResult result = m_notebook.moveNotes(m_selection->selectedPositions(), targetGroup, Notebook::Finish::Later);
     if (result.changed)
         m_selection->keepIds(result.keptIds); // of the chosen notes, those still here
-    refreshNoteList(false);
+    refreshNoteList(false); // paints the list
+    m_notebook.finishCommand(result);
     report(result);
 }
 

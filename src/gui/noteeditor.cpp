@@ -608,7 +608,9 @@ bool NoteEditor::store(ChangedNote ifChanged, bool showErrors)
     if (!result.id.isEmpty()) {
         // Stored: from now on this note is updated, never added again.
         m_noteId = result.id;
-        m_position = m_notebook.notes().positionOfId(result.id);
+        // A new note comes last; a note saved again stays about where it was.
+        m_position = m_notebook.notes().positionOfId(
+            result.id, result.addedNew ? m_notebook.notes().size() - 1 : m_position);
         if (!m_existing)
             m_newNoteSaved = true;
         emit noteSaved(result.addedNew);

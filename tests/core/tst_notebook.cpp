@@ -156,6 +156,8 @@ private slots:
 
     void moveNotes_data();
     void moveNotes();
+    void commandFinishedLater_data();
+    void commandFinishedLater();
     void moveRefusedBeforeAnyFileMoves_data();
     void moveRefusedBeforeAnyFileMoves();
 
@@ -381,6 +383,61 @@ void TestNotebook::moveNotes()
     VERIFY_MATCHES_DISK(notebook);
     notebook.setActiveGroup(1);
     notebook.loadNotes();
+    VERIFY_MATCHES_DISK(notebook);
+}
+
+// A delete or a move whose last steps wait for the window's repaint: its
+// index is final at once, what is left over (files set aside, the move's
+// record) goes when the command is finished.
+void TestNotebook::commandFinishedLater_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("failing"); // a removal that fails, or empty
+    QTest::addColumn<QStringList>("leftOver");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("delete") << "delete" << QString()
+                            << QStringList{"Default/2.deleted", "Default/3.deleted", "Default/5.deleted"} << QString();
+    QTest::newRow("move") << "move" << QString() << QStringList{"Moving.txt"} << QString();
+    // The next start finishes the move by its record.
+    QTest::newRow("move whose record cannot be removed")
+        << "move" << "Notes/Moving.txt" << QStringList{"Moving.txt"} << "Cannot remove";
+}
+
+void TestNotebook::commandFinishedLater()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, failing);
+    QFETCH(QStringList, leftOver);
+    QFETCH(QString, error);
+    Fixture f;
+    f.groups({"Default", "Work"});
+    f.notes("Default", 5);
+    f.lines("Work", {"6:X"});
+    Notebook notebook = f.open();
+    FailingFiles faults;
+    if (!failing.isEmpty())
+        faults.fail(Op::Remove, failing);
+
+    CommandResult result = command == u"delete"
+                               ? notebook.deleteNotes(rows({5, 3, 2}), Notebook::Finish::Later)
+                               : notebook.moveNotes(rows({5, 3}), 1, Notebook::Finish::Later);
+    QVERIFY2(result.succeeded(), qPrintable(result.error));
+    const QStringList index = command == u"delete" ? QStringList{"1:A", "4:D"} : QStringList{"1:A", "2:B", "4:D"};
+    QCOMPARE(entries(notebook.store().readNoteIndex("Default")), index);
+    VERIFY_MATCHES_DISK(notebook);
+    for (const QString &path : leftOver)
+        QVERIFY2(f.dir.exists(QStringLiteral("Notes/") + path), qPrintable(path));
+
+    notebook.finishCommand(result);
+    QCOMPARE(result.error.isEmpty(), error.isEmpty());
+    QVERIFY2(result.error.contains(error), qPrintable(result.error));
+    for (const QString &path : leftOver)
+        QCOMPARE(f.dir.exists(QStringLiteral("Notes/") + path), !failing.isEmpty());
+    QCOMPARE(entries(notebook.notes()), index);
+    const QStringList files =
+        command == u"delete" ? QStringList{"1", "4", "Index.txt"} : QStringList{"1", "2", "4", "Index.txt"};
+    QCOMPARE(f.files("Default"), files);
+    faults.clear();
     VERIFY_MATCHES_DISK(notebook);
 }
 

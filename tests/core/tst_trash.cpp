@@ -4,7 +4,6 @@
 // the delete to remove. The trash is one in a temporary home.
 
 #include "failingfiles.h"
-#include "notebook.h"
 #include "tempstore.h"
 #include "trash.h"
 
@@ -43,7 +42,6 @@ private slots:
     void nameInTrash();
     void setAsideFileGoesToTrash();
     void noTrashLeavesFileAside();
-    void deleteTrashesWhenAsked();
 
 private:
     QString trashFiles() const { return m_home.filePath(QStringLiteral("data/Trash/files")); }
@@ -141,36 +139,6 @@ void TestTrash::noTrashLeavesFileAside()
     QDir().mkpath(dir.path(QStringLiteral("Notes/Default/6.deleted")));
     QVERIFY(!moveDeletedNoteToTrash(QStringLiteral("Notes\\Default\\6.deleted"), u"6", u"t"));
     QVERIFY(QFileInfo(dir.path(QStringLiteral("Notes/Default/6.deleted"))).isDir());
-}
-
-// A delete that leaves the trash for later (the window paints its list
-// first) has its files set aside and listed nowhere until then.
-void TestTrash::deleteTrashesWhenAsked()
-{
-    TempStore dir;
-    dir.write(QStringLiteral("Notes/Index.txt"), "Default\r\n");
-    dir.write(QStringLiteral("Notes/Default/Index.txt"), "1:one\r\n2:two\r\n3:three\r\n");
-    for (const char *id : {"1", "2", "3"})
-        dir.write(QStringLiteral("Notes/Default/") + QLatin1String(id), "\xEF\xBB\xBF" "text");
-    Notebook notebook(TempStore::defaultDir());
-    notebook.loadGroups();
-    notebook.loadNotes();
-    const CommandResult result = notebook.deleteNotes({0, 2}, Notebook::Trash::Later);
-    QVERIFY2(result.succeeded(), qPrintable(result.error));
-    QCOMPARE(dir.read(QStringLiteral("Notes/Default/Index.txt")), QByteArray("2:two\r\n"));
-    QVERIFY(dir.exists(QStringLiteral("Notes/Default/1.deleted")));
-    QVERIFY(dir.exists(QStringLiteral("Notes/Default/3.deleted")));
-
-    notebook.trashDeletedNotes();
-    for (const char *name : {"1.deleted", "3.deleted", "1", "3", "1 one.txt", "3 three.txt"})
-        QVERIFY2(!dir.exists(QStringLiteral("Notes/Default/") + QLatin1String(name)), name);
-    QVERIFY(dir.exists(QStringLiteral("Notes/Default/2")));
-    if (freedesktopTrash()) {
-        QCOMPARE(readFile(trashFiles() + QStringLiteral("/1 one.txt")), QByteArray("\xEF\xBB\xBF" "text"));
-        QCOMPARE(readFile(trashFiles() + QStringLiteral("/3 three.txt")), QByteArray("\xEF\xBB\xBF" "text"));
-    }
-    notebook.trashDeletedNotes(); // nothing left to do
-    QCOMPARE(dir.read(QStringLiteral("Notes/Default/Index.txt")), QByteArray("2:two\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestTrash)
