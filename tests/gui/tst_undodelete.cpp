@@ -42,6 +42,7 @@ private slots:
     void undoFromEachPlace();
     void searchBoxKeepsCtrlZ();
     void onlyTheLastDelete();
+    void undoRightAfterTheDelete();
     void undoShowsTheNotesGroup();
     void listMenuOpensToUndoWithoutSelection();
     void deletedFilesGoToTrash_data();
@@ -129,6 +130,23 @@ void TestUndoDelete::onlyTheLastDelete()
     f.prompter.answers << QMessageBox::No;
     w.deleteSelectedNotes();
     QVERIFY(!w.canUndoDelete());
+}
+
+// An undo typed right after a delete, before the window's loop ran, finds
+// the delete finished (its files in the trash): its notes take their own ids.
+void TestUndoDelete::undoRightAfterTheDelete()
+{
+    MainWindowFixture f;
+    threeNotes(f);
+    f.openShown();
+    f.selectNumbers({3, 2});
+    f.table()->setFocus();
+    f.prompter.answers << QMessageBox::Yes;
+    QTest::keyClick(f.table(), Qt::Key_Delete);
+    QTest::keyClick(f.table(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f.dir.read(QStringLiteral("Notes/Default/Index.txt")), QByteArray("1:n1\r\n2:n2\r\n3:n3\r\n"));
+    QCOMPARE(QDir(f.dir.path(QStringLiteral("Notes/Default"))).entryList(QDir::Files),
+             (QStringList{"1", "2", "3", "Index.txt"}));
 }
 
 // Undone while another group is shown: the notes' group is shown again,
