@@ -1090,15 +1090,10 @@ QString Notebook::setAsideUnderFreeId(const QString &group, const QString &id, c
     return next;
 }
 
-bool Notebook::listNewNote(const QString &group, QString &id, const QString &givenUp, const QString &title)
+Store::NoteIndexChange Notebook::newNoteListed(const QString &group, QString &id, const QString &givenUp,
+                                               const QString &title)
 {
-    if (!givenUp.isEmpty()) {
-        const qsizetype at = m_notes.positionOfId(givenUp); // this note's: the file's entries are checked below
-        if (at >= 0 && m_notes.title(at) == title)
-            m_notes.removePositions({at});
-    }
-    m_notes.append(id, title);
-    return m_store.replaceNoteIndex(group, m_notes, m_notesStamp, [&](NoteIndex &notes) {
+    return [this, &group, &id, &givenUp, &title](NoteIndex &notes) {
         // This note's entry under the id it left, next to the other
         // program's; one alone stays, as it may be the other's.
         const qsizetype left = givenUp.isEmpty() ? -1 : twiceListedEntry(notes, givenUp, title);
@@ -1111,10 +1106,25 @@ bool Notebook::listNewNote(const QString &group, QString &id, const QString &giv
             id = setAsideUnderFreeId(group, id, notes);
         notes.append(id, title);
         return true;
-    }); // looked at again at once: another program may have listed this id since, before the file takes it
+    };
 }
 
-SaveResult Notebook::saveNote(const NoteDraft &draft)
+bool Notebook::listNewNote(const QString &group, QString &id, const QString &givenUp, const QString &title,
+                           Store::LookAfter lookAfter)
+{
+    if (!givenUp.isEmpty()) {
+        const qsizetype at = m_notes.positionOfId(givenUp); // this note's: the file's entries are checked below
+        if (at >= 0 && m_notes.title(at) == title)
+            m_notes.removePositions({at});
+    }
+    m_notes.append(id, title);
+    // Looked at again after the rename (at once, or by finishSave()):
+    // another program may have listed this id since, before the file takes it.
+    return m_store.replaceNoteIndex(group, m_notes, m_notesStamp, newNoteListed(group, id, givenUp, title), {},
+                                    lookAfter);
+}
+
+SaveResult Notebook::saveNote(const NoteDraft &draft, Finish finish)
 {
     SaveResult result;
     const QString title = titleOnOneLine(draft.title);
@@ -1171,32 +1181,13 @@ SaveResult Notebook::saveNote(const NoteDraft &draft)
             // lists a note without it, and nothing is replaced.
             NoteIdSequence ids(m_notes);
             QString id = m_store.createNote(group, ids, draft.body, &result.file);
-            QString givenUp;
-            for (int round = 0;; ++round) {
-                try {
-                    merged = listNewNote(group, id, givenUp, title) || merged;
-                } catch (...) {
-                    removeFile(setAsidePath(m_store.notePath(group, id))); // listed under this id nowhere: not kept
-                    throw;
-                }
-                // Listed now: the file takes its name. A program that does
-                // not know the set-aside name may have given a note of its
-                // own this id since: this note then moves to a free one.
-                QString reason;
-                RenameOutcome outcome;
-                const QString path = m_store.notePath(group, id);
-                if (renameFile(setAsidePath(path), path, &reason, &outcome, true))
-                    break;
-                if (!outcome.targetExists || round == MaxNewIdRounds)
-                    throw FsError(QCoreApplication::translate(
-                                      "Notebook",
-                                      "Cannot rename \"%1\" to \"%2\". %3\nThe note is listed; the next start "
-                                      "puts its file in place.")
-                                      .arg(shownPath(setAsidePath(path)), shownPath(path), reason));
-                givenUp = id;
-                id = setAsideUnderFreeId(group, id, m_notes);
+            try {
+                merged = listNewNote(group, id, QString(), title, Store::LookAfter::Later);
+            } catch (...) {
+                removeFile(setAsidePath(m_store.notePath(group, id))); // listed under this id nowhere: not kept
+                throw;
             }
-            bodySaved(group, id, draft.body);
+            m_newNote = NewNote{group, id, title, draft.body};
             result.id = id;
             result.addedNew = true;
         }
@@ -1206,12 +1197,76 @@ SaveResult Notebook::saveNote(const NoteDraft &draft)
         reloadNotes(result.error);
         return result;
     }
+    showSaved(merged);
+    if (finish == Finish::Now)
+        finishSave(result);
+    return result;
+}
+
+bool Notebook::finishSave(SaveResult &result)
+{
+    if (!m_newNote)
+        return false;
+    const NewNote note = std::move(*m_newNote);
+    m_newNote.reset();
+    QString id = note.id, givenUp;
+    bool merged = false;
+    try {
+        for (int round = 0;; ++round) {
+            try {
+                if (round > 0) {
+                    merged = listNewNote(note.group, id, givenUp, note.title) || merged;
+                } else {
+                    // The look after the listing's rename.
+                    NoteIndex theirs;
+                    if (m_store.confirmNoteIndex(note.group, theirs, m_notesStamp,
+                                                 newNoteListed(note.group, id, givenUp, note.title))) {
+                        m_notes = std::move(theirs);
+                        merged = true;
+                    }
+                }
+            } catch (...) {
+                removeFile(setAsidePath(m_store.notePath(note.group, id))); // listed under this id nowhere: not kept
+                throw;
+            }
+            // Listed now: the file takes its name. A program that does
+            // not know the set-aside name may have given a note of its
+            // own this id since: this note then moves to a free one.
+            QString reason;
+            RenameOutcome outcome;
+            const QString path = m_store.notePath(note.group, id);
+            if (renameFile(setAsidePath(path), path, &reason, &outcome, true))
+                break;
+            if (!outcome.targetExists || round == MaxNewIdRounds)
+                throw FsError(QCoreApplication::translate(
+                                  "Notebook",
+                                  "Cannot rename \"%1\" to \"%2\". %3\nThe note is listed; the next start "
+                                  "puts its file in place.")
+                                  .arg(shownPath(setAsidePath(path)), shownPath(path), reason));
+            givenUp = id;
+            id = setAsideUnderFreeId(note.group, id, m_notes);
+        }
+        bodySaved(note.group, id, note.body);
+        result.id = id;
+    } catch (const FsError &e) {
+        result.id.clear();
+        result.error = e.text();
+        reloadNotes(result.error);
+        return true;
+    }
+    if (!merged && id == note.id)
+        return false;
+    showSaved(merged);
+    return true;
+}
+
+void Notebook::showSaved(bool merged)
+{
     m_noteSearch.prepare(m_notes, m_searchOptions); // a title changed or came: folded now, not at the next key
     if (merged && !m_searchText.isEmpty())
         search(QString(m_searchText));
     else
         keepShown();
-    return result;
 }
 
 } // namespace qb

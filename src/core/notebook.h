@@ -196,8 +196,16 @@ public:
     CommandResult finishInterruptedMove();
     // Stores a note of the active group: its body to its file, its title
     // (on one line) to the note index. A draft without an id, or whose note
-    // is no longer listed, is stored as a new note.
-    SaveResult saveNote(const NoteDraft &draft);
+    // is no longer listed, is stored as a new note. A new note's file takes
+    // its name once the index lists it and a look at the index found no
+    // other program's note under its id; with Finish::Later that look and
+    // the rename wait for finishSave(), which the caller runs before
+    // anything else (the window shows the list first).
+    SaveResult saveNote(const NoteDraft &draft, Finish finish = Finish::Now);
+    // What saveNote() left for Finish::Later, into the same result (the id
+    // may change; a failure clears it, as saveNote() would have). Returns
+    // whether the list changed since saveNote() returned.
+    bool finishSave(SaveResult &result);
     // A command that rewrote the active group's index (a delete, a move, a
     // note's new title) returns once the new file is in place, and leaves the look
     // after its rename (Store::confirmNoteIndex) to this: a window shows the
@@ -205,7 +213,7 @@ public:
     // takes the look first. `changed` when another program had replaced the
     // index and the list now holds its change too.
     CommandResult confirmWritten();
-    bool hasUnconfirmedWrite() const { return m_unconfirmed.has_value(); }
+    bool hasUnconfirmedWrite() const { return m_unconfirmed.has_value() || m_newNote.has_value(); }
 
 private:
     // Whether the look left by a command found another program's change
@@ -243,7 +251,14 @@ private:
     // free id (`id` then names it). `givenUp`: an id the note was listed
     // under and left, as another program's note file took it. Returns
     // whether the index holds another program's change too; raises FsError.
-    bool listNewNote(const QString &group, QString &id, const QString &givenUp, const QString &title);
+    bool listNewNote(const QString &group, QString &id, const QString &givenUp, const QString &title,
+                     Store::LookAfter lookAfter = Store::LookAfter::Now);
+    // The change to an index that lists a new note (see listNewNote).
+    Store::NoteIndexChange newNoteListed(const QString &group, QString &id, const QString &givenUp,
+                                         const QString &title);
+    // A note saved: its title folded for the search, and the rows shown
+    // again (searched again when `merged`, another program's change in it).
+    void showSaved(bool merged);
     // Renames a new note's set-aside file to the first id after `listed`'s
     // that no file has, and returns that id; raises FsError.
     QString setAsideUnderFreeId(const QString &group, const QString &id, const NoteIndex &listed) const;
@@ -285,6 +300,10 @@ private:
     };
     std::vector<Deleted> m_toTrash; // see finishCommand()
     bool m_moveRecordDone = false;  // see finishCommand()
+    struct NewNote {
+        QString group, id, title, body;
+    };
+    std::optional<NewNote> m_newNote; // see finishSave()
     QString m_notesGroup;
     struct ReadNotes {
         NoteIndex notes;

@@ -587,7 +587,7 @@ bool NoteEditor::store(ChangedNote ifChanged, bool showErrors)
     draft.body = bodyText();
     draft.file = m_file;
     draft.ifChanged = ifChanged;
-    const SaveResult result = m_notebook.saveNote(draft);
+    SaveResult result = m_notebook.saveNote(draft, Notebook::Finish::Later);
     if (result.changedOnDisk) {
         switch (m_prompter.question(this,
                                     tr("This note was changed by another program since you opened it. "
@@ -603,6 +603,13 @@ bool NoteEditor::store(ChangedNote ifChanged, bool showErrors)
             return false; // go on editing
         }
     }
+    // A new note is listed now: the window shows it while the index is
+    // looked at once more and the note's file takes its name.
+    bool shown = false;
+    if (result.addedNew && result.succeeded()) {
+        emit noteSaved(true);
+        shown = !m_notebook.finishSave(result);
+    }
     if (result.file.exists)
         m_file = result.file;
     if (!result.id.isEmpty()) {
@@ -613,7 +620,8 @@ bool NoteEditor::store(ChangedNote ifChanged, bool showErrors)
             result.id, result.addedNew ? m_notebook.notes().size() - 1 : m_position);
         if (!m_existing)
             m_newNoteSaved = true;
-        emit noteSaved(result.addedNew);
+        if (!shown)
+            emit noteSaved(result.addedNew);
     }
     if (!result.error.isEmpty()) {
         if (result.id.isEmpty())

@@ -935,29 +935,37 @@ void TestNotebook::newNoteIdTakenMeanwhile_data()
     QTest::addColumn<QStringList>("listed");    // the index once the save is done
     QTest::addColumn<QString>("mine");          // the id the new note ends with; none: the save fails
     QTest::addColumn<QString>("aside");         // a set-aside file left with the note's text
+    QTest::addColumn<bool>("later");            // it acts while the window shows the list (Finish::Later)
 
     // The store holds 1:A 2:B 3:C; the new note "Mine" is listed as 4. Right
     // then another program that read the index before it writes a note file
     // 4 of its own and lists it.
     const QStringList theirs{"1:A", "2:B", "3:C", "4:Theirs", "5:Mine"};
-    QTest::newRow("listed after mine") << QStringList{"4"} << "append" << "" << theirs << "5" << "";
+    QTest::newRow("listed after mine") << QStringList{"4"} << "append" << "" << theirs << "5" << "" << false;
     QTest::newRow("not listed yet") << QStringList{"4"} << "none" << ""
-                                    << QStringList{"1:A", "2:B", "3:C", "5:Mine"} << "5" << "";
-    QTest::newRow("listed from its own copy") << QStringList{"4"} << "replace" << "" << theirs << "5" << "";
+                                    << QStringList{"1:A", "2:B", "3:C", "5:Mine"} << "5" << "" << false;
+    QTest::newRow("listed from its own copy") << QStringList{"4"} << "replace" << "" << theirs << "5" << "" << false;
     // Which of two entries "4:Mine" is this note's cannot be told: one goes.
     QTest::newRow("listed under my title") << QStringList{"4"} << "append as Mine" << ""
-                                           << QStringList{"1:A", "2:B", "3:C", "4:Mine", "5:Mine"} << "5" << "";
+                                           << QStringList{"1:A", "2:B", "3:C", "4:Mine", "5:Mine"} << "5" << "" << false;
     QTest::newRow("the id after it taken too")
         << QStringList{"4", "5"} << "append" << ""
-        << QStringList{"1:A", "2:B", "3:C", "4:Theirs", "5:Theirs", "6:Mine"} << "6" << "";
+        << QStringList{"1:A", "2:B", "3:C", "4:Theirs", "5:Theirs", "6:Mine"} << "6" << "" << false;
+    // The same while the window shows the list, between the save and its finish.
+    QTest::newRow("listed after mine, while shown") << QStringList{"4"} << "append" << "" << theirs << "5" << ""
+                                                    << true;
+    QTest::newRow("not listed yet, while shown") << QStringList{"4"} << "none" << ""
+                                                 << QStringList{"1:A", "2:B", "3:C", "5:Mine"} << "5" << "" << true;
+    QTest::newRow("listed from its own copy, while shown") << QStringList{"4"} << "replace" << "" << theirs << "5"
+                                                           << "" << true;
     // The save fails and says so; the other program's note stays as it is.
     // The text stays set aside while the index lists it; once it is listed
     // nowhere it stays in the editor alone, as when a first listing fails.
     const QStringList both{"1:A", "2:B", "3:C", "4:Mine", "4:Theirs"};
     QTest::newRow("the move to a free id fails") << QStringList{"4"} << "append" << "rename" << both << ""
-                                                 << "4.deleted";
+                                                 << "4.deleted" << false;
     QTest::newRow("listing it under the free id fails") << QStringList{"4"} << "append" << "write" << both << ""
-                                                        << "";
+                                                        << "" << false;
 }
 
 // A program that does not know the set-aside name may give a note of its
@@ -971,6 +979,7 @@ void TestNotebook::newNoteIdTakenMeanwhile()
     QFETCH(QStringList, listed);
     QFETCH(QString, mine);
     QFETCH(QString, aside);
+    QFETCH(bool, later);
 
     Fixture f;
     f.groups({"Default"});
@@ -1001,13 +1010,24 @@ void TestNotebook::newNoteIdTakenMeanwhile()
         }
         if (operation == FileOperation::Replace && index)
             renamed = true;
-        if (renamed && operation == FileOperation::SyncFolder)
+        if (renamed && operation == FileOperation::SyncFolder && !later)
             otherProgram(); // after the index is replaced, before its look
         return std::nullopt;
     });
     auto noRule = qScopeGuard([] { FileFaults::clearRule(); });
 
-    const SaveResult r = notebook.saveNote(NoteDraft{QString(), -1, QStringLiteral("Mine"), QStringLiteral("my text")});
+    const NoteDraft draft{QString(), -1, QStringLiteral("Mine"), QStringLiteral("my text")};
+    SaveResult r = notebook.saveNote(draft, later ? Notebook::Finish::Later : Notebook::Finish::Now);
+    if (later) {
+        // Listed, its file still set aside (as after a kill right then,
+        // which the next start mends): the window shows the index's list.
+        QCOMPARE(r.id, QStringLiteral("4"));
+        QCOMPARE(entries(notebook.notes()), (QStringList{"1:A", "2:B", "3:C", "4:Mine"}));
+        QCOMPARE(entries(notebook.store().readNoteIndex("Default")), entries(notebook.notes()));
+        QVERIFY(f.dir.exists(Fixture::notePath("Default", "4.deleted")));
+        otherProgram();
+        QVERIFY(notebook.finishSave(r)); // the list changed: the note took another id
+    }
     FileFaults::clearRule();
     QVERIFY(done);
     if (mine.isEmpty()) {
