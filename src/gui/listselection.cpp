@@ -13,6 +13,14 @@
 
 namespace qb {
 
+namespace {
+
+// A few ids (a note saved or kept selected) are looked for one by one, near
+// where they stood; more are compared with every id of the list in one pass.
+constexpr qsizetype FewIds = 8;
+
+} // namespace
+
 ListSelection::ListSelection(const Notebook &notebook, NoteListModel *model, NoteTable *table, QObject *parent)
     : QObject(parent), m_notebook(notebook), m_model(model), m_table(table)
 {
@@ -32,7 +40,7 @@ void ListSelection::keepIds(const QStringList &ids)
     if (m_kept.ids.contains(m_kept.currentId) && !ids.contains(m_kept.currentId))
         m_kept.currentId.clear();
     std::vector<qsizetype> positions;
-    if (m_kept.positions.size() == size_t(m_kept.ids.size())) {
+    if (ids.size() <= FewIds && m_kept.positions.size() == size_t(m_kept.ids.size())) {
         for (const QString &id : ids) {
             const qsizetype i = m_kept.ids.indexOf(id);
             positions.push_back(i >= 0 ? m_kept.positions[size_t(i)] : 0);
@@ -74,9 +82,6 @@ void ListSelection::select(const QStringList &ids, const std::vector<qsizetype> 
         if (number >= 1 && number <= m_model->rowCount())
             rows.push_back(m_model->rowOfDisplayNumber(int(number)));
     };
-    // A few ids (a note saved or kept selected) are compared as they
-    // stand: hashing every id of a large group costs more.
-    constexpr qsizetype FewIds = 8;
     if (near.size() == size_t(ids.size()) && ids.size() <= FewIds) {
         for (qsizetype i = 0; i < ids.size(); ++i) {
             if (const qsizetype p = m_notebook.notes().positionOfId(ids[i], near[size_t(i)]); p >= 0)
