@@ -1192,9 +1192,7 @@ SaveResult Notebook::saveNote(const NoteDraft &draft, Finish finish)
             result.addedNew = true;
         }
     } catch (const FsError &e) {
-        result.id.clear();
-        result.error = e.text();
-        reloadNotes(result.error);
+        saveFailed(result, e);
         return result;
     }
     showSaved(merged);
@@ -1249,15 +1247,20 @@ bool Notebook::finishSave(SaveResult &result)
         bodySaved(note.group, id, note.body);
         result.id = id;
     } catch (const FsError &e) {
-        result.id.clear();
-        result.error = e.text();
-        reloadNotes(result.error);
+        saveFailed(result, e);
         return true;
     }
     if (!merged && id == note.id)
         return false;
     showSaved(merged);
     return true;
+}
+
+void Notebook::saveFailed(SaveResult &result, const FsError &e)
+{
+    result.id.clear();
+    result.error = e.text();
+    reloadNotes(result.error);
 }
 
 void Notebook::showSaved(bool merged)

@@ -256,6 +256,9 @@ private:
     // The change to an index that lists a new note (see listNewNote).
     Store::NoteIndexChange newNoteListed(const QString &group, QString &id, const QString &givenUp,
                                          const QString &title);
+    // A save that failed: nothing stored as far as the result goes, and
+    // the notes read again as the files now say.
+    void saveFailed(SaveResult &result, const FsError &e);
     // A note saved: its title folded for the search, and the rows shown
     // again (searched again when `merged`, another program's change in it).
     void showSaved(bool merged);
